@@ -1,0 +1,134 @@
+#pragma once
+// A .DBF table of the 0x30 family (older dBase tables read as well), with its .FPT memo
+// file and its structural .CDX index, behind one cursor. The table is opened shared or
+// exclusive; in shared use every write takes the record (or append) lock for the moment of
+// the write and the header is re-read wherever the end of the table matters.
+// Every failure throws EngineError; a failed write leaves the files as they were.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/field.h"
+#include "engine/file.h"
+#include "engine/value.h"
+
+namespace voltrell::engine {
+
+enum class OpenMode { Shared, Exclusive };
+
+struct OpenOptions {
+  OpenMode mode = OpenMode::Shared;
+  bool readOnly = false;
+  FileSystem* fileSystem = nullptr;  // nullptr: FileSystem::real()
+};
+
+struct CreateOptions {
+  std::uint8_t codePageMark = 0x03;  // Windows 1252
+  int memoBlockSize = 64;
+  FileSystem* fileSystem = nullptr;
+};
+
+struct TagSpec {
+  std::string name;        // up to 10 characters; stored upper case
+  std::string expression;  // key expression, e.g. "ASSETNO+DTOS(EDATE)"
+  std::string forClause;   // empty: every record
+  bool descending = false;
+  bool unique = false;
+};
+
+struct TagInfo {
+  std::string name;
+  std::string expression;
+  std::string forClause;
+  bool descending = false;
+  bool unique = false;
+  int keyLength = 0;
+};
+
+// Run-wide engine settings.
+struct EngineSettings {
+  bool hideDeleted = false;  // deleted records are skipped by navigation and seek
+};
+EngineSettings& engineSettings();
+
+class TableIndex;
+
+class Table {
+ public:
+  static std::unique_ptr<Table> create(const std::filesystem::path& path,
+                                       const std::vector<FieldSpec>& fields,
+                                       const CreateOptions& options = {});
+  static std::unique_ptr<Table> open(const std::filesystem::path& path,
+                                     const OpenOptions& options = {});
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // --- structure
+  const std::filesystem::path& path() const;
+  std::uint8_t version() const;
+  std::uint8_t codePageMark() const;
+  std::uint8_t flags() const;  // header byte 28
+  Date lastUpdate() const;
+  std::string containerBacklink() const;  // empty for a free table
+  const std::vector<Field>& fields() const;   // includes the hidden _NullFlags, if any
+  const Field& field(std::string_view name) const;  // any case; throws FieldNotFound
+  bool hasField(std::string_view name) const;
+  OpenMode mode() const;
+
+  // --- cursor (record numbers are 1-based; at EOF recno() is recordCount() + 1)
+  std::uint32_t recordCount();  // re-reads the header in shared use
+  std::uint32_t recno() const;
+  bool bof() const;
+  bool eof() const;
+  void goTop();
+  void goBottom();
+  void go(std::uint32_t recno);  // any record, deleted or not; throws when out of range
+  void skip(std::int64_t count = 1);
+  bool deleted() const;  // of the current record
+
+  // --- field values of the current record
+  Value get(std::string_view field) const;
+  std::string text(std::string_view field) const;  // C padded; memo contents; "" at EOF
+  Date date(std::string_view field) const;
+  bool logical(std::string_view field) const;
+  double number(std::string_view field) const;
+  bool isNull(std::string_view field) const;
+  RecordView record() const;  // bytes of the current record
+
+  // --- writes (each one is written at once, under the record lock in shared use)
+  void appendBlank();  // the new record becomes current
+  void replace(std::string_view field, const Value& value);
+  void replace(const std::vector<std::pair<std::string, Value>>& values);  // one record write
+  void deleteRecord();
+  void recall();
+  void pack();  // needs exclusive use
+  void zap();   // needs exclusive use
+  // Adds a field to the end of the record (exclusive use); keeps the old table as .BAK and
+  // the old memo file as .TBK beside the new ones.
+  void addField(const FieldSpec& field);
+
+  // --- structural index
+  std::vector<TagInfo> tags() const;
+  void setOrder(std::string_view tag);  // "" = record order; tag name in any case
+  std::string order() const;            // "" = record order
+  // Exact or leading-part key in the current order's key bytes. Found: that record is
+  // current and true is returned; not found: EOF and false.
+  bool seek(std::string_view key);
+  bool seek(const Value& key);  // encoded as the current order's key type
+  void createTag(const TagSpec& tag);  // builds it from the records; replaces a same-named tag
+  void deleteTag(std::string_view tag);
+  void reindex();  // rebuilds every tag from the records
+
+ private:
+  struct Impl;
+  explicit Table(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace voltrell::engine

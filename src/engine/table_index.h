@@ -1,0 +1,74 @@
+#pragma once
+// What a table needs of its structural index (internal to the engine). The .CDX code
+// implements it; the table calls it on every write and delegates ordered navigation to it.
+// Record numbers are 1-based. Key bytes are those of the tag (already encoded).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/field.h"
+#include "engine/table.h"
+
+namespace voltrell::engine {
+
+// Visits records 1..count in record order for a rebuild; returns false past the last.
+using RecordSource = std::function<bool(std::uint32_t recno, RecordView& out)>;
+
+// One tag's order. Positions are (record); the cursor asks for the record before or after
+// a record, which the index finds from that record's current key.
+class TagOrder {
+ public:
+  virtual ~TagOrder() = default;
+  virtual const TagInfo& info() const = 0;
+  // Key of a record under this tag (keyLength bytes), or nothing when the FOR clause
+  // excludes the record.
+  virtual std::optional<std::string> keyOf(const RecordView& record) const = 0;
+  virtual std::optional<std::uint32_t> first() = 0;
+  virtual std::optional<std::uint32_t> last() = 0;
+  // Neighbours in tag order of the entry (keyOf(record), recno).
+  virtual std::optional<std::uint32_t> after(std::uint32_t recno, const RecordView& record) = 0;
+  virtual std::optional<std::uint32_t> before(std::uint32_t recno, const RecordView& record) = 0;
+  // First entry whose key starts with `key` (a key shorter than keyLength matches a
+  // leading part), in the order a cursor visits the tag (descending tags reversed).
+  virtual std::optional<std::uint32_t> seek(std::string_view key) = 0;
+  // Encodes a typed value as this tag's key bytes (dates and numbers of bare D/N keys).
+  virtual std::string encodeKey(const Value& value) const = 0;
+};
+
+class TableIndex {
+ public:
+  virtual ~TableIndex() = default;
+  virtual std::vector<TagInfo> tags() const = 0;
+  virtual TagOrder& tag(std::string_view name) = 0;  // any case; throws TagNotFound
+
+  // Keeps every tag in step with a record write.
+  virtual void recordAppended(std::uint32_t recno, const RecordView& record) = 0;
+  virtual void recordReplaced(std::uint32_t recno, const RecordView& before,
+                              const RecordView& after) = 0;
+
+  virtual void createTag(const TagSpec& spec, const RecordSource& records) = 0;
+  virtual void deleteTag(std::string_view name) = 0;
+  // Rebuilds every tag from the records (after pack, zap, or as the repair of a damaged index).
+  virtual void rebuild(const RecordSource& records) = 0;
+};
+
+struct IndexContext {
+  FileSystem* fileSystem = nullptr;
+  std::filesystem::path path;            // NAME.CDX beside the table
+  const std::vector<Field>* fields = nullptr;  // the table's layout (stable while open)
+  OpenMode mode = OpenMode::Shared;
+  bool readOnly = false;
+};
+
+// Opens an existing structural index, or creates an empty one (no tags). Implemented by
+// the .CDX code.
+std::unique_ptr<TableIndex> openStructuralIndex(const IndexContext& context);
+std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context);
+
+}  // namespace voltrell::engine
