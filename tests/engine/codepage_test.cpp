@@ -1,0 +1,102 @@
+#include "engine/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "engine/error.h"
+
+namespace voltrell::engine {
+namespace {
+
+class EveryByte : public ::testing::TestWithParam<CodePage> {};
+
+TEST_P(EveryByte, RoundTripsThroughUtf8AndDecodesToDistinctCharacters) {
+  std::set<std::string> decoded;
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string utf8 = toUtf8(byte, GetParam());
+    decoded.insert(utf8);
+    EXPECT_EQ(toCodePage(utf8, GetParam()), byte) << "byte " << b;
+    all += byte;
+  }
+  EXPECT_EQ(decoded.size(), 256u);
+  EXPECT_EQ(toCodePage(toUtf8(all, GetParam()), GetParam()), all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EveryByte,
+                         ::testing::Values(CodePage::Windows1252, CodePage::Dos437,
+                                           CodePage::Dos850));
+
+struct Known {
+  CodePage page;
+  std::string byte;
+  std::string utf8;
+};
+
+class KnownCharacters : public ::testing::TestWithParam<Known> {};
+
+TEST_P(KnownCharacters, MapBothWays) {
+  EXPECT_EQ(toUtf8(GetParam().byte, GetParam().page), GetParam().utf8);
+  EXPECT_EQ(toCodePage(GetParam().utf8, GetParam().page), GetParam().byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, KnownCharacters,
+    ::testing::Values(Known{CodePage::Windows1252, "\x80", "\u20AC"},   // euro sign
+                      Known{CodePage::Windows1252, "\xE9", "\u00E9"},   // e acute
+                      Known{CodePage::Windows1252, "\x9F", "\u0178"},   // Y diaeresis
+                      Known{CodePage::Windows1252, "\x81", "\u0081"},   // undefined byte
+                      Known{CodePage::Dos437, "\x82", "\u00E9"},
+                      Known{CodePage::Dos437, "\xC9", "\u2554"},        // box corner
+                      Known{CodePage::Dos437, "\xE1", "\u00DF"},
+                      Known{CodePage::Dos850, "\x9B", "\u00F8"},        // differs from 437
+                      Known{CodePage::Dos850, "\xD5", "\u0131"},
+                      Known{CodePage::Windows1252, "Caf\xE9 A1", "Caf\u00E9 A1"}));
+
+struct Refusal {
+  CodePage page;
+  std::string utf8;
+};
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, GiveNothing) {
+  EXPECT_EQ(toCodePage(GetParam().utf8, GetParam().page), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Refusals,
+    ::testing::Values(Refusal{CodePage::Windows1252, "ab\u0141"},       // Polish L stroke
+                      Refusal{CodePage::Windows1252, "\u2554"},         // box drawing
+                      Refusal{CodePage::Dos437, "\u20AC"},              // euro not in 437
+                      Refusal{CodePage::Dos850, "\u2552"},              // in 437 only
+                      Refusal{CodePage::Windows1252, "\U0001F600"},     // outside the BMP
+                      Refusal{CodePage::Windows1252, "\xC3"},           // truncated sequence
+                      Refusal{CodePage::Windows1252, "\xE9t\xE9"},      // 1252 bytes, not UTF-8
+                      Refusal{CodePage::Windows1252, "\xC0\xA9"},       // overlong form
+                      Refusal{CodePage::Windows1252, "\xED\xA0\x80"},   // surrogate
+                      Refusal{CodePage::Windows1252, "\xF4\x90\x80\x80"}));  // above U+10FFFF
+
+TEST(CodePageOfMark, KnownMarksAndAClearRefusalOfOthers) {
+  EXPECT_EQ(codePageOfMark(0x00), CodePage::Windows1252);
+  EXPECT_EQ(codePageOfMark(0x03), CodePage::Windows1252);
+  EXPECT_EQ(codePageOfMark(0x57), CodePage::Windows1252);
+  EXPECT_EQ(codePageOfMark(0x01), CodePage::Dos437);
+  EXPECT_EQ(codePageOfMark(0x02), CodePage::Dos850);
+  for (const std::uint8_t mark : {0x04, 0x64, 0xC8}) {
+    try {
+      codePageOfMark(mark);
+      ADD_FAILURE() << "mark " << int{mark} << " accepted";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Unsupported);
+      EXPECT_NE(e.message().find("0x"), std::string::npos) << e.message();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace voltrell::engine
