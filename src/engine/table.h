@@ -4,6 +4,8 @@
 // exclusive; in shared use every write takes the record (or append) lock for the moment of
 // the write and the header is re-read wherever the end of the table matters.
 // Every failure throws EngineError; a failed write leaves the files as they were.
+// A table named NAME.DBC (any case) is a database container: its memo and index files are
+// NAME.DCT and NAME.DCX instead of NAME.FPT and NAME.CDX, and create() sets header flag 0x04.
 
 #include <cstdint>
 #include <filesystem>
@@ -76,6 +78,9 @@ class Table {
   std::uint8_t flags() const;  // header byte 28
   Date lastUpdate() const;
   std::string containerBacklink() const;  // empty for a free table
+  // Writes the 263-byte backlink (code-page bytes, NUL-padded; "" makes the table free).
+  // Needs exclusive use; a name over 263 bytes throws InvalidArgument.
+  void setContainerBacklink(std::string_view container);
   const std::vector<Field>& fields() const;   // includes the hidden _NullFlags, if any
   const Field& field(std::string_view name) const;  // any case; throws FieldNotFound
   bool hasField(std::string_view name) const;
