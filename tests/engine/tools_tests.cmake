@@ -1,6 +1,7 @@
 # Code page and container tests, in their own executable.
 add_executable(engine_tools_tests
   ${CMAKE_CURRENT_LIST_DIR}/codepage_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/container_property_test.cpp
 )
 target_link_libraries(engine_tools_tests PRIVATE voltrell_engine GTest::gtest_main)
 voltrell_warnings(engine_tools_tests)
