@@ -1,0 +1,21 @@
+#pragma once
+// The match predicate of the search and filter windows, and the cleaner of folder names.
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+namespace voltrell::common {
+
+enum MatchOption { kStarts = 1, kEnds = 2, kContains = 3 };
+
+// Letters compared without regard to case. An empty target matches every value. Starts:
+// the value as stored (leading blanks included) begins with the target. Ends: the value
+// without trailing blanks ends with it. Any other option: the value contains it.
+bool WORKS_OUT(int option, QStringView target, QStringView value);
+
+// Replaces blanks and . , \ / | > < by `replacement`; a text of nothing but the
+// replacement character afterwards becomes as many blanks as the text was long.
+QString DOS_FILE(QStringView text, QChar replacement = u'_');
+
+}  // namespace voltrell::common
