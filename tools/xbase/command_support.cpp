@@ -1,0 +1,34 @@
+#include "command_support.h"
+
+#include <ostream>
+
+#include "engine/error.h"
+
+namespace voltrell::xbase {
+
+int usageError(std::ostream& err, const std::string& usage) {
+  err << "usage: xbase " << usage << '\n';
+  return kExitUsage;
+}
+
+int runGuarded(std::ostream& err, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const engine::EngineError& e) {
+    err << "xbase: " << e.what() << '\n';
+    switch (e.kind()) {
+      case engine::ErrorKind::NotFound:
+      case engine::ErrorKind::Corrupt:
+      case engine::ErrorKind::Io:
+      case engine::ErrorKind::Unsupported: return kExitUsage;
+      case engine::ErrorKind::Locked:
+      case engine::ErrorKind::InvalidArgument: break;
+    }
+    return kExitFailed;
+  } catch (const std::exception& e) {
+    err << "xbase: " << e.what() << '\n';
+    return kExitFailed;
+  }
+}
+
+}  // namespace voltrell::xbase

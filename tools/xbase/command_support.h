@@ -1,0 +1,19 @@
+#pragma once
+// What every command of the xbase tool shares: the usage refusal and the mapping of
+// failures to exit codes (an unreadable or unsupported file 2, any other failure 1).
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "command.h"
+
+namespace voltrell::xbase {
+
+// Prints "usage: xbase USAGE" and returns kExitUsage.
+int usageError(std::ostream& err, const std::string& usage);
+
+// Runs body; an exception is printed as one "xbase: ..." line and turned into an exit code.
+int runGuarded(std::ostream& err, const std::function<int()>& body);
+
+}  // namespace voltrell::xbase
