@@ -1,0 +1,406 @@
+#include "engine/cdx/btree.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/cdx/interior_codec.h"
+#include "engine/cdx/leaf_codec.h"
+#include "engine/cdx/page_bytes.h"
+#include "engine/error.h"
+
+namespace voltrell::engine::cdx {
+
+namespace {
+
+constexpr std::size_t kMaxDepth = 32;
+constexpr std::size_t kNodeCacheSize = 1024;
+
+std::uint32_t maxRecno(std::span<const Entry> entries, std::uint32_t hint) {
+  std::uint32_t top = hint;
+  for (const Entry& e : entries) top = std::max(top, e.recno);
+  return top;
+}
+
+// Index of the first entry >= (key, recno), or entries.size().
+std::size_t lowerIndex(const std::vector<Entry>& entries, const std::string& key,
+                       std::uint32_t recno) {
+  auto it = std::partition_point(entries.begin(), entries.end(), [&](const Entry& e) {
+    return compareEntry(e, key, recno) < 0;
+  });
+  return static_cast<std::size_t>(it - entries.begin());
+}
+
+}  // namespace
+
+Tree::Tree(PageStore& store, std::uint32_t root, int keyLength, char pad)
+    : store_(&store), root_(root), keyLength_(keyLength), pad_(pad), epoch_(store.epoch()) {}
+
+void Tree::corrupt(const std::string& what) const {
+  throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt, "Index is damaged: " + what,
+                    store_->name());
+}
+
+std::shared_ptr<const Node> Tree::load(std::uint32_t offset) {
+  if (epoch_ != store_->epoch()) {
+    cache_.clear();
+    epoch_ = store_->epoch();
+  }
+  if (auto it = cache_.find(offset); it != cache_.end()) return it->second;
+  if (offset < kHeaderSize) corrupt("node pointer " + hex(offset) + " points into the header");
+  const Page& page = store_->read(offset);
+  auto node = std::make_shared<Node>();
+  node->offset = offset;
+  node->attributes = getLe16(page.data() + node::kAttributes);
+  node->left = getLe32(page.data() + node::kLeft);
+  node->right = getLe32(page.data() + node::kRight);
+  if (node->isLeaf()) {
+    decodeLeaf(page, offset, keyLength_, pad_, store_->name(), node->entries);
+  } else {
+    decodeInterior(page, offset, keyLength_, store_->name(), node->entries);
+    if (node->entries.empty() && !node->isRoot()) {
+      corrupt("interior node " + hex(offset) + " has no entries");
+    }
+  }
+  if (cache_.size() >= kNodeCacheSize) cache_.clear();
+  cache_[offset] = node;
+  return node;
+}
+
+std::optional<Tree::Position> Tree::first() {
+  auto node = load(root_);
+  for (std::size_t depth = 0; !node->isLeaf(); ++depth) {
+    if (depth > kMaxDepth || node->entries.empty()) return std::nullopt;
+    node = load(node->entries.front().child);
+  }
+  if (node->entries.empty()) return next(Position{node, 0});
+  return Position{node, 0};
+}
+
+std::optional<Tree::Position> Tree::last() {
+  auto node = load(root_);
+  for (std::size_t depth = 0; !node->isLeaf(); ++depth) {
+    if (depth > kMaxDepth) corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (node->entries.empty()) return std::nullopt;
+    node = load(node->entries.back().child);
+  }
+  if (node->entries.empty()) return previous(Position{node, 0});
+  return Position{node, node->entries.size() - 1};
+}
+
+std::optional<Tree::Position> Tree::next(const Position& at) {
+  if (at.index + 1 < at.leaf->entries.size()) return Position{at.leaf, at.index + 1};
+  auto node = at.leaf;
+  for (std::uint32_t steps = 0; node->right != kNone; ++steps) {
+    if (steps > store_->pageCount()) corrupt("leaf chain loops at " + hex(node->offset));
+    auto right = load(node->right);
+    if (!right->isLeaf() || right->left != node->offset) {
+      corrupt("leaf " + hex(node->offset) + " has a broken right link");
+    }
+    node = right;
+    if (!node->entries.empty()) return Position{node, 0};
+  }
+  return std::nullopt;
+}
+
+std::optional<Tree::Position> Tree::previous(const Position& at) {
+  if (at.index > 0 && at.index <= at.leaf->entries.size()) return Position{at.leaf, at.index - 1};
+  auto node = at.leaf;
+  for (std::uint32_t steps = 0; node->left != kNone; ++steps) {
+    if (steps > store_->pageCount()) corrupt("leaf chain loops at " + hex(node->offset));
+    auto left = load(node->left);
+    if (!left->isLeaf() || left->right != node->offset) {
+      corrupt("leaf " + hex(node->offset) + " has a broken left link");
+    }
+    node = left;
+    if (!node->entries.empty()) return Position{node, node->entries.size() - 1};
+  }
+  return std::nullopt;
+}
+
+std::optional<Tree::Position> Tree::lowerBound(
+    const std::function<bool(const Entry&)>& atOrAfter) {
+  auto node = load(root_);
+  for (std::size_t depth = 0; !node->isLeaf(); ++depth) {
+    if (depth > kMaxDepth) corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
+    auto it = std::partition_point(node->entries.begin(), node->entries.end(),
+                                   [&](const Entry& e) { return !atOrAfter(e); });
+    if (it == node->entries.end()) return std::nullopt;
+    node = load(it->child);
+  }
+  auto it = std::partition_point(node->entries.begin(), node->entries.end(),
+                                 [&](const Entry& e) { return !atOrAfter(e); });
+  auto index = static_cast<std::size_t>(it - node->entries.begin());
+  if (index < node->entries.size()) return Position{node, index};
+  if (node->entries.empty()) return next(Position{node, 0});
+  return next(Position{node, node->entries.size() - 1});
+}
+
+std::optional<Tree::Position> Tree::find(const std::string& key, std::uint32_t recno) {
+  auto at = lowerBound([&](const Entry& e) { return compareEntry(e, key, recno) >= 0; });
+  if (at && at->entry().recno == recno && at->entry().key == key) return at;
+  return std::nullopt;
+}
+
+std::vector<Tree::Step> Tree::descend(const std::string& key, std::uint32_t recno) {
+  std::vector<Step> path;
+  auto node = load(root_);
+  while (true) {
+    if (path.size() > kMaxDepth) {
+      corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    std::size_t index = lowerIndex(node->entries, key, recno);
+    if (node->isLeaf()) {
+      path.push_back(Step{node, index});
+      return path;
+    }
+    if (node->entries.empty()) corrupt("interior node " + hex(node->offset) + " is empty");
+    index = std::min(index, node->entries.size() - 1);
+    path.push_back(Step{node, index});
+    auto child = load(node->entries[index].child);
+    if (child->isRoot()) corrupt("node " + hex(child->offset) + " is marked root below the root");
+    node = child;
+  }
+}
+
+bool Tree::insert(const std::string& key, std::uint32_t recno) {
+  auto path = descend(key, recno);
+  const Step& at = path.back();
+  const auto& entries = at.node->entries;
+  if (at.index < entries.size() && entries[at.index].recno == recno &&
+      entries[at.index].key == key) {
+    return false;
+  }
+  Node node = *at.node;
+  node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(at.index),
+                      Entry{key, recno, 0});
+  recordHint_ = std::max(recordHint_, recno);
+  bool tail = at.index + 1 == node.entries.size() && node.right == kNone;
+  rewrite(path, path.size() - 1, std::move(node), tail);
+  return true;
+}
+
+bool Tree::remove(const std::string& key, std::uint32_t recno) {
+  auto path = descend(key, recno);
+  const Step& at = path.back();
+  const auto& entries = at.node->entries;
+  if (at.index >= entries.size() || entries[at.index].recno != recno ||
+      entries[at.index].key != key) {
+    return false;
+  }
+  Node node = *at.node;
+  node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(at.index));
+  rewrite(path, path.size() - 1, std::move(node), false);
+  return true;
+}
+
+std::vector<std::vector<Entry>> Tree::split(const Node& node, bool tail) const {
+  std::span<const Entry> all(node.entries);
+  std::vector<std::vector<Entry>> pieces;
+  auto greedy = [&](auto fit) {
+    pieces.clear();
+    while (!all.empty()) {
+      std::size_t n = std::max<std::size_t>(1, fit(all));
+      pieces.emplace_back(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+      all = all.subspan(n);
+    }
+  };
+  if (node.isLeaf()) {
+    LeafWidths widths = leafWidths(keyLength_, maxRecno(all, recordHint_));
+    auto fit = [&](std::span<const Entry> part) { return leafFit(part, widths, keyLength_, pad_); };
+    if (fit(all) == all.size()) return {node.entries};
+    std::size_t half = all.size() / 2;
+    if (!tail && fit(all.first(half)) == half && fit(all.subspan(half)) == all.size() - half) {
+      return {std::vector<Entry>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(half)),
+              std::vector<Entry>(all.begin() + static_cast<std::ptrdiff_t>(half), all.end())};
+    }
+    greedy(fit);
+    return pieces;
+  }
+  std::size_t capacity = interiorCapacity(keyLength_);
+  if (all.size() <= capacity) return {node.entries};
+  std::size_t chunk = tail ? capacity : (all.size() + 1) / 2;
+  greedy([&](std::span<const Entry> part) { return std::min(part.size(), chunk); });
+  return pieces;
+}
+
+void Tree::writeNode(const Node& node) {
+  writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
+  if (cache_.size() >= kNodeCacheSize) cache_.clear();
+  cache_[node.offset] = std::make_shared<const Node>(node);
+}
+
+void Tree::relinkLeftOf(std::uint32_t offset, std::uint32_t newLeft) {
+  Node neighbour = *load(offset);
+  neighbour.left = newLeft;
+  writeNode(neighbour);
+}
+
+void Tree::relinkRightOf(std::uint32_t offset, std::uint32_t newRight) {
+  Node neighbour = *load(offset);
+  neighbour.right = newRight;
+  writeNode(neighbour);
+}
+
+void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail) {
+  const bool isRoot = level == 0;
+  const Node& before = *path[level].node;
+  if (node.entries.empty() && !isRoot) {
+    // An emptied node leaves the tree: unlink it and drop its entry from the parent.
+    if (node.left != kNone) relinkRightOf(node.left, node.right);
+    if (node.right != kNone) relinkLeftOf(node.right, node.left);
+    cache_.erase(node.offset);
+    store_->release(node.offset);
+    Node parent = *path[level - 1].node;
+    parent.entries.erase(parent.entries.begin() +
+                         static_cast<std::ptrdiff_t>(path[level - 1].index));
+    rewrite(path, level - 1, std::move(parent), false);
+    return;
+  }
+  if (node.entries.empty()) {  // an emptied root becomes an empty leaf
+    node.attributes = node::kRootBit | node::kLeafBit;
+    writeNode(node);
+    return;
+  }
+  auto pieces = split(node, tail);
+  if (isRoot && pieces.size() > 1) {
+    // Keep the root's offset: the pieces move to new pages below a new interior root.
+    std::vector<std::uint32_t> offsets;
+    for (std::size_t i = 0; i < pieces.size(); ++i) offsets.push_back(store_->allocate());
+    Node root;
+    root.offset = node.offset;
+    root.attributes = node::kRootBit;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      Node piece;
+      piece.offset = offsets[i];
+      piece.attributes = static_cast<std::uint16_t>(node.attributes & node::kLeafBit);
+      piece.left = i == 0 ? kNone : offsets[i - 1];
+      piece.right = i + 1 == pieces.size() ? kNone : offsets[i + 1];
+      const Entry& lastEntry = pieces[i].back();
+      root.entries.push_back(Entry{lastEntry.key, lastEntry.recno, offsets[i]});
+      piece.entries = std::move(pieces[i]);
+      writeNode(piece);
+    }
+    std::vector<Step> rootPath{Step{std::make_shared<const Node>(root), 0}};
+    rewrite(rootPath, 0, std::move(root), tail);
+    return;
+  }
+  if (pieces.size() == 1) {
+    bool lastChanged = isRoot || before.entries.empty() ||
+                       compareEntry(before.entries.back(), node.entries.back().key,
+                                    node.entries.back().recno) != 0;
+    writeNode(node);
+    if (!lastChanged) return;
+    Node parent = *path[level - 1].node;
+    Entry& link = parent.entries[path[level - 1].index];
+    link.key = node.entries.back().key;
+    link.recno = node.entries.back().recno;
+    bool parentTail = tail && path[level - 1].index + 1 == parent.entries.size();
+    rewrite(path, level - 1, std::move(parent), parentTail);
+    return;
+  }
+  std::vector<std::uint32_t> offsets{node.offset};
+  for (std::size_t i = 1; i < pieces.size(); ++i) offsets.push_back(store_->allocate());
+  const std::uint32_t outerRight = node.right;
+  Node parent = *path[level - 1].node;
+  std::size_t at = path[level - 1].index;
+  parent.entries.erase(parent.entries.begin() + static_cast<std::ptrdiff_t>(at));
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Node piece;
+    piece.offset = offsets[i];
+    piece.attributes = node.attributes;
+    piece.left = i == 0 ? node.left : offsets[i - 1];
+    piece.right = i + 1 == pieces.size() ? outerRight : offsets[i + 1];
+    const Entry& lastEntry = pieces[i].back();
+    parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(at + i),
+                          Entry{lastEntry.key, lastEntry.recno, offsets[i]});
+    piece.entries = std::move(pieces[i]);
+    writeNode(piece);
+  }
+  if (outerRight != kNone) relinkLeftOf(outerRight, offsets.back());
+  bool parentTail = tail && at + pieces.size() == parent.entries.size();
+  rewrite(path, level - 1, std::move(parent), parentTail);
+}
+
+std::vector<std::uint32_t> Tree::pages() {
+  std::vector<std::uint32_t> out;
+  std::unordered_set<std::uint32_t> seen;
+  std::vector<std::uint32_t> level{root_};
+  for (std::size_t depth = 0; !level.empty(); ++depth) {
+    if (depth > kMaxDepth) corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
+    std::vector<std::uint32_t> below;
+    for (std::uint32_t offset : level) {
+      if (!seen.insert(offset).second) corrupt("node " + hex(offset) + " is reached twice");
+      out.push_back(offset);
+      auto node = load(offset);
+      if (!node->isLeaf()) {
+        for (const Entry& e : node->entries) below.push_back(e.child);
+      }
+    }
+    level = std::move(below);
+  }
+  return out;
+}
+
+std::uint32_t Tree::build(PageStore& store, int keyLength, char pad, std::uint32_t recordHint,
+                          std::span<const Entry> entries) {
+  std::uint32_t hint = maxRecno(entries, recordHint);
+  LeafWidths widths = leafWidths(keyLength, hint);
+  std::vector<std::span<const Entry>> groups;
+  for (auto rest = entries; !rest.empty();) {
+    std::size_t n = std::max<std::size_t>(1, leafFit(rest, widths, keyLength, pad));
+    groups.push_back(rest.first(n));
+    rest = rest.subspan(n);
+  }
+  std::uint16_t attributes = node::kLeafBit;
+  std::vector<Entry> storage;  // the entries of the level being grouped
+  const std::size_t capacity = interiorCapacity(keyLength);
+  while (true) {
+    if (groups.size() <= 1) {
+      Node root;
+      root.offset = store.allocate();
+      root.attributes = static_cast<std::uint16_t>(attributes | node::kRootBit);
+      if (!groups.empty()) root.entries.assign(groups[0].begin(), groups[0].end());
+      writeNodePage(store, root, keyLength, pad, hint);
+      return root.offset;
+    }
+    std::vector<std::uint32_t> offsets;
+    for (std::size_t i = 0; i < groups.size(); ++i) offsets.push_back(store.allocate());
+    std::vector<Entry> level;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      Node piece;
+      piece.offset = offsets[i];
+      piece.attributes = attributes;
+      piece.left = i == 0 ? kNone : offsets[i - 1];
+      piece.right = i + 1 == groups.size() ? kNone : offsets[i + 1];
+      piece.entries.assign(groups[i].begin(), groups[i].end());
+      writeNodePage(store, piece, keyLength, pad, hint);
+      level.push_back(Entry{groups[i].back().key, groups[i].back().recno, offsets[i]});
+    }
+    storage = std::move(level);
+    groups.clear();
+    for (std::span<const Entry> rest(storage); !rest.empty();) {
+      std::size_t n = std::min(rest.size(), capacity);
+      groups.push_back(rest.first(n));
+      rest = rest.subspan(n);
+    }
+    attributes = 0;
+  }
+}
+
+void writeNodePage(PageStore& store, const Node& node, int keyLength, char pad,
+                   std::uint32_t recordHint) {
+  Page page{};
+  putLe16(page.data() + node::kAttributes, node.attributes);
+  putLe16(page.data() + node::kKeyCount, static_cast<std::uint32_t>(node.entries.size()));
+  putLe32(page.data() + node::kLeft, node.left);
+  putLe32(page.data() + node::kRight, node.right);
+  if (node.isLeaf()) {
+    encodeLeaf(node.entries, leafWidths(keyLength, maxRecno(node.entries, recordHint)),
+               keyLength, pad, page);
+  } else {
+    encodeInterior(node.entries, keyLength, page);
+  }
+  store.write(node.offset, page);
+}
+
+}  // namespace voltrell::engine::cdx

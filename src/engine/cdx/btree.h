@@ -1,0 +1,83 @@
+#pragma once
+// One B+tree of a .CDX (a tag's keys, or the tag directory) over a PageStore. Entries are
+// unique (key, record) pairs in ascending order; the root stays at its offset. Inserts split
+// full nodes, removals free emptied nodes; every walk is bounded so that a damaged file
+// (pointer out of range, cycle) ends in an IndexCorrupt error. Changes need a write batch.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/cdx/node.h"
+#include "engine/cdx/page_store.h"
+
+namespace voltrell::engine::cdx {
+
+class Tree {
+ public:
+  struct Position {
+    std::shared_ptr<const Node> leaf;
+    std::size_t index = 0;
+    const Entry& entry() const { return leaf->entries[index]; }
+  };
+
+  Tree(PageStore& store, std::uint32_t root, int keyLength, char pad);
+
+  std::uint32_t root() const { return root_; }
+  int keyLength() const { return keyLength_; }
+  // The largest record number expected in the tree; leaf widths are sized from it.
+  void setRecordHint(std::uint32_t maxRecno) { recordHint_ = maxRecno; }
+
+  std::optional<Position> first();
+  std::optional<Position> last();
+  std::optional<Position> next(const Position& at);
+  std::optional<Position> previous(const Position& at);
+  // First entry for which `atOrAfter` holds; it must be false for a leading run of the
+  // entries and true for the rest.
+  std::optional<Position> lowerBound(const std::function<bool(const Entry&)>& atOrAfter);
+  std::optional<Position> find(const std::string& key, std::uint32_t recno);
+
+  bool insert(const std::string& key, std::uint32_t recno);  // false: already present
+  bool remove(const std::string& key, std::uint32_t recno);  // false: not present
+
+  // Every page of the tree; throws IndexCorrupt on a page reached twice.
+  std::vector<std::uint32_t> pages();
+  // Writes `entries` (sorted, unique) as a new tree in freshly allocated pages; returns
+  // its root offset.
+  static std::uint32_t build(PageStore& store, int keyLength, char pad, std::uint32_t recordHint,
+                             std::span<const Entry> entries);
+
+  std::shared_ptr<const Node> load(std::uint32_t offset);
+
+ private:
+  struct Step {
+    std::shared_ptr<const Node> node;
+    std::size_t index = 0;
+  };
+  std::vector<Step> descend(const std::string& key, std::uint32_t recno);
+  void rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail);
+  std::vector<std::vector<Entry>> split(const Node& node, bool tail) const;
+  void writeNode(const Node& node);
+  void relinkLeftOf(std::uint32_t offset, std::uint32_t newLeft);
+  void relinkRightOf(std::uint32_t offset, std::uint32_t newRight);
+  [[noreturn]] void corrupt(const std::string& what) const;
+
+  PageStore* store_;
+  std::uint32_t root_;
+  int keyLength_;
+  char pad_;
+  std::uint32_t recordHint_ = 1;
+  std::uint64_t epoch_ = 0;
+  std::unordered_map<std::uint32_t, std::shared_ptr<const Node>> cache_;
+};
+
+// Writes `node` (a leaf or interior node of a tree with this key length) into its page.
+void writeNodePage(PageStore& store, const Node& node, int keyLength, char pad,
+                   std::uint32_t recordHint);
+
+}  // namespace voltrell::engine::cdx

@@ -1,0 +1,315 @@
+#include "engine/cdx/cdx_index.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/cdx/cdx_format.h"
+#include "engine/cdx/leaf_codec.h"
+#include "engine/cdx/page_bytes.h"
+#include "engine/cdx/tag_keys.h"
+#include "engine/error.h"
+
+namespace voltrell::engine::cdx {
+
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string directoryKey(const std::string& name) {
+  std::string key = name;
+  key.resize(kTagNameLength, ' ');
+  return key;
+}
+
+std::string tagName(const std::string& key) {
+  auto end = key.find_last_not_of(std::string(" \0", 2));
+  return end == std::string::npos ? std::string() : key.substr(0, end + 1);
+}
+
+TagHeader directoryHeader(std::uint32_t root) {
+  TagHeader h;
+  h.root = root;
+  h.keyLength = kTagNameLength;
+  h.options = option::kCompact | option::kCompound | option::kDirectory;
+  return h;
+}
+
+void checkName(const std::string& name) {
+  bool ok = !name.empty() && name.size() <= kTagNameLength &&
+            (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+  for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  if (!ok) {
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                      "Tag name \"" + name +
+                          "\" is not 1 to 10 letters, digits or underscores starting with a letter");
+  }
+}
+
+std::unique_ptr<File> openFile(const IndexContext& context, bool create) {
+  FileSystem& fs = context.fileSystem != nullptr ? *context.fileSystem : FileSystem::real();
+  OpenFlags flags = create ? OpenFlags::CreateOrReplace
+                           : (context.readOnly ? OpenFlags::ReadOnly : OpenFlags::ReadWrite);
+  return fs.open(context.path, flags);
+}
+
+}  // namespace
+
+CdxIndex::CdxIndex(const IndexContext& context, bool create) : context_(context) {
+  if (context_.fields == nullptr) throw std::logic_error("index opened without a field list");
+  store_ = std::make_unique<PageStore>(openFile(context_, create), context_.path.string(),
+                                       context_.mode == OpenMode::Shared,
+                                       context_.readOnly && !create);
+  if (create) writeEmptyFile();
+  ReadSection section(*store_);
+  loadDirectory();
+}
+
+void CdxIndex::writeEmptyFile() {
+  WriteBatch batch(*store_);
+  store_->resetFile();
+  std::uint32_t root = Tree::build(*store_, kTagNameLength, ' ', 1, {});
+  writeTagHeader(*store_, 0, directoryHeader(root));
+  batch.commit();
+}
+
+void CdxIndex::loadDirectory() {
+  loadedEpoch_ = store_->epoch();
+  const Page& head = store_->fileHeader();
+  Tree directory(*store_, getLe32(head.data() + header::kRoot), kTagNameLength, ' ');
+  std::vector<std::pair<std::uint32_t, std::string>> found;
+  for (auto at = directory.first(); at; at = directory.next(*at)) {
+    if (found.size() > store_->pageCount()) {
+      throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt,
+                        "Index is damaged: the tag directory loops", store_->name());
+    }
+    found.emplace_back(at->entry().recno, tagName(at->entry().key));
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::unique_ptr<CdxTag>> loaded;
+  for (const auto& [offset, name] : found) {
+    if (offset < kHeaderSize || offset % kPageSize != 0) {
+      throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt,
+                        "Index is damaged: tag " + name + " has its header at " + hex(offset),
+                        store_->name());
+    }
+    TagHeader header = readTagHeader(*store_, offset);
+    CdxTag* existing = findTag(name);
+    if (existing != nullptr && existing->info().expression == header.expression &&
+        existing->info().forClause == header.forClause &&
+        existing->info().keyLength == header.keyLength) {
+      existing->moveTo(offset, header.root);
+      auto it = std::find_if(tags_.begin(), tags_.end(),
+                             [&](const auto& t) { return t.get() == existing; });
+      loaded.push_back(std::move(*it));
+      tags_.erase(it);
+      continue;
+    }
+    loaded.push_back(std::make_unique<CdxTag>(*store_, [this] { refresh(); }, offset, header,
+                                              name, *context_.fields));
+  }
+  for (auto& old : tags_) retire(old.release());
+  tags_ = std::move(loaded);
+}
+
+void CdxIndex::refresh() {
+  if (store_->epoch() != loadedEpoch_) loadDirectory();
+}
+
+void CdxIndex::retire(CdxTag* tag) {
+  tag->gone = true;
+  retired_.emplace_back(tag);
+}
+
+CdxTag* CdxIndex::findTag(std::string_view name) {
+  std::string wanted = upper(name);
+  for (auto& t : tags_) {
+    if (t->info().name == wanted) return t.get();
+  }
+  return nullptr;
+}
+
+std::vector<TagInfo> CdxIndex::tags() const {
+  std::vector<TagInfo> out;
+  for (const auto& t : tags_) out.push_back(t->info());
+  return out;
+}
+
+CdxTag& CdxIndex::cdxTag(std::string_view name) {
+  {
+    ReadSection section(*store_);
+    refresh();
+  }
+  CdxTag* t = findTag(name);
+  if (t == nullptr) {
+    throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
+                      "No tag is called " + std::string(name), store_->name());
+  }
+  return *t;
+}
+
+TagOrder& CdxIndex::tag(std::string_view name) { return cdxTag(name); }
+
+std::vector<CdxTag*> CdxIndex::liveTags() {
+  std::vector<CdxTag*> out;
+  for (auto& t : tags_) out.push_back(t.get());
+  return out;
+}
+
+void CdxIndex::recordAppended(std::uint32_t recno, const RecordView& record) {
+  WriteBatch batch(*store_);
+  refresh();
+  recordHint_ = std::max(recordHint_, recno);
+  std::vector<std::pair<CdxTag*, std::optional<std::string>>> changes;
+  for (auto& t : tags_) {
+    if (!t->evaluable()) continue;  // unusable tags stay as they are
+    t->requireWritable();
+    changes.emplace_back(t.get(), t->keyOf(record));
+  }
+  for (auto& [t, key] : changes) {
+    t->tree().setRecordHint(recordHint_);
+    t->apply(recno, std::nullopt, key);
+  }
+  batch.commit();
+}
+
+void CdxIndex::recordReplaced(std::uint32_t recno, const RecordView& before,
+                              const RecordView& after) {
+  WriteBatch batch(*store_);
+  refresh();
+  recordHint_ = std::max(recordHint_, recno);
+  struct Change {
+    CdxTag* tag;
+    std::optional<std::string> before, after;
+  };
+  std::vector<Change> changes;
+  for (auto& t : tags_) {
+    if (!t->evaluable()) continue;
+    auto keyBefore = t->keyOf(before);
+    auto keyAfter = t->keyOf(after);
+    if (keyBefore == keyAfter) continue;
+    t->requireWritable();
+    changes.push_back(Change{t.get(), std::move(keyBefore), std::move(keyAfter)});
+  }
+  for (auto& c : changes) {
+    c.tag->tree().setRecordHint(recordHint_);
+    c.tag->apply(recno, c.before, c.after);
+  }
+  batch.commit();
+}
+
+std::uint32_t CdxIndex::buildTag(const PreparedTag& tag, const std::vector<Entry>& keys) {
+  std::uint32_t offset = store_->allocateHeader();
+  TagHeader h = tag.header;
+  h.root = Tree::build(*store_, h.keyLength, tag.pad, recordHint_, keys);
+  writeTagHeader(*store_, offset, h);
+  return offset;
+}
+
+void CdxIndex::freeTag(CdxTag& tag) {
+  try {
+    for (std::uint32_t page : tag.tree().pages()) store_->release(page);
+  } catch (const EngineError&) {
+    // A damaged tree's pages are left unused rather than put on the free list.
+  }
+  store_->release(tag.headerOffset());
+  store_->release(tag.headerOffset() + kPageSize);
+}
+
+void CdxIndex::createTag(const TagSpec& spec, const RecordSource& records) {
+  TagSpec s = spec;
+  s.name = upper(s.name);
+  checkName(s.name);
+  PreparedTag prepared = prepareTag(s, *context_.fields);
+  std::uint32_t count = 0;
+  std::vector<Entry> keys = std::move(collectAllKeys({prepared}, records, count)[0]);
+  recordHint_ = std::max(recordHint_, count);
+
+  WriteBatch batch(*store_);
+  refresh();
+  Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
+                 ' ');
+  if (CdxTag* old = findTag(s.name)) {
+    freeTag(*old);
+    directory.remove(directoryKey(old->info().name), old->headerOffset());
+  }
+  std::uint32_t offset = buildTag(prepared, keys);
+  directory.setRecordHint(offset);
+  directory.insert(directoryKey(s.name), offset);
+  batch.commit();
+  ReadSection section(*store_);
+  loadDirectory();
+}
+
+void CdxIndex::deleteTag(std::string_view name) {
+  CdxTag& t = cdxTag(name);
+  WriteBatch batch(*store_);
+  refresh();
+  Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
+                 ' ');
+  freeTag(t);
+  directory.remove(directoryKey(t.info().name), t.headerOffset());
+  batch.commit();
+  ReadSection section(*store_);
+  loadDirectory();
+}
+
+void CdxIndex::rebuild(const RecordSource& records) {
+  {
+    ReadSection section(*store_);
+    refresh();
+  }
+  std::vector<PreparedTag> prepared;
+  for (auto& t : tags_) {
+    if (t->evaluable()) t->requireWritable();
+    prepared.push_back(prepareExisting(*t, *context_.fields));
+  }
+  std::uint32_t count = 0;
+  std::vector<std::vector<Entry>> keys = collectAllKeys(prepared, records, count);
+  recordHint_ = std::max<std::uint32_t>(count, 1);
+
+  WriteBatch batch(*store_);
+  store_->resetFile();
+  std::uint32_t directoryPage = store_->allocate();
+  std::vector<Entry> names;
+  for (std::size_t i = 0; i < prepared.size(); ++i) {
+    std::uint32_t offset = buildTag(prepared[i], keys[i]);
+    names.push_back(Entry{directoryKey(prepared[i].name), offset, 0});
+  }
+  std::sort(names.begin(), names.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::uint32_t hint = names.empty() ? 1 : names.back().recno;
+  for (const Entry& e : names) hint = std::max(hint, e.recno);
+  std::uint32_t root = directoryPage;
+  if (leafFit(names, leafWidths(kTagNameLength, hint), kTagNameLength, ' ') == names.size()) {
+    Node leafRoot;
+    leafRoot.offset = directoryPage;
+    leafRoot.attributes = node::kRootBit | node::kLeafBit;
+    leafRoot.entries = names;
+    writeNodePage(*store_, leafRoot, kTagNameLength, ' ', hint);
+  } else {
+    store_->release(directoryPage);
+    root = Tree::build(*store_, kTagNameLength, ' ', hint, names);
+  }
+  writeTagHeader(*store_, 0, directoryHeader(root));
+  batch.commit();
+  ReadSection section(*store_);
+  loadDirectory();
+}
+
+}  // namespace voltrell::engine::cdx
+
+namespace voltrell::engine {
+
+std::unique_ptr<TableIndex> openStructuralIndex(const IndexContext& context) {
+  return std::make_unique<cdx::CdxIndex>(context, false);
+}
+
+std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context) {
+  return std::make_unique<cdx::CdxIndex>(context, true);
+}
+
+}  // namespace voltrell::engine

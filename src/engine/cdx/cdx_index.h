@@ -1,0 +1,54 @@
+#pragma once
+// The structural .CDX of a table: the tag directory and its tags over one PageStore. Every
+// record write becomes one batch under the index lock; creating a tag bulk-loads it from
+// the sorted keys; rebuild writes the whole file afresh (the repair of a damaged index).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cdx/btree.h"
+#include "engine/cdx/cdx_tag.h"
+#include "engine/cdx/page_store.h"
+#include "engine/cdx/tag_keys.h"
+#include "engine/table_index.h"
+
+namespace voltrell::engine::cdx {
+
+class CdxIndex : public TableIndex {
+ public:
+  // Opens the file at context.path; `create` writes a new empty index there first.
+  CdxIndex(const IndexContext& context, bool create);
+
+  std::vector<TagInfo> tags() const override;
+  TagOrder& tag(std::string_view name) override;
+  void recordAppended(std::uint32_t recno, const RecordView& record) override;
+  void recordReplaced(std::uint32_t recno, const RecordView& before,
+                      const RecordView& after) override;
+  void createTag(const TagSpec& spec, const RecordSource& records) override;
+  void deleteTag(std::string_view name) override;
+  void rebuild(const RecordSource& records) override;
+
+  PageStore& store() { return *store_; }
+  CdxTag& cdxTag(std::string_view name);
+  std::vector<CdxTag*> liveTags();
+  // Re-reads the directory when another process changed the file (inside a read section).
+  void refresh();
+
+ private:
+  void writeEmptyFile();
+  void loadDirectory();
+  CdxTag* findTag(std::string_view name);
+  void freeTag(CdxTag& tag);
+  void retire(CdxTag* tag);
+  std::uint32_t buildTag(const PreparedTag& tag, const std::vector<Entry>& keys);
+
+  IndexContext context_;
+  std::unique_ptr<PageStore> store_;
+  std::vector<std::unique_ptr<CdxTag>> tags_;  // in header-offset order
+  std::vector<std::unique_ptr<CdxTag>> retired_;
+  std::uint64_t loadedEpoch_ = 0;
+  std::uint32_t recordHint_ = 1;
+};
+
+}  // namespace voltrell::engine::cdx

@@ -1,0 +1,196 @@
+#include "engine/cdx/cdx_tag.h"
+
+#include "engine/cdx/cdx_format.h"
+#include "engine/error.h"
+
+namespace voltrell::engine::cdx {
+
+namespace {
+
+char padFor(const Expression* key) {
+  return key == nullptr || key->type() == KeyType::Character ? ' ' : '\0';
+}
+
+std::optional<std::uint32_t> recnoAt(const std::optional<Tree::Position>& at) {
+  if (!at) return std::nullopt;
+  return at->entry().recno;
+}
+
+}  // namespace
+
+CdxTag::CdxTag(PageStore& store, std::function<void()> refresh, std::uint32_t headerOffset,
+               const TagHeader& header, std::string name, const std::vector<Field>& fields)
+    : store_(store),
+      refresh_(std::move(refresh)),
+      headerOffset_(headerOffset),
+      collation_(header.collation),
+      tree_(store, header.root, header.keyLength, ' ') {
+  info_.name = std::move(name);
+  info_.expression = header.expression;
+  info_.forClause = header.forClause;
+  info_.descending = header.descending;
+  info_.unique = (header.options & option::kUnique) != 0;
+  info_.keyLength = header.keyLength;
+  try {
+    key_ = std::make_unique<Expression>(Expression::compile(header.expression, fields));
+    if (!info_.forClause.empty()) {
+      for_ = std::make_unique<Expression>(Expression::compile(info_.forClause, fields));
+      if (for_->type() != KeyType::Logical) {
+        throw EngineError(ErrorKind::Unsupported, ErrorNumber::BadExpression,
+                          "The FOR expression \"" + info_.forClause + "\" is not logical");
+      }
+    }
+  } catch (const EngineError& e) {
+    key_.reset();
+    for_.reset();
+    problem_ = e.message();
+  }
+  tree_ = Tree(store, header.root, header.keyLength, padFor(key_.get()));
+}
+
+void CdxTag::requireLive() const {
+  if (gone) {
+    throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
+                      "Tag " + info_.name + " no longer exists", store_.name());
+  }
+}
+
+void CdxTag::requireEvaluable() const {
+  requireLive();
+  if (key_ == nullptr) {
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::BadExpression,
+                      "Tag " + info_.name + " cannot be used: " + problem_, store_.name());
+  }
+}
+
+void CdxTag::requireWritable() const {
+  requireEvaluable();
+  if (!machine()) {
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
+                      "Tag " + info_.name + " uses the collation " + collation_ +
+                          "; only MACHINE tags can be updated",
+                      store_.name());
+  }
+}
+
+std::optional<std::string> CdxTag::keyOf(const RecordView& record) const {
+  requireEvaluable();
+  if (for_ && !for_->test(record)) return std::nullopt;
+  return encodeKeyValue(key_->evaluate(record), key_->type(), info_.keyLength);
+}
+
+std::string CdxTag::encodeKey(const Value& value) const {
+  requireEvaluable();
+  std::string key = encodeKeyValue(value, key_->type(), info_.keyLength);
+  if (key_->type() == KeyType::Character) {
+    if (const auto* s = std::get_if<std::string>(&value)) key.resize(std::min(key.size(), s->size()));
+  }
+  return key;
+}
+
+std::optional<std::uint32_t> CdxTag::first() {
+  ReadSection section(store_);
+  refresh_();
+  requireLive();
+  return recnoAt(ascending() ? tree_.first() : tree_.last());
+}
+
+std::optional<std::uint32_t> CdxTag::last() {
+  ReadSection section(store_);
+  refresh_();
+  requireLive();
+  return recnoAt(ascending() ? tree_.last() : tree_.first());
+}
+
+std::optional<Tree::Position> CdxTag::locate(std::uint32_t recno, const RecordView& record) {
+  if (key_ != nullptr && machine()) {
+    auto key = keyOf(record);
+    if (!key) return std::nullopt;
+    return tree_.lowerBound([&](const Entry& e) { return compareEntry(e, *key, recno) >= 0; });
+  }
+  // Keys of this tag cannot be computed: find the record by walking the leaves.
+  requireLive();
+  auto at = tree_.first();
+  for (std::uint32_t steps = 0; at && at->entry().recno != recno; ++steps) at = tree_.next(*at);
+  return at;
+}
+
+std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordView& record) {
+  ReadSection section(store_);
+  refresh_();
+  auto at = locate(recno, record);
+  bool exact = at && at->entry().recno == recno;
+  if (ascending()) return recnoAt(!at ? std::nullopt : exact ? tree_.next(*at) : at);
+  if (!at) return recnoAt(tree_.last());
+  return recnoAt(tree_.previous(*at));
+}
+
+std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordView& record) {
+  ReadSection section(store_);
+  refresh_();
+  auto at = locate(recno, record);
+  bool exact = at && at->entry().recno == recno;
+  if (!ascending()) return recnoAt(!at ? std::nullopt : exact ? tree_.next(*at) : at);
+  if (!at) return recnoAt(tree_.last());
+  return recnoAt(tree_.previous(*at));
+}
+
+std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {
+  ReadSection section(store_);
+  refresh_();
+  requireEvaluable();
+  if (!machine()) {
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
+                      "Tag " + info_.name + " uses the collation " + collation_ +
+                          " and cannot be searched by key",
+                      store_.name());
+  }
+  std::string wanted(key.substr(0, static_cast<std::size_t>(info_.keyLength)));
+  const std::size_t n = wanted.size();
+  std::optional<Tree::Position> at;
+  if (ascending()) {
+    at = tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) >= 0; });
+  } else {
+    auto beyond = tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) > 0; });
+    at = beyond ? tree_.previous(*beyond) : tree_.last();
+  }
+  if (!at || at->entry().key.compare(0, n, wanted) != 0) return std::nullopt;
+  return at->entry().recno;
+}
+
+void CdxTag::apply(std::uint32_t recno, const std::optional<std::string>& before,
+                   const std::optional<std::string>& after) {
+  if (before == after) return;
+  if (before) tree_.remove(*before, recno);
+  if (!after) return;
+  if (info_.unique) {
+    auto at = tree_.lowerBound([&](const Entry& e) { return e.key >= *after; });
+    if (at && at->entry().key == *after) {
+      if (at->entry().recno <= recno) return;
+      std::uint32_t higher = at->entry().recno;
+      tree_.remove(*after, higher);
+    }
+  }
+  tree_.insert(*after, recno);
+}
+
+TagHeader CdxTag::header() const {
+  TagHeader h;
+  h.root = tree_.root();
+  h.keyLength = info_.keyLength;
+  h.options = static_cast<std::uint8_t>(option::kCompact | option::kCompound |
+                                        (info_.unique ? option::kUnique : 0) |
+                                        (info_.forClause.empty() ? 0 : option::kForClause));
+  h.descending = info_.descending;
+  h.collation = collation_;
+  h.expression = info_.expression;
+  h.forClause = info_.forClause;
+  return h;
+}
+
+void CdxTag::moveTo(std::uint32_t headerOffset, std::uint32_t root) {
+  headerOffset_ = headerOffset;
+  tree_ = Tree(store_, root, info_.keyLength, padFor(key_.get()));
+}
+
+}  // namespace voltrell::engine::cdx

@@ -1,0 +1,65 @@
+#pragma once
+// One tag of an open .CDX: its expressions and B+tree, and the cursor moves a table makes in
+// it. A tag whose expression cannot be compiled, or whose collation is not MACHINE, stays
+// listed; using it throws (BadExpression / Unsupported) naming the tag and the reason.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/cdx/btree.h"
+#include "engine/cdx/expression.h"
+#include "engine/cdx/tag_header.h"
+#include "engine/table_index.h"
+
+namespace voltrell::engine::cdx {
+
+class CdxTag : public TagOrder {
+ public:
+  // `refresh` brings the index up to date with the file before each read.
+  CdxTag(PageStore& store, std::function<void()> refresh, std::uint32_t headerOffset,
+         const TagHeader& header, std::string name, const std::vector<Field>& fields);
+
+  const TagInfo& info() const override { return info_; }
+  std::optional<std::string> keyOf(const RecordView& record) const override;
+  std::optional<std::uint32_t> first() override;
+  std::optional<std::uint32_t> last() override;
+  std::optional<std::uint32_t> after(std::uint32_t recno, const RecordView& record) override;
+  std::optional<std::uint32_t> before(std::uint32_t recno, const RecordView& record) override;
+  std::optional<std::uint32_t> seek(std::string_view key) override;
+  std::string encodeKey(const Value& value) const override;
+
+  std::uint32_t headerOffset() const { return headerOffset_; }
+  Tree& tree() { return tree_; }
+  bool evaluable() const { return key_ != nullptr; }
+  bool machine() const { return collation_.empty(); }
+  // Throws unless keys of this tag can be computed and written.
+  void requireWritable() const;
+  void requireEvaluable() const;
+  // Makes the tag match the record's change (old key out, new key in); unique tags keep the
+  // lowest record of each key among those they are told of.
+  void apply(std::uint32_t recno, const std::optional<std::string>& before,
+             const std::optional<std::string>& after);
+
+  TagHeader header() const;
+  void moveTo(std::uint32_t headerOffset, std::uint32_t root);
+  bool gone = false;  // deleted from the directory; any use throws TagNotFound
+
+ private:
+  std::optional<Tree::Position> locate(std::uint32_t recno, const RecordView& record);
+  void requireLive() const;
+  bool ascending() const { return !info_.descending; }
+
+  PageStore& store_;
+  std::function<void()> refresh_;
+  std::uint32_t headerOffset_;
+  TagInfo info_;
+  std::string collation_;
+  std::unique_ptr<Expression> key_;
+  std::unique_ptr<Expression> for_;
+  std::string problem_;  // why the expressions cannot be used
+  Tree tree_;
+};
+
+}  // namespace voltrell::engine::cdx

@@ -1,0 +1,45 @@
+#pragma once
+// Key and FOR expressions: compiled once from the text stored in a tag, then evaluated on
+// record bytes. Knows field names (any case), + and - , comparisons, .AND./.OR./.NOT., and
+// UPPER, LOWER, DTOS, STR, SUBSTR, LEFT, RIGHT, ALLTRIM, LTRIM, RTRIM, TRIM, DELETED.
+// Text it cannot compile throws EngineError BadExpression naming the expression.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/field.h"
+#include "engine/value.h"
+
+namespace voltrell::engine::cdx {
+
+enum class KeyType { Character, Number, Date, Logical, Integer, DateTime };
+
+class Expression {
+ public:
+  struct Node;
+  static Expression compile(std::string_view text, const std::vector<Field>& fields);
+  ~Expression();
+  Expression(Expression&&) noexcept;
+  Expression& operator=(Expression&&) noexcept;
+
+  const std::string& text() const { return text_; }
+  KeyType type() const;
+  // Key length a new tag gets: the character width, 8 for numbers, dates and datetimes, 4 for
+  // a bare integer field, 1 for logicals.
+  int keyLength() const;
+  Value evaluate(const RecordView& record) const;
+  bool test(const RecordView& record) const;  // logical result; throws unless logical
+
+ private:
+  Expression(std::string text, std::unique_ptr<Node> root);
+  std::string text_;
+  std::unique_ptr<Node> root_;
+};
+
+// The key bytes of `value` for a tag of `type` and keyLength (character values padded with
+// blanks or cut; integers by width: 4 bytes flipped, 8 bytes as a number).
+std::string encodeKeyValue(const Value& value, KeyType type, int keyLength);
+
+}  // namespace voltrell::engine::cdx

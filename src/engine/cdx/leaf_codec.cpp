@@ -1,0 +1,156 @@
+#include "engine/cdx/leaf_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cdx/page_bytes.h"
+#include "engine/error.h"
+
+namespace voltrell::engine::cdx {
+
+namespace {
+
+[[noreturn]] void corruptLeaf(const std::string& file, std::uint32_t offset,
+                              const std::string& what) {
+  throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt,
+                    "Index is damaged: leaf " + hex(offset) + " " + what, file);
+}
+
+int trailingPad(const std::string& key, char pad) {
+  int n = 0;
+  for (auto it = key.rbegin(); it != key.rend() && *it == pad; ++it) ++n;
+  return n;
+}
+
+int commonPrefix(const std::string& a, const std::string& b) {
+  auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return static_cast<int>(ia - a.begin());
+}
+
+struct Packed {
+  int dup = 0;
+  int trail = 0;
+};
+
+// Counts of entry i given the previous entry's trailing count.
+Packed pack(const Entry* previous, int previousTrail, const Entry& entry, int keyLength,
+            char pad) {
+  Packed p;
+  p.trail = trailingPad(entry.key, pad);
+  if (previous != nullptr) {
+    p.dup = std::min(commonPrefix(previous->key, entry.key),
+                     keyLength - std::max(p.trail, previousTrail));
+  }
+  return p;
+}
+
+}  // namespace
+
+int bitsFor(std::uint32_t value) {
+  int bits = 0;
+  while (value != 0) {
+    ++bits;
+    value >>= 1;
+  }
+  return bits;
+}
+
+LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno) {
+  LeafWidths w;
+  w.countBits = bitsFor(static_cast<std::uint32_t>(keyLength));
+  w.recordBits = bitsFor(std::max<std::uint32_t>(maxRecno, 1));
+  while ((w.recordBits + 2 * w.countBits) % 8 != 0) ++w.recordBits;
+  w.entryBytes = (w.recordBits + 2 * w.countBits) / 8;
+  return w;
+}
+
+void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, const std::string& file,
+                std::vector<Entry>& out) {
+  const std::uint8_t* p = page.data();
+  int count = getLe16(p + node::kKeyCount);
+  int recBits = p[leaf::kRecordBits];
+  int dupBits = p[leaf::kDupBits];
+  int trlBits = p[leaf::kTrailBits];
+  int e = p[leaf::kEntryBytes];
+  if (count == 0) return;
+  if (e < 1 || e > 8 || recBits < 1 || recBits > 32 || dupBits > 8 || trlBits > 8 ||
+      recBits + dupBits + trlBits != 8 * e) {
+    corruptLeaf(file, self, "has inconsistent bit widths");
+  }
+  if (count * e > leaf::kDataArea) corruptLeaf(file, self, "has more entries than room");
+  const std::uint64_t recMask = (std::uint64_t{1} << recBits) - 1;
+  const int dupMask = (1 << dupBits) - 1;
+  const int trlMask = (1 << trlBits) - 1;
+  int pos = static_cast<int>(kPageSize);
+  const int floor = leaf::kEntries + count * e;
+  std::string previous(static_cast<std::size_t>(keyLength), pad);
+  out.reserve(out.size() + static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t x = 0;
+    const std::uint8_t* entry = p + leaf::kEntries + i * e;
+    for (int b = e - 1; b >= 0; --b) x = (x << 8) | entry[b];
+    auto recno = static_cast<std::uint32_t>(x & recMask);
+    int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & static_cast<std::uint64_t>(dupMask));
+    int trail = static_cast<int>((x >> (recBits + dupBits)) & static_cast<std::uint64_t>(trlMask));
+    int n = keyLength - dup - trail;
+    if (n < 0) corruptLeaf(file, self, "has counts longer than the key");
+    pos -= n;
+    if (pos < floor) corruptLeaf(file, self, "has key bytes overlapping its entries");
+    std::string key;
+    key.reserve(static_cast<std::size_t>(keyLength));
+    key.append(previous, 0, static_cast<std::size_t>(dup));
+    key.append(reinterpret_cast<const char*>(p + pos), static_cast<std::size_t>(n));
+    key.append(static_cast<std::size_t>(trail), pad);
+    previous = key;
+    out.push_back(Entry{std::move(key), recno, 0});
+  }
+}
+
+std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, int keyLength,
+                    char pad) {
+  int used = 0;
+  int previousTrail = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Packed c = pack(i == 0 ? nullptr : &entries[i - 1], previousTrail, entries[i], keyLength, pad);
+    used += widths.entryBytes + keyLength - c.dup - c.trail;
+    if (used > leaf::kDataArea) return i;
+    previousTrail = c.trail;
+  }
+  return entries.size();
+}
+
+void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int keyLength, char pad,
+                Page& page) {
+  std::uint8_t* p = page.data();
+  std::memset(p + leaf::kFreeBytes, 0, kPageSize - leaf::kFreeBytes);
+  const int e = widths.entryBytes;
+  const int recBits = widths.recordBits;
+  const int countBits = widths.countBits;
+  int pos = static_cast<int>(kPageSize);
+  int previousTrail = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    Packed c = pack(i == 0 ? nullptr : &entries[i - 1], previousTrail, entry, keyLength, pad);
+    previousTrail = c.trail;
+    std::uint64_t x = std::uint64_t{entry.recno} |
+                      (std::uint64_t(c.dup) << recBits) |
+                      (std::uint64_t(c.trail) << (recBits + countBits));
+    std::uint8_t* slot = p + leaf::kEntries + static_cast<int>(i) * e;
+    for (int b = 0; b < e; ++b) slot[b] = static_cast<std::uint8_t>(x >> (8 * b));
+    int n = keyLength - c.dup - c.trail;
+    pos -= n;
+    std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
+  }
+  int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
+  putLe16(p + leaf::kFreeBytes, static_cast<std::uint32_t>(leaf::kDataArea - used));
+  putLe32(p + leaf::kRecordMask,
+          recBits >= 32 ? 0xFFFFFFFFu : static_cast<std::uint32_t>((1ull << recBits) - 1));
+  p[leaf::kDupMask] = static_cast<std::uint8_t>((1 << countBits) - 1);
+  p[leaf::kTrailMask] = static_cast<std::uint8_t>((1 << countBits) - 1);
+  p[leaf::kRecordBits] = static_cast<std::uint8_t>(recBits);
+  p[leaf::kDupBits] = static_cast<std::uint8_t>(countBits);
+  p[leaf::kTrailBits] = static_cast<std::uint8_t>(countBits);
+  p[leaf::kEntryBytes] = static_cast<std::uint8_t>(e);
+}
+
+}  // namespace voltrell::engine::cdx

@@ -1,0 +1,39 @@
+#pragma once
+// Compact leaf pages: entries of (record, duplicate count, trailing count) bit fields and
+// prefix/trail-compressed key bytes packed from the end of the page. Decoding takes the bit
+// widths from the page and checks every count; encoding uses the smallest widths that hold
+// the record numbers and caps each duplicate count by both neighbours' trailing pad.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/cdx/node.h"
+#include "engine/cdx/page_store.h"
+
+namespace voltrell::engine::cdx {
+
+struct LeafWidths {
+  int recordBits = 0;
+  int countBits = 0;  // both the duplicate and the trailing count
+  int entryBytes = 0;
+};
+
+int bitsFor(std::uint32_t value);  // binary digits of value (0 gives 0)
+// Smallest widths for keys of keyLength bytes and record numbers up to maxRecno.
+LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno);
+
+// Appends the page's entries to out; throws IndexCorrupt (naming `file`) when the page
+// contradicts itself.
+void decodeLeaf(const Page& page, std::uint32_t offset, int keyLength, char pad, const std::string& file,
+                std::vector<Entry>& out);
+
+// How many entries from the front of `entries` fit in one leaf with these widths.
+std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, int keyLength,
+                    char pad);
+// Writes bytes 12..511 (free count, widths, entries, key bytes) for entries that fit.
+void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int keyLength, char pad,
+                Page& page);
+
+}  // namespace voltrell::engine::cdx

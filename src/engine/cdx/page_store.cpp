@@ -1,0 +1,267 @@
+#include "engine/cdx/page_store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/cdx/cdx_format.h"
+#include "engine/cdx/page_bytes.h"
+#include "engine/error.h"
+
+namespace voltrell::engine::cdx {
+
+namespace {
+constexpr std::size_t kCachePages = 4096;  // 2 MiB
+constexpr auto kLockWait = std::chrono::seconds(10);
+}  // namespace
+
+struct PageStore::Slot {
+  std::uint32_t offset = 0;
+  Page page{};
+  bool referenced = false;
+  bool dirty = false;
+};
+
+PageStore::PageStore(std::unique_ptr<File> file, std::string name, bool shared, bool readOnly)
+    : file_(std::move(file)), name_(std::move(name)), shared_(shared), readOnly_(readOnly) {
+  fileSize_ = file_->size();
+  if (file_->readAt(4, std::as_writable_bytes(std::span(stamp_))) != stamp_.size()) stamp_ = {};
+}
+
+PageStore::~PageStore() {
+  if (locked_) file_->unlock(kLockOffset, 1);
+}
+
+void PageStore::corrupt(const std::string& what) const {
+  throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt, "Index is damaged: " + what,
+                    name_);
+}
+
+Page& PageStore::cached(std::uint32_t offset, bool load) {
+  if (auto it = index_.find(offset); it != index_.end()) {
+    Slot& slot = *slots_[it->second];
+    slot.referenced = true;
+    return slot.page;
+  }
+  std::size_t chosen = slots_.size();
+  if (slots_.size() >= kCachePages) {
+    for (std::size_t step = 0; step < 2 * slots_.size(); ++step) {
+      Slot& slot = *slots_[hand_];
+      std::size_t at = hand_;
+      hand_ = (hand_ + 1) % slots_.size();
+      if (slot.dirty) continue;
+      if (slot.referenced) {
+        slot.referenced = false;
+        continue;
+      }
+      chosen = at;
+      break;
+    }
+  }
+  if (chosen == slots_.size()) {
+    slots_.push_back(std::make_unique<Slot>());
+  } else {
+    index_.erase(slots_[chosen]->offset);
+  }
+  Slot& slot = *slots_[chosen];
+  slot.offset = offset;
+  slot.referenced = true;
+  slot.dirty = false;
+  slot.page.fill(0);
+  if (load) {
+    auto bytes = std::as_writable_bytes(std::span(slot.page));
+    std::size_t got = file_->readAt(offset, bytes);
+    if (got != kPageSize) {
+      index_.erase(offset);
+      slot.offset = kNone;
+      corrupt("page at offset " + hex(offset) + " is cut short");
+    }
+  }
+  index_[offset] = chosen;
+  return slot.page;
+}
+
+const Page& PageStore::read(std::uint32_t offset) {
+  if (offset % kPageSize != 0 || std::uint64_t{offset} + kPageSize > fileSize_) {
+    corrupt("page offset " + hex(offset) + " is outside the file of " +
+            std::to_string(fileSize_) + " bytes");
+  }
+  return cached(offset, true);
+}
+
+const Page& PageStore::fileHeader() {
+  if (fileSize_ < kHeaderSize) corrupt("the file is shorter than its header");
+  return read(0);
+}
+
+void PageStore::write(std::uint32_t offset, const Page& page) {
+  if (writeDepth_ == 0) throw std::logic_error("index page written outside a write batch");
+  Page& target = cached(offset, false);
+  target = page;
+  Slot& slot = *slots_[index_.at(offset)];
+  if (!slot.dirty) {
+    slot.dirty = true;
+    dirty_.push_back(offset);
+  }
+  fileSize_ = std::max<std::uint64_t>(fileSize_, std::uint64_t{offset} + kPageSize);
+  if (dirty_.size() >= kCachePages / 2) flush();
+}
+
+std::uint32_t PageStore::allocate() {
+  Page header = fileHeader();
+  std::uint32_t head = getLe32(header.data() + header::kFreeList);
+  if (head != 0 && head != kNone) {
+    if (head < kHeaderSize) corrupt("free-list page " + hex(head) + " overlaps the header");
+    const Page& freePage = read(head);
+    putLe32(header.data() + header::kFreeList, getLe32(freePage.data()));
+    write(0, header);
+    return head;
+  }
+  if (fileSize_ + kPageSize > kLockOffset) corrupt("the file has reached its size limit");
+  auto offset = static_cast<std::uint32_t>(fileSize_);
+  write(offset, Page{});
+  return offset;
+}
+
+std::uint32_t PageStore::allocateHeader() {
+  if (fileSize_ + kHeaderSize > kLockOffset) corrupt("the file has reached its size limit");
+  auto offset = static_cast<std::uint32_t>(fileSize_);
+  write(offset, Page{});
+  write(offset + kPageSize, Page{});
+  return offset;
+}
+
+void PageStore::release(std::uint32_t offset) {
+  Page header = fileHeader();
+  Page freed{};
+  std::uint32_t head = getLe32(header.data() + header::kFreeList);
+  putLe32(freed.data(), head == kNone ? 0 : head);
+  write(offset, freed);
+  putLe32(header.data() + header::kFreeList, offset);
+  write(0, header);
+}
+
+void PageStore::resetFile() {
+  if (writeDepth_ == 0) throw std::logic_error("index reset outside a write batch");
+  Page header{};
+  std::memcpy(header.data() + header::kChangeCounter, stamp_.data() + 4, 4);
+  dropCache();
+  dirty_.clear();
+  file_->truncate(0);
+  fileSize_ = 0;
+  write(0, header);
+  write(kPageSize, Page{});
+}
+
+void PageStore::lockWithRetry(LockType type) {
+  auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  while (!file_->tryLock(kLockOffset, 1, type)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw EngineError(ErrorKind::Locked, ErrorNumber::RecordInUse,
+                        "Index is locked by another user", name_);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  locked_ = true;
+}
+
+void PageStore::refreshIfChanged() {
+  fileSize_ = file_->size();
+  std::array<std::uint8_t, 8> now{};
+  if (file_->readAt(4, std::as_writable_bytes(std::span(now))) != now.size()) {
+    corrupt("the file is shorter than its header");
+  }
+  if (now != stamp_) {
+    dropCache();
+    stamp_ = now;
+  }
+}
+
+void PageStore::dropCache() {
+  index_.clear();
+  slots_.clear();
+  hand_ = 0;
+  ++epoch_;
+}
+
+void PageStore::beginRead() {
+  if (readDepth_++ > 0 || writeDepth_ > 0 || !shared_) return;
+  try {
+    lockWithRetry(LockType::Shared);
+    refreshIfChanged();
+  } catch (...) {
+    --readDepth_;
+    if (locked_) file_->unlock(kLockOffset, 1);
+    locked_ = false;
+    throw;
+  }
+}
+
+void PageStore::endRead() {
+  if (--readDepth_ > 0 || writeDepth_ > 0 || !shared_) return;
+  if (locked_) file_->unlock(kLockOffset, 1);
+  locked_ = false;
+}
+
+void PageStore::beginWrite() {
+  if (readOnly_) {
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly,
+                      "Index is open read-only", name_);
+  }
+  if (writeDepth_++ > 0) return;
+  try {
+    if (shared_) {
+      if (locked_) file_->unlock(kLockOffset, 1);  // upgrade from a read section
+      lockWithRetry(LockType::Exclusive);
+      refreshIfChanged();
+    }
+  } catch (...) {
+    --writeDepth_;
+    locked_ = false;
+    throw;
+  }
+}
+
+void PageStore::flush() {
+  std::sort(dirty_.begin(), dirty_.end());
+  for (std::uint32_t offset : dirty_) {
+    Slot& slot = *slots_[index_.at(offset)];
+    file_->writeAt(offset, std::as_bytes(std::span(slot.page)));
+    slot.dirty = false;
+  }
+  dirty_.clear();
+}
+
+void PageStore::endWrite(bool commit) {
+  if (--writeDepth_ > 0) return;
+  try {
+    if (commit && !dirty_.empty()) {
+      Page header = fileHeader();
+      putBe32(header.data() + header::kChangeCounter,
+              getBe32(header.data() + header::kChangeCounter) + 1);
+      write(0, header);
+      flush();
+      std::memcpy(stamp_.data(), header.data() + 4, 8);
+    }
+  } catch (...) {
+    dirty_.clear();
+    dropCache();
+    fileSize_ = file_->size();
+    if (locked_) file_->unlock(kLockOffset, 1);
+    locked_ = false;
+    throw;
+  }
+  if (!commit) {
+    dirty_.clear();
+    dropCache();
+    fileSize_ = file_->size();
+  }
+  if (locked_) {
+    file_->unlock(kLockOffset, 1);
+    locked_ = false;
+    if (readDepth_ > 0) lockWithRetry(LockType::Shared);
+  }
+}
+
+}  // namespace voltrell::engine::cdx

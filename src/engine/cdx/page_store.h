@@ -1,0 +1,109 @@
+#pragma once
+// The pages of one .CDX file behind a bounded cache. Reads check every pointer against the
+// file; writes are collected in a batch and written together when the batch ends, under the
+// index lock in shared use, followed by a bump of the change counter. In shared use every
+// operation first compares the file header's free-list head and change counter with the
+// cached copy and drops the cache when another process changed the file.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/file.h"
+
+namespace voltrell::engine::cdx {
+
+using Page = std::array<std::uint8_t, 512>;
+
+class PageStore {
+ public:
+  PageStore(std::unique_ptr<File> file, std::string name, bool shared, bool readOnly);
+  ~PageStore();
+
+  const std::string& name() const { return name_; }
+  bool readOnly() const { return readOnly_; }
+  std::uint64_t fileSize() const { return fileSize_; }
+  std::uint32_t pageCount() const { return static_cast<std::uint32_t>(fileSize_ / 512); }
+  // Changes whenever the cache was dropped (another process wrote, a batch was dropped, the
+  // file was reset): decoded copies of pages made before are stale.
+  std::uint64_t epoch() const { return epoch_; }
+
+  // A node or header page at `offset`; throws IndexCorrupt when it is not a whole page
+  // inside the file or is one of the file header's two pages.
+  const Page& read(std::uint32_t offset);
+  const Page& fileHeader();
+  // Only inside a write batch.
+  void write(std::uint32_t offset, const Page& page);
+  std::uint32_t allocate();        // from the free list, else at the end of the file
+  std::uint32_t allocateHeader();  // two consecutive pages at the end of the file
+  void release(std::uint32_t offset);
+  // Empties the file (inside a write batch) keeping the change counter, for a rebuild.
+  void resetFile();
+
+  // Nestable. A read section holds the shared index lock in shared use; a write section
+  // holds the exclusive lock. endWrite(true) writes the batch (the outermost one writes
+  // the pages); endWrite(false) drops the unwritten pages.
+  void beginRead();
+  void endRead();
+  void beginWrite();
+  void endWrite(bool commit);
+
+ private:
+  struct Slot;
+  Page& cached(std::uint32_t offset, bool load);
+  void lockWithRetry(LockType type);
+  void refreshIfChanged();
+  void dropCache();
+  void flush();
+  [[noreturn]] void corrupt(const std::string& what) const;
+
+  std::unique_ptr<File> file_;
+  std::string name_;
+  bool shared_;
+  bool readOnly_;
+  std::uint64_t fileSize_ = 0;
+  std::uint64_t epoch_ = 1;
+  int readDepth_ = 0;
+  int writeDepth_ = 0;
+  bool locked_ = false;
+  std::array<std::uint8_t, 8> stamp_{};  // file header bytes 4..11 as last seen
+  std::unordered_map<std::uint32_t, std::size_t> index_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::size_t hand_ = 0;
+  std::vector<std::uint32_t> dirty_;
+};
+
+// Guards for the read and write sections.
+class ReadSection {
+ public:
+  explicit ReadSection(PageStore& store) : store_(store) { store_.beginRead(); }
+  ~ReadSection() { store_.endRead(); }
+  ReadSection(const ReadSection&) = delete;
+  ReadSection& operator=(const ReadSection&) = delete;
+
+ private:
+  PageStore& store_;
+};
+
+class WriteBatch {
+ public:
+  explicit WriteBatch(PageStore& store) : store_(store) { store_.beginWrite(); }
+  ~WriteBatch() {
+    if (!done_) store_.endWrite(false);
+  }
+  void commit() {
+    done_ = true;
+    store_.endWrite(true);
+  }
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+
+ private:
+  PageStore& store_;
+  bool done_ = false;
+};
+
+}  // namespace voltrell::engine::cdx
