@@ -47,9 +47,12 @@ struct Field {
   std::uint8_t flags = 0;   // descriptor byte 18
   int nullBit = -1;         // bit in _NullFlags, or -1
   int varLengthBit = -1;    // V/Q length bit in _NullFlags, or -1
+  std::uint32_t autoNext = 0;  // autoincrement: next value (descriptor bytes 19-22)
+  std::uint8_t autoStep = 0;   // autoincrement: step (descriptor byte 23)
   bool isSystem() const { return (flags & 0x01) != 0; }
   bool isNullable() const { return (flags & 0x02) != 0; }
   bool isBinary() const { return (flags & 0x04) != 0; }
+  bool isAutoIncrement() const { return (flags & 0x08) != 0; }
   bool isMemoLike() const;  // M, G, P, W: a pointer into the memo file
 };
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,11 @@ struct TagInfo {
 // Run-wide engine settings.
 struct EngineSettings {
   bool hideDeleted = false;  // deleted records are skipped by navigation and seek
+  // How long a write waits for a record, header or memo lock held by another user before
+  // it fails with RecordInUse (non-blocking attempts with growing pauses in between).
+  int lockWaitMilliseconds = 3000;
+  // The date written into table headers; empty: the system clock's local date.
+  std::function<Date()> today;
 };
 EngineSettings& engineSettings();
 
@@ -126,6 +132,8 @@ class Table {
   // current and true is returned; not found: EOF and false.
   bool seek(std::string_view key);
   bool seek(const Value& key);  // encoded as the current order's key type
+  bool seek(const std::string& key) { return seek(std::string_view(key)); }
+  bool seek(const char* key) { return seek(std::string_view(key)); }
   void createTag(const TagSpec& tag);  // builds it from the records; replaces a same-named tag
   void deleteTag(std::string_view tag);
   void reindex();  // rebuilds every tag from the records

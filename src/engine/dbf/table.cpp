@@ -1,0 +1,247 @@
+// Table: creating and opening (with the open lock and the recovery of an interrupted
+// rewrite), the structure, and reading field values of the current record.
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "engine/dbf/dbf_format.h"
+#include "engine/dbf/rewrite_journal.h"
+#include "engine/dbf/table_files.h"
+#include "engine/dbf/table_impl.h"
+#include "engine/error.h"
+#include "engine/fpt/memo_format.h"
+#include "engine/io/byte_order.h"
+#include "engine/io/file_util.h"
+
+namespace voltrell::engine {
+namespace {
+
+[[noreturn]] void fileInUse(const std::filesystem::path& path) {
+  throw EngineError(ErrorKind::Locked, ErrorNumber::FileInUse, "File is in use by another user",
+                    path.string());
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::unique_ptr<File> openLocked(FileSystem& fs, const std::filesystem::path& path, bool readOnly,
+                                 LockType lock) {
+  for (int attempt = 0;; ++attempt) {
+    auto file = fs.open(path, readOnly ? OpenFlags::ReadOnly : OpenFlags::ReadWrite);
+    if (attempt < 3 && dbf::rewriteInterrupted(fs, path)) {
+      auto guard = readOnly ? fs.open(path, OpenFlags::ReadWrite) : std::move(file);
+      if (!guard->tryLock(dbf::kOpenLock, 1, LockType::Exclusive)) fileInUse(path);
+      dbf::recoverRewrite(fs, path);
+      continue;  // the file at `path` may be another one now
+    }
+    if (!file->tryLock(dbf::kOpenLock, 1, lock)) fileInUse(path);
+    return file;
+  }
+}
+
+}  // namespace
+
+EngineSettings& engineSettings() {
+  static EngineSettings settings;
+  return settings;
+}
+
+Date engineToday() {
+  if (engineSettings().today) return engineSettings().today();
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  auto date = Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return date ? *date : Date();
+}
+
+void Table::Impl::setHeader(dbf::TableHeader newHeader) {
+  header = std::move(newHeader);
+  codec = std::make_unique<dbf::RecordCodec>(header.fields, header.memoPointerWidth());
+  record = codec->blankRecord(header.recordLength);
+}
+
+IndexContext Table::Impl::indexContext(const std::filesystem::path& indexPath,
+                                       const std::vector<Field>& fields) const {
+  return IndexContext{fs, indexPath, &fields, mode, readOnly};
+}
+
+void Table::Impl::openSidecars() {
+  memo.reset();
+  if (header.hasMemoFields()) {
+    const bool dbt = header.version == 0x83 || header.version == 0x8B ||
+                     (!header.foxFamily() && header.version != 0xF5 &&
+                      !fs->exists(dbf::sidecarPath(*fs, path, dbf::Sidecar::Memo)));
+    auto memoPath = dbf::sidecarPath(*fs, path, dbt ? dbf::Sidecar::OldMemo : dbf::Sidecar::Memo);
+    if (!fs->exists(memoPath))
+      throw EngineError(ErrorKind::NotFound, ErrorNumber::FileNotFound, "Memo file missing",
+                        memoPath.string());
+    memo = fpt::MemoFile::open(*fs, memoPath, readOnly, shared(), dbt ? fpt::Dialect::Dbt : fpt::Dialect::Fpt);
+  }
+  order = nullptr;
+  index.reset();
+  if (header.flags & dbf::kFlagCdx) {
+    auto indexPath = dbf::sidecarPath(*fs, path, dbf::Sidecar::Index);
+    if (header.foxFamily() || fs->exists(indexPath))
+      index = openStructuralIndex(indexContext(indexPath, header.fields));
+  }
+}
+
+std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const OpenOptions& options) {
+  auto impl = std::make_unique<Impl>();
+  impl->fs = options.fileSystem != nullptr ? options.fileSystem : &FileSystem::real();
+  impl->path = path;
+  impl->mode = options.mode;
+  impl->readOnly = options.readOnly;
+  const LockType lock = options.mode == OpenMode::Exclusive && !options.readOnly ? LockType::Exclusive
+                                                                                 : LockType::Shared;
+  impl->dbf = openLocked(*impl->fs, path, options.readOnly, lock);
+  const std::uint64_t size = impl->dbf->size();
+  auto start = io::readBytes(*impl->dbf, 0, dbf::kHeaderSize);
+  std::size_t headerLength = start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
+  auto bytes = io::readBytes(*impl->dbf, 0, std::max(headerLength, dbf::kHeaderSize));
+  impl->setHeader(dbf::TableHeader::parse(bytes, size, path));
+  impl->headerDateOnDisk = impl->header.lastUpdate;
+  impl->openSidecars();
+  std::unique_ptr<Table> table(new Table(std::move(impl)));
+  table->goTop();
+  return table;
+}
+
+std::unique_ptr<Table> Table::create(const std::filesystem::path& path,
+                                     const std::vector<FieldSpec>& fields, const CreateOptions& options) {
+  auto impl = std::make_unique<Impl>();
+  impl->fs = options.fileSystem != nullptr ? options.fileSystem : &FileSystem::real();
+  impl->path = path;
+  impl->mode = OpenMode::Exclusive;
+  FileSystem& fs = *impl->fs;
+  dbf::TableHeader header = dbf::TableHeader::build(fields, options.codePageMark);
+  if (dbf::isContainerPath(path)) header.flags |= dbf::kFlagContainer;
+  header.lastUpdate = engineToday();
+
+  impl->dbf = fs.open(path, fs.exists(path) ? OpenFlags::ReadWrite : OpenFlags::CreateNew);
+  if (!impl->dbf->tryLock(dbf::kOpenLock, 1, LockType::Exclusive)) fileInUse(path);
+  impl->dbf->truncate(0);
+  fs.remove(dbf::sidecarPath(fs, path, dbf::Sidecar::Index));
+  fs.remove(dbf::sidecarPath(fs, path, dbf::Sidecar::Memo));
+  if (header.hasMemoFields())
+    impl->memo = fpt::MemoFile::create(fs, dbf::sidecarPath(fs, path, dbf::Sidecar::Memo),
+                                       options.memoBlockSize, false);
+  auto bytes = header.serialize();
+  bytes.push_back(dbf::kEndOfFile);
+  io::writeBytes(*impl->dbf, 0, bytes);
+  impl->headerDateOnDisk = header.lastUpdate;
+  impl->setHeader(std::move(header));
+  std::unique_ptr<Table> table(new Table(std::move(impl)));
+  table->goTop();
+  return table;
+}
+
+Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Table::~Table() = default;
+
+const std::filesystem::path& Table::path() const { return impl_->path; }
+std::uint8_t Table::version() const { return impl_->header.version; }
+std::uint8_t Table::codePageMark() const { return impl_->header.codePageMark; }
+std::uint8_t Table::flags() const { return impl_->header.flags; }
+Date Table::lastUpdate() const { return impl_->headerDateOnDisk; }
+std::string Table::containerBacklink() const { return impl_->header.backlink; }
+const std::vector<Field>& Table::fields() const { return impl_->header.fields; }
+OpenMode Table::mode() const { return impl_->mode; }
+
+const Field& Table::Impl::fieldNamed(std::string_view name) const {
+  for (const Field& f : header.fields)
+    if (sameName(f.name, name)) return f;
+  throw EngineError(ErrorKind::NotFound, ErrorNumber::FieldNotFound,
+                    "Field not found: " + std::string(name), path.string());
+}
+
+const Field& Table::field(std::string_view name) const { return impl_->fieldNamed(name); }
+
+bool Table::hasField(std::string_view name) const {
+  return std::any_of(impl_->header.fields.begin(), impl_->header.fields.end(),
+                     [&](const Field& f) { return sameName(f.name, name); });
+}
+
+void Table::setContainerBacklink(std::string_view container) {
+  impl_->requireExclusive("Changing the container link");
+  if (!impl_->header.foxFamily())
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
+                      "Older tables have no container link", impl_->path.string());
+  if (container.size() > dbf::kBacklinkSize)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                      "Container name over 263 bytes", std::string(container));
+  std::vector<std::uint8_t> bytes(dbf::kBacklinkSize, 0);
+  std::copy(container.begin(), container.end(), bytes.begin());
+  const std::uint64_t at = dbf::kHeaderSize + dbf::kDescriptorSize * impl_->header.fields.size() + 1;
+  io::writeBytes(*impl_->dbf, at, bytes);
+  impl_->header.backlink = std::string(container);
+}
+
+Value Table::Impl::valueOf(const Field& field, const std::vector<std::uint8_t>& bytes) const {
+  if (!field.isMemoLike()) return codec->decode(field, bytes);
+  if (codec->isNull(field, bytes)) return Null{};
+  const std::uint32_t block = codec->memoPointer(field, bytes);
+  if (block == 0) return std::string();
+  if (!memo) io::throwCorrupt(ErrorNumber::MemoCorrupt, path, "Memo field without a memo file");
+  return memo->read(block).data;
+}
+
+Value Table::get(std::string_view name) const {
+  return impl_->valueOf(impl_->fieldNamed(name), impl_->record);
+}
+
+std::string Table::text(std::string_view name) const {
+  const Field& f = impl_->fieldNamed(name);
+  if (impl_->eof) return {};
+  Value value = impl_->valueOf(f, impl_->record);
+  if (auto s = std::get_if<std::string>(&value)) return *s;
+  if (std::holds_alternative<Null>(value)) return {};
+  if (f.type == FieldType::Numeric || f.type == FieldType::Float || f.type == FieldType::Logical ||
+      f.type == FieldType::Date)
+    return impl_->codec->stored(f, impl_->record);
+  if (auto i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+  if (auto d = std::get_if<double>(&value))
+    return dbf::formatNumeric(*d, 40, f.decimals).value_or("");
+  if (auto t = std::get_if<DateTime>(&value)) return t->date.dtos();
+  return {};
+}
+
+Date Table::date(std::string_view name) const {
+  Value value = get(name);
+  if (auto d = std::get_if<Date>(&value)) return *d;
+  if (auto t = std::get_if<DateTime>(&value)) return t->date;
+  if (std::holds_alternative<Null>(value)) return Date();
+  throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                    "Field is not a date: " + std::string(name), impl_->path.string());
+}
+
+bool Table::logical(std::string_view name) const {
+  Value value = get(name);
+  if (auto b = std::get_if<bool>(&value)) return *b;
+  if (std::holds_alternative<Null>(value)) return false;
+  throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                    "Field is not logical: " + std::string(name), impl_->path.string());
+}
+
+double Table::number(std::string_view name) const {
+  Value value = get(name);
+  if (auto d = std::get_if<double>(&value)) return *d;
+  if (auto i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+  if (std::holds_alternative<Null>(value)) return 0;
+  throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                    "Field is not numeric: " + std::string(name), impl_->path.string());
+}
+
+bool Table::isNull(std::string_view name) const {
+  return !impl_->eof && impl_->codec->isNull(impl_->fieldNamed(name), impl_->record);
+}
+
+RecordView Table::record() const { return impl_->view(impl_->record); }
+
+}  // namespace voltrell::engine

@@ -1,0 +1,259 @@
+// Table: record count, record reads, and the cursor in record order or in a tag's order,
+// skipping deleted records when they are hidden.
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/dbf/dbf_format.h"
+#include "engine/dbf/table_files.h"
+#include "engine/dbf/table_impl.h"
+#include "engine/error.h"
+#include "engine/io/byte_order.h"
+#include "engine/io/file_util.h"
+
+namespace voltrell::engine {
+
+std::uint32_t Table::Impl::refreshCount() {
+  if (mode == OpenMode::Exclusive) return header.recordCount;
+  std::uint8_t bytes[4];
+  io::readExactly(*dbf, dbf::kOffCount, bytes, path, "the table header");
+  const std::uint64_t size = dbf->size();
+  const std::uint64_t fits = size > header.headerLength ? (size - header.headerLength) / header.recordLength : 0;
+  header.recordCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(io::getLe(bytes, 0, 4), fits));
+  return header.recordCount;
+}
+
+std::uint64_t Table::Impl::recordLockOffset(std::uint32_t n) const {
+  if (header.foxFamily() || index) return dbf::kHeaderLock - n;
+  return dbf::kLegacyLockBase + recordOffset(n);
+}
+
+std::uint64_t Table::Impl::headerLockOffset() const {
+  return header.foxFamily() || index ? dbf::kHeaderLock : dbf::kLegacyLockBase;
+}
+
+std::vector<std::uint8_t> Table::Impl::readRecord(std::uint32_t n) const {
+  std::vector<std::uint8_t> bytes(header.recordLength);
+  io::readExactly(*dbf, recordOffset(n), bytes, path, "record " + std::to_string(n));
+  return bytes;
+}
+
+RecordSource Table::Impl::recordSource() const {
+  auto buffer = std::make_shared<std::vector<std::uint8_t>>();
+  return [this, buffer](std::uint32_t n, RecordView& out) {
+    if (n < 1 || n > header.recordCount) return false;
+    *buffer = readRecord(n);
+    out = view(*buffer);
+    return true;
+  };
+}
+
+bool Table::Impl::hidden(const std::vector<std::uint8_t>& bytes) const {
+  return engineSettings().hideDeleted && bytes[0] == dbf::kDeleted;
+}
+
+void Table::Impl::load(std::uint32_t n, std::vector<std::uint8_t> bytes) {
+  recno = n;
+  record = std::move(bytes);
+  bof = false;
+  eof = false;
+}
+
+void Table::Impl::toEof() {
+  recno = header.recordCount + 1;
+  record = codec->blankRecord(header.recordLength);
+  eof = true;
+  bof = false;
+}
+
+// The first visible record from the top (direction 1) or the bottom (-1).
+std::optional<std::uint32_t> Table::Impl::firstVisible(int direction) {
+  const std::uint32_t count = refreshCount();
+  if (order != nullptr) {
+    auto n = direction > 0 ? order->first() : order->last();
+    while (n) {
+      auto bytes = readRecord(*n);
+      if (!hidden(bytes)) return n;
+      auto v = view(bytes);
+      n = direction > 0 ? order->after(*n, v) : order->before(*n, v);
+    }
+    return std::nullopt;
+  }
+  for (std::uint32_t n = direction > 0 ? 1 : count; n >= 1 && n <= count; n += static_cast<std::uint32_t>(direction))
+    if (!hidden(readRecord(n))) return n;
+  return std::nullopt;
+}
+
+// The visible record after (1) or before (-1) the current one.
+std::optional<std::uint32_t> Table::Impl::nextVisible(int direction) {
+  const std::uint32_t count = refreshCount();
+  if (order != nullptr) {
+    std::uint32_t n = recno;
+    auto bytes = record;
+    for (;;) {
+      auto v = view(bytes);
+      auto next = direction > 0 ? order->after(n, v) : order->before(n, v);
+      if (!next) return std::nullopt;
+      bytes = readRecord(*next);
+      if (!hidden(bytes)) return next;
+      n = *next;
+    }
+  }
+  for (std::uint32_t n = recno + static_cast<std::uint32_t>(direction); n >= 1 && n <= count;
+       n += static_cast<std::uint32_t>(direction))
+    if (!hidden(readRecord(n))) return n;
+  return std::nullopt;
+}
+
+std::uint32_t Table::recordCount() { return impl_->refreshCount(); }
+std::uint32_t Table::recno() const { return impl_->recno; }
+bool Table::bof() const { return impl_->bof; }
+bool Table::eof() const { return impl_->eof; }
+bool Table::deleted() const { return !impl_->eof && impl_->record[0] == dbf::kDeleted; }
+
+void Table::goTop() {
+  auto n = impl_->firstVisible(1);
+  if (n) return impl_->load(*n, impl_->readRecord(*n));
+  impl_->toEof();
+  impl_->bof = true;
+}
+
+void Table::goBottom() {
+  auto n = impl_->firstVisible(-1);
+  if (n) return impl_->load(*n, impl_->readRecord(*n));
+  impl_->toEof();
+  impl_->bof = true;
+}
+
+void Table::go(std::uint32_t recno) {
+  const std::uint32_t count = impl_->refreshCount();
+  if (recno < 1 || recno > count)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::RecordOutOfRange,
+                      "Record is out of range: " + std::to_string(recno) + " of " + std::to_string(count),
+                      impl_->path.string());
+  impl_->load(recno, impl_->readRecord(recno));
+}
+
+void Table::skip(std::int64_t count) {
+  Impl& t = *impl_;
+  if (count == 0) {
+    if (!t.eof) t.load(t.recno, t.readRecord(t.recno));
+    return;
+  }
+  if (count > 0) {
+    if (t.eof) return;
+    for (; count > 0; --count) {
+      auto n = t.nextVisible(1);
+      if (!n) return t.toEof();
+      t.load(*n, t.readRecord(*n));
+    }
+    return;
+  }
+  if (t.eof) {
+    auto last = t.firstVisible(-1);
+    if (!last) {
+      t.bof = true;
+      return;
+    }
+    t.load(*last, t.readRecord(*last));
+    ++count;
+  }
+  for (; count < 0; ++count) {
+    auto n = t.nextVisible(-1);
+    if (!n) {
+      t.bof = true;
+      return;
+    }
+    t.load(*n, t.readRecord(*n));
+  }
+}
+
+std::vector<TagInfo> Table::tags() const {
+  return impl_->index ? impl_->index->tags() : std::vector<TagInfo>{};
+}
+
+void Table::setOrder(std::string_view tag) {
+  if (tag.empty()) {
+    impl_->order = nullptr;
+    return;
+  }
+  if (!impl_->index)
+    throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
+                      "Tag not found: " + std::string(tag), impl_->path.string());
+  impl_->order = &impl_->index->tag(tag);
+}
+
+std::string Table::order() const { return impl_->order ? impl_->order->info().name : std::string(); }
+
+bool Table::seek(std::string_view key) {
+  Impl& t = *impl_;
+  if (t.order == nullptr)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::TagNotFound,
+                      "Seek needs an index order", t.path.string());
+  t.refreshCount();
+  auto n = t.order->seek(key);
+  while (n) {
+    auto bytes = t.readRecord(*n);
+    auto v = t.view(bytes);
+    auto found = t.order->keyOf(v);
+    if (!found || found->compare(0, key.size(), key) != 0) break;
+    if (!t.hidden(bytes)) {
+      t.load(*n, std::move(bytes));
+      return true;
+    }
+    n = t.order->after(*n, v);
+  }
+  t.toEof();
+  return false;
+}
+
+bool Table::seek(const Value& key) {
+  if (impl_->order == nullptr)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::TagNotFound,
+                      "Seek needs an index order", impl_->path.string());
+  return seek(impl_->order->encodeKey(key));
+}
+
+void Table::createTag(const TagSpec& tag) {
+  Impl& t = *impl_;
+  t.requireWritable("Creating a tag");
+  t.refreshCount();
+  if (!t.index) {
+    auto indexPath = dbf::sidecarPath(*t.fs, t.path, dbf::Sidecar::Index);
+    t.index = createStructuralIndex(t.indexContext(indexPath, t.header.fields));
+    t.writeHeaderByte(dbf::kOffFlags, static_cast<std::uint8_t>(t.header.flags | dbf::kFlagCdx));
+    t.header.flags |= dbf::kFlagCdx;
+  }
+  const std::string current = order();
+  t.order = nullptr;
+  t.index->createTag(tag, t.recordSource());
+  if (!current.empty()) setOrder(current);
+}
+
+void Table::deleteTag(std::string_view tag) {
+  Impl& t = *impl_;
+  t.requireWritable("Deleting a tag");
+  if (!t.index)
+    throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
+                      "Tag not found: " + std::string(tag), t.path.string());
+  const std::string current = order();
+  t.order = nullptr;
+  t.index->deleteTag(tag);
+  if (!current.empty() && !std::equal(current.begin(), current.end(), tag.begin(), tag.end(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+      }))
+    setOrder(current);
+}
+
+void Table::reindex() {
+  Impl& t = *impl_;
+  t.requireWritable("Reindexing");
+  if (!t.index) return;
+  t.refreshCount();
+  const std::string current = order();
+  t.order = nullptr;
+  t.index->rebuild(t.recordSource());
+  if (!current.empty()) setOrder(current);
+}
+
+}  // namespace voltrell::engine

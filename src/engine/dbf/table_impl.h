@@ -1,0 +1,80 @@
+#pragma once
+// The state behind a Table (internal): its files, header, cursor and index, and the
+// helpers that the parts of the table code share (table.cpp: opening and reading;
+// table_cursor.cpp: navigation and order; table_write.cpp: record writes;
+// table_rewrite.cpp: pack, zap and adding a field).
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/dbf/record_codec.h"
+#include "engine/dbf/table_header.h"
+#include "engine/fpt/memo_file.h"
+#include "engine/table.h"
+#include "engine/table_index.h"
+
+namespace voltrell::engine {
+
+struct Table::Impl {
+  FileSystem* fs = nullptr;
+  std::filesystem::path path;
+  OpenMode mode = OpenMode::Shared;
+  bool readOnly = false;
+  std::unique_ptr<File> dbf;
+  dbf::TableHeader header;
+  std::unique_ptr<dbf::RecordCodec> codec;
+  std::unique_ptr<fpt::MemoFile> memo;
+  std::unique_ptr<TableIndex> index;
+  TagOrder* order = nullptr;
+
+  std::uint32_t recno = 0;
+  bool bof = true;
+  bool eof = true;
+  std::vector<std::uint8_t> record;  // the current record; blank at EOF
+  Date headerDateOnDisk;
+
+  bool shared() const { return mode == OpenMode::Shared && !readOnly; }
+  void setHeader(dbf::TableHeader newHeader);
+  void openSidecars();
+  IndexContext indexContext(const std::filesystem::path& indexPath, const std::vector<Field>& fields) const;
+
+  // Record count, re-read from the header (and clipped to the file size) in shared use.
+  std::uint32_t refreshCount();
+  std::uint64_t recordOffset(std::uint32_t n) const {
+    return header.headerLength + std::uint64_t{n - 1} * header.recordLength;
+  }
+  std::uint64_t recordLockOffset(std::uint32_t n) const;
+  std::uint64_t headerLockOffset() const;
+  std::vector<std::uint8_t> readRecord(std::uint32_t n) const;
+  RecordView view(const std::vector<std::uint8_t>& bytes) const { return {&header.fields, bytes}; }
+  RecordSource recordSource() const;
+
+  const Field& fieldNamed(std::string_view name) const;
+  bool hidden(const std::vector<std::uint8_t>& bytes) const;
+  Value valueOf(const Field& field, const std::vector<std::uint8_t>& bytes) const;
+
+  // Cursor moves (table_cursor.cpp).
+  void load(std::uint32_t n, std::vector<std::uint8_t> bytes);
+  void toEof();
+  std::optional<std::uint32_t> firstVisible(int direction);
+  std::optional<std::uint32_t> nextVisible(int direction);
+
+  // Writes (table_write.cpp).
+  void requireWritable(const char* what) const;
+  void requireExclusive(const char* what) const;
+  void requireCurrent() const;
+  void writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
+                   const std::vector<std::uint8_t>& before);
+  void touchHeaderDate();
+  void writeHeaderByte(std::size_t offset, std::uint8_t value);
+  void changeRecord(const std::vector<std::pair<std::string, Value>>& values,
+                    std::optional<std::uint8_t> deletionFlag);
+
+  // Whole-table rewrites (table_rewrite.cpp); `keep` false drops a record.
+  void rewrite(const dbf::TableHeader& target, bool dropDeleted, bool dropAll, bool backups);
+};
+
+Date engineToday();
+
+}  // namespace voltrell::engine

@@ -1,0 +1,153 @@
+#include "engine/fpt/memo_file.h"
+
+#include <algorithm>
+
+#include "engine/error.h"
+#include "engine/fpt/memo_format.h"
+#include "engine/io/byte_order.h"
+#include "engine/io/file_util.h"
+#include "engine/io/lock_retry.h"
+
+namespace voltrell::engine::fpt {
+
+MemoFile::MemoFile(std::unique_ptr<File> file, std::filesystem::path path, std::uint32_t blockSize,
+                   bool shared, bool readOnly, Dialect dialect)
+    : file_(std::move(file)), path_(std::move(path)), blockSize_(blockSize), shared_(shared),
+      readOnly_(readOnly), dialect_(dialect) {}
+
+void MemoFile::corrupt(const std::string& what) const {
+  io::throwCorrupt(ErrorNumber::MemoCorrupt, path_, what);
+}
+
+std::unique_ptr<MemoFile> MemoFile::open(FileSystem& fs, const std::filesystem::path& path,
+                                         bool readOnly, bool shared, Dialect dialect) {
+  auto file = fs.open(path, readOnly ? OpenFlags::ReadOnly : OpenFlags::ReadWrite);
+  if (dialect == Dialect::Dbt)
+    return std::unique_ptr<MemoFile>(new MemoFile(std::move(file), path, kDbtBlockSize, shared, true, dialect));
+  auto header = io::readBytes(*file, 0, kHeaderSize);
+  if (header.size() < kHeaderSize)
+    io::throwCorrupt(ErrorNumber::MemoCorrupt, path, "Memo file header truncated");
+  std::uint32_t blockSize = io::getBe(header, kOffBlockSize, 2);
+  if (blockSize == 0) io::throwCorrupt(ErrorNumber::MemoCorrupt, path, "Bad memo block size 0");
+  std::uint32_t next = io::getBe(header, kOffNextFree, 4);
+  if (next < firstUsableBlock(blockSize))
+    io::throwCorrupt(ErrorNumber::MemoCorrupt, path,
+                     "Memo next free block " + std::to_string(next) + " lies inside the header");
+  return std::unique_ptr<MemoFile>(new MemoFile(std::move(file), path, blockSize, shared, readOnly, dialect));
+}
+
+std::unique_ptr<MemoFile> MemoFile::create(FileSystem& fs, const std::filesystem::path& path,
+                                           int blockSize, bool shared) {
+  std::uint32_t size = blockSize <= 0 ? 1u
+                       : blockSize <= 32 ? static_cast<std::uint32_t>(blockSize) * 512u
+                                         : static_cast<std::uint32_t>(blockSize);
+  if (size > 0xFFFF)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                      "Memo block size over 65535", path.string());
+  auto file = fs.open(path, OpenFlags::CreateOrReplace);
+  std::vector<std::uint8_t> header(kHeaderSize, 0);
+  io::putBe(header, kOffNextFree, 4, firstUsableBlock(size));
+  io::putBe(header, kOffBlockSize, 2, size);
+  io::writeBytes(*file, 0, header);
+  return std::unique_ptr<MemoFile>(new MemoFile(std::move(file), path, size, shared, false, Dialect::Fpt));
+}
+
+MemoBlock MemoFile::read(std::uint32_t block) {
+  const std::uint64_t size = file_->size();
+  if (block < firstUsableBlock(blockSize_))
+    corrupt("Memo pointer " + std::to_string(block) + " lies inside the memo header");
+  if (dialect_ == Dialect::Dbt) return readDbt(block, size);
+  const std::uint64_t offset = std::uint64_t{block} * blockSize_;
+  if (offset + kBlockHeaderSize > size)
+    corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
+  std::uint8_t head[kBlockHeaderSize];
+  io::readExactly(*file_, offset, head, path_, "a memo block header");
+  MemoBlock result;
+  result.type = io::getBe(head, kOffBlockType, 4);
+  std::uint64_t length = std::min<std::uint64_t>(io::getBe(head, kOffBlockLength, 4),
+                                                 size - offset - kBlockHeaderSize);
+  result.data.resize(static_cast<std::size_t>(length));
+  std::size_t got = file_->readAt(offset + kBlockHeaderSize,
+                                  std::as_writable_bytes(std::span(result.data)));
+  result.data.resize(got);
+  return result;
+}
+
+MemoBlock MemoFile::readDbt(std::uint32_t block, std::uint64_t size) {
+  std::uint64_t offset = std::uint64_t{block} * kDbtBlockSize;
+  if (offset >= size)
+    corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
+  MemoBlock result{kTypeText, {}};
+  while (offset < size) {
+    auto chunk = io::readBytes(*file_, offset, kDbtBlockSize);
+    auto end = std::find(chunk.begin(), chunk.end(), kDbtTerminator);
+    result.data.append(chunk.begin(), end);
+    if (end != chunk.end() || chunk.empty()) break;
+    offset += chunk.size();
+  }
+  return result;
+}
+
+std::uint32_t MemoFile::nextFree() {
+  std::uint8_t bytes[4];
+  io::readExactly(*file_, kOffNextFree, bytes, path_, "the memo header");
+  std::uint32_t next = io::getBe(bytes, 0, 4);
+  if (next < firstUsableBlock(blockSize_))
+    corrupt("Memo next free block " + std::to_string(next) + " lies inside the header");
+  return next;
+}
+
+void MemoFile::writeImage(std::uint64_t offset, const std::vector<std::uint8_t>& image) {
+  io::writeBytes(*file_, offset, image);
+}
+
+std::uint32_t MemoFile::append(const std::vector<std::uint8_t>& image, std::uint32_t blocks) {
+  io::ScopedLock lock(*file_, kAllocationLock, shared_, path_, "The memo file");
+  std::uint32_t at = nextFree();
+  if (std::uint64_t{at} + blocks > 0xFFFFFFFFull) corrupt("Memo file is full");
+  writeImage(std::uint64_t{at} * blockSize_, image);
+  std::uint8_t next[4];
+  io::putBe(next, 0, 4, at + blocks);
+  io::writeBytes(*file_, kOffNextFree, next);
+  return at;
+}
+
+std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock,
+                              MemoUndo& undo) {
+  undo = {};
+  if (readOnly_ || dialect_ == Dialect::Dbt)
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly,
+                      "Memo file cannot be written", path_.string());
+  if (data.empty()) return 0;
+  if (data.size() > 0xFFFFFFFFu - kBlockHeaderSize) corrupt("Memo value too large");
+  const std::uint64_t used = kBlockHeaderSize + data.size();
+  const auto blocks = static_cast<std::uint32_t>((used + blockSize_ - 1) / blockSize_);
+  std::vector<std::uint8_t> image(std::size_t{blocks} * blockSize_, 0);
+  io::putBe(image, kOffBlockType, 4, type);
+  io::putBe(image, kOffBlockLength, 4, data.size());
+  std::copy(data.begin(), data.end(), image.begin() + kBlockHeaderSize);
+
+  if (oldBlock >= firstUsableBlock(blockSize_)) {
+    const std::uint64_t offset = std::uint64_t{oldBlock} * blockSize_;
+    const std::uint64_t size = file_->size();
+    auto head = io::readBytes(*file_, offset, kBlockHeaderSize);
+    if (head.size() == kBlockHeaderSize) {
+      std::uint64_t oldUsed = kBlockHeaderSize + std::uint64_t{io::getBe(head, kOffBlockLength, 4)};
+      std::uint64_t oldBlocks = (oldUsed + blockSize_ - 1) / blockSize_;
+      if (blocks <= oldBlocks && offset + oldUsed <= size) {
+        undo = {offset, io::readBytes(*file_, offset, image.size()), size, true};
+        writeImage(offset, image);
+        return oldBlock;
+      }
+    }
+  }
+  return append(image, blocks);
+}
+
+void MemoFile::restore(const MemoUndo& undo) {
+  if (!undo.active) return;
+  io::writeBytes(*file_, undo.offset, undo.bytes);
+  if (file_->size() > undo.fileSize) file_->truncate(undo.fileSize);
+}
+
+}  // namespace voltrell::engine::fpt

@@ -1,0 +1,68 @@
+#pragma once
+// A table's memo file (.FPT, or the older .DBT read only): reads memo blocks with every
+// pointer and length checked against the file, stores values by rewriting in place when
+// they fit the old blocks and appending at next-free otherwise (under the allocation lock in
+// shared use). Damage throws MemoCorrupt naming the file and the fault.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/file.h"
+
+namespace voltrell::engine::fpt {
+
+enum class Dialect { Fpt, Dbt };
+
+// Old bytes of an in-place rewrite, to put back when the record write that follows fails.
+struct MemoUndo {
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t fileSize = 0;
+  bool active = false;
+};
+
+struct MemoBlock {
+  std::uint32_t type = 0;
+  std::string data;
+};
+
+class MemoFile {
+ public:
+  static std::unique_ptr<MemoFile> open(FileSystem& fs, const std::filesystem::path& path,
+                                        bool readOnly, bool shared, Dialect dialect);
+  // A new empty .FPT (replacing any file of that name). Block sizes 1..32 mean units of 512.
+  static std::unique_ptr<MemoFile> create(FileSystem& fs, const std::filesystem::path& path,
+                                          int blockSize, bool shared);
+
+  MemoBlock read(std::uint32_t block);
+  // Stores `data` for a record whose memo was at `oldBlock` (0: none); returns the block
+  // now holding it (0 for empty data). `undo` receives what an in-place rewrite overwrote.
+  std::uint32_t store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock, MemoUndo& undo);
+  void restore(const MemoUndo& undo);
+
+  std::uint32_t blockSize() const { return blockSize_; }
+  const std::filesystem::path& path() const { return path_; }
+  void sync() { file_->sync(); }
+
+ private:
+  MemoFile(std::unique_ptr<File> file, std::filesystem::path path, std::uint32_t blockSize,
+           bool shared, bool readOnly, Dialect dialect);
+  MemoBlock readDbt(std::uint32_t block, std::uint64_t size);
+  std::uint32_t nextFree();
+  std::uint32_t append(const std::vector<std::uint8_t>& image, std::uint32_t blocks);
+  void writeImage(std::uint64_t offset, const std::vector<std::uint8_t>& image);
+  [[noreturn]] void corrupt(const std::string& what) const;
+
+  std::unique_ptr<File> file_;
+  std::filesystem::path path_;
+  std::uint32_t blockSize_;
+  bool shared_;
+  bool readOnly_;
+  Dialect dialect_;
+};
+
+}  // namespace voltrell::engine::fpt

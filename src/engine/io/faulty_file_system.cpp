@@ -1,0 +1,117 @@
+#include "engine/io/faulty_file_system.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/error.h"
+
+namespace voltrell::engine::io {
+
+struct FaultyFileSystem::State {
+  std::optional<Fault> fault;
+  int remaining = 0;
+  bool sticky = false;
+  std::string pathPart;
+  int fired = 0;
+
+  // True when this operation of kind `kind` on `path` must fail.
+  bool strikes(Fault kind, const std::filesystem::path& path) {
+    if (fault != kind || path.string().find(pathPart) == std::string::npos) return false;
+    if (remaining > 0) {
+      --remaining;
+      return false;
+    }
+    if (fired > 0 && !sticky) return false;
+    ++fired;
+    return true;
+  }
+  bool writeFault(const std::filesystem::path& path, Fault& which) {
+    for (Fault kind : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull}) {
+      if (strikes(kind, path)) {
+        which = kind;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
+  throw EngineError(ErrorKind::Io, ErrorNumber::WriteFailed, what,
+                    path.string() + ": injected failure");
+}
+
+class FaultyFile final : public File {
+ public:
+  FaultyFile(std::unique_ptr<File> base, std::filesystem::path path,
+             std::shared_ptr<FaultyFileSystem::State> state)
+      : base_(std::move(base)), path_(std::move(path)), state_(std::move(state)) {}
+
+  std::size_t readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    return base_->readAt(offset, buffer);
+  }
+  void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
+    Fault which{};
+    if (!state_->writeFault(path_, which)) return base_->writeAt(offset, data);
+    if (which == Fault::ShortWrite) {
+      base_->writeAt(offset, data.first(data.size() / 2));
+      fail("Cannot write file", path_);
+    }
+    if (which == Fault::DiskFull) {
+      std::uint64_t size = base_->size();
+      if (offset < size)
+        base_->writeAt(offset, data.first(static_cast<std::size_t>(
+                                   std::min<std::uint64_t>(data.size(), size - offset))));
+      if (offset + data.size() <= size) return;
+      throw EngineError(ErrorKind::Io, ErrorNumber::WriteFailed, "Cannot write file",
+                        path_.string() + ": No space left on device (injected)");
+    }
+    fail("Cannot write file", path_);
+  }
+  std::uint64_t size() override { return base_->size(); }
+  void truncate(std::uint64_t size) override { base_->truncate(size); }
+  void sync() override {
+    if (state_->strikes(Fault::FailSync, path_)) fail("Cannot flush file", path_);
+    base_->sync();
+  }
+  bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type) override {
+    if (state_->strikes(Fault::RefuseLock, path_)) return false;
+    return base_->tryLock(offset, length, type);
+  }
+  void unlock(std::uint64_t offset, std::uint64_t length) override { base_->unlock(offset, length); }
+
+ private:
+  std::unique_ptr<File> base_;
+  std::filesystem::path path_;
+  std::shared_ptr<FaultyFileSystem::State> state_;
+};
+
+}  // namespace
+
+FaultyFileSystem::FaultyFileSystem(FileSystem& base)
+    : base_(base), state_(std::make_shared<State>()) {}
+FaultyFileSystem::~FaultyFileSystem() = default;
+
+void FaultyFileSystem::arm(Fault fault, int after, bool sticky, std::string pathPart) {
+  *state_ = State{fault, after, sticky, std::move(pathPart), 0};
+}
+void FaultyFileSystem::disarm() { state_->fault.reset(); }
+int FaultyFileSystem::fired() const { return state_->fired; }
+
+std::unique_ptr<File> FaultyFileSystem::open(const std::filesystem::path& path, OpenFlags flags) {
+  return std::make_unique<FaultyFile>(base_.open(path, flags), path, state_);
+}
+bool FaultyFileSystem::exists(const std::filesystem::path& path) { return base_.exists(path); }
+void FaultyFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (state_->strikes(Fault::FailRename, from)) fail("Cannot rename file", from);
+  base_.rename(from, to);
+}
+void FaultyFileSystem::remove(const std::filesystem::path& path) { base_.remove(path); }
+void FaultyFileSystem::syncFolder(const std::filesystem::path& folder) {
+  if (state_->strikes(Fault::FailSync, folder)) fail("Cannot flush folder", folder);
+  base_.syncFolder(folder);
+}
+
+}  // namespace voltrell::engine::io

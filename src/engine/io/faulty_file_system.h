@@ -1,0 +1,46 @@
+#pragma once
+// A FileSystem for tests that forwards to another one and fails on demand: a write that
+// fails, a short write, a full disk, a refused lock, a failed flush or rename, after a
+// chosen number of matching operations. Errors are the engine's (kind Io, number WriteFailed).
+
+#include <memory>
+#include <string>
+
+#include "engine/file.h"
+
+namespace voltrell::engine::io {
+
+enum class Fault {
+  FailWrite,   // writeAt throws, nothing written
+  ShortWrite,  // writeAt writes the first half, then throws
+  DiskFull,    // writeAt keeps the bytes inside the current size, then throws (no space)
+  RefuseLock,  // tryLock returns false
+  FailSync,    // sync / syncFolder throw
+  FailRename,  // rename throws, nothing renamed
+};
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& base = FileSystem::real());
+  ~FaultyFileSystem() override;
+
+  // The next `after` operations that the fault applies to succeed, then it fires: once, or
+  // on every later one when `sticky`. Only files whose path contains `pathPart` count.
+  void arm(Fault fault, int after = 0, bool sticky = false, std::string pathPart = {});
+  void disarm();
+  int fired() const;  // how often the armed fault fired
+
+  std::unique_ptr<File> open(const std::filesystem::path& path, OpenFlags flags) override;
+  bool exists(const std::filesystem::path& path) override;
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  void remove(const std::filesystem::path& path) override;
+  void syncFolder(const std::filesystem::path& folder) override;
+
+  struct State;
+
+ private:
+  FileSystem& base_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace voltrell::engine::io
