@@ -1,0 +1,10 @@
+#include "forms/input_settings.h"
+
+namespace voltrell::forms {
+
+InputSettings& inputSettings() {
+  static InputSettings settings;
+  return settings;
+}
+
+}  // namespace voltrell::forms
