@@ -110,6 +110,7 @@ std::vector<Field> layoutFields(const std::vector<FieldSpec>& specs) {
     if (spec.type == FieldType::Currency) f.decimals = 4;
     if (spec.type == FieldType::Double) f.decimals = std::clamp(spec.decimals, 0, 18);
     if (spec.nullable) f.flags |= kFieldNullable;
+    if (std::string_view("IYBT").find(letter) != std::string_view::npos) f.flags |= kFieldBinary;
     if (spec.binary && (spec.type == FieldType::Character || spec.type == FieldType::Memo))
       f.flags |= kFieldBinary;
     f.offset = offset;
