@@ -1,0 +1,195 @@
+#include "store/table_creation.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+
+#include "common/file_names.h"
+#include "engine/container.h"
+#include "engine/error.h"
+#include "engine/table.h"
+#include "store/data_folder.h"
+#include "store/lock_file.h"
+#include "store/parameter_keys.h"
+#include "store/schema.h"
+
+namespace voltrell::store {
+
+namespace {
+
+using engine::Container;
+using engine::OpenMode;
+using engine::Table;
+
+constexpr char kInitialVersion[] = "1.00";
+
+// Copies every visible record of the defaults table into the new POPPM, field by field for
+// the fields both tables have.
+void appendDefaults(Table& poppm, const QString& defaultsTable) {
+  auto defaults = Table::open(nativePath(defaultsTable),
+                              {.mode = OpenMode::Shared, .readOnly = true});
+  for (defaults->goTop(); !defaults->eof(); defaults->skip()) {
+    std::vector<std::pair<std::string, engine::Value>> values;
+    for (const engine::Field& field : defaults->fields()) {
+      if (field.isSystem() || !poppm.hasField(field.name)) continue;
+      values.emplace_back(field.name, defaults->get(field.name));
+    }
+    poppm.appendBlank();
+    poppm.replace(values);
+  }
+}
+
+// Seeds a new POPPM: the version record, or the defaults' records with their version
+// record set to "1.00" (none when the defaults hold no version record).
+void seedParameters(Table& poppm, const QString& defaultsFolder) {
+  const auto defaultsName = common::existingName(defaultsFolder, QStringLiteral("POPPM.DBF"));
+  if (!defaultsName) {
+    poppm.appendBlank();
+    poppm.replace({{fields::DESIGNATOR, std::string(kStructureVersion.designator)},
+                   {fields::CODE, std::string(kStructureVersion.code)},
+                   {fields::DESCRIP, std::string(kInitialVersion)}});
+    return;
+  }
+  appendDefaults(poppm, defaultsFolder + *defaultsName);
+  for (poppm.goTop(); !poppm.eof(); poppm.skip()) {
+    if (trimmed(poppm.text(fields::DESIGNATOR)) == kStructureVersion.designator &&
+        trimmed(poppm.text(fields::CODE)) == kStructureVersion.code) {
+      poppm.replace(fields::DESCRIP, std::string(kInitialVersion));
+      return;
+    }
+  }
+}
+
+// Whether the table has the tag with the same key (pack has then rebuilt it already).
+bool hasTag(const Table& table, const engine::TagSpec& spec) {
+  for (const engine::TagInfo& info : table.tags()) {
+    if (QString::fromStdString(info.name).compare(QString::fromLatin1(spec.name.c_str()),
+                                                  Qt::CaseInsensitive) == 0) {
+      return QString::fromStdString(info.expression).remove(QLatin1Char(' ')).toUpper() ==
+                 QString::fromStdString(spec.expression).toUpper() &&
+             info.descending == spec.descending && info.forClause == spec.forClause;
+    }
+  }
+  return false;
+}
+
+class Job {
+ public:
+  Job(const QString& folder, const QString& defaultsFolder, CreationProgress& progress)
+      : folder_(folder), defaultsFolder_(defaultsFolder), progress_(progress) {}
+
+  void run() {
+    openOrCreateContainer();
+    for (const TableDef* def : createdTables()) makeTable(*def);
+    makeTable(popHol());
+    container_->pack();
+    packOthers();
+    container_.reset();
+    common::deleteMatching(folder_, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"),
+                                     QStringLiteral("*.ZIP")});
+  }
+
+ private:
+  void openOrCreateContainer() {
+    const QString name = QStringLiteral("Voltrell.DBC");
+    if (const auto existing = common::existingName(folder_, name)) {
+      container_ = Container::open(nativePath(folder_ + *existing), {.mode = OpenMode::Exclusive});
+      return;
+    }
+    progress_.status(QStringLiteral("Creating Database"));
+    container_ = Container::create(nativePath(folder_ + name));
+    progress_.status(QStringLiteral("Creating Tables"));
+  }
+
+  // Box name and the texts it shows while the table is created, packed and indexed.
+  struct Steps {
+    QString box, creating, packing, indexing;
+  };
+
+  static Steps stepsFor(const TableDef& def) {
+    const QString name = QString::fromLatin1(def.name);
+    const QString creating = QStringLiteral("Creating...");
+    const QString packing = QStringLiteral("Packing...");
+    if (def.name == POPPJ) return {name, creating, packing, QStringLiteral("Indexing...")};
+    if (def.name == POPPM) return {name, creating, packing, QStringLiteral("Indexing POPPM...")};
+    if (def.name == POPASSET) return {name, QStringLiteral("POPASSET..."), packing, {}};
+    if (def.name == POPEVENT) return {name, QStringLiteral("POPEVENT..."), {}, {}};
+    if (def.name == POPATT) {
+      return {QStringLiteral("PopAtt"), QStringLiteral("POPATT..."),
+              QStringLiteral("Packing POPATT..."), QStringLiteral("Indexing POPATT1...")};
+    }
+    return {QStringLiteral("PopHol"), QStringLiteral("POPHOL..."), packing,
+            QStringLiteral("Indexing POPHOL...")};
+  }
+
+  void makeTable(const TableDef& def) {
+    const Steps steps = stepsFor(def);
+    const QString fileName = QString::fromLatin1(def.name) + QStringLiteral(".DBF");
+    std::unique_ptr<Table> table;
+    bool packed = false;
+    if (const auto existing = common::existingName(folder_, fileName)) {
+      table = Table::open(nativePath(folder_ + *existing), {.mode = OpenMode::Exclusive});
+      if (!steps.packing.isEmpty()) progress_.box(steps.box, steps.packing);
+      table->pack();  // rebuilds every tag the table has
+      packed = true;
+    } else {
+      progress_.box(steps.box, steps.creating);
+      table = Table::create(nativePath(folder_ + fileName), def.fields);
+      if (def.name == POPPM) seedParameters(*table, defaultsFolder_);
+    }
+    if (def.name == POPATT) progress_.box(steps.box, QStringLiteral("Indexing POPATT..."));
+    if (!steps.indexing.isEmpty()) progress_.box(steps.box, steps.indexing);
+    for (const engine::TagSpec& tag : def.tags) {
+      if (!packed || !hasTag(*table, tag)) table->createTag(tag);
+    }
+    container_->registerTable(*table);
+    progress_.box(steps.box, doneText(table->recordCount()));
+    done_ << QString::fromLatin1(def.name);
+  }
+
+  // Packs every table of the catalogue that is not done yet; tables that cannot be opened
+  // exclusively are skipped without a message.
+  void packOthers() {
+    for (const engine::ContainerTable& entry : container_->tables()) {
+      const QString name = QString::fromStdString(entry.name).trimmed().toUpper();
+      if (done_.contains(name)) continue;
+      progress_.box(QStringLiteral("AllOthers"), name + QStringLiteral("..."));
+      const auto file = common::existingName(folder_, name + QStringLiteral(".DBF"));
+      if (file) {
+        try {
+          Table::open(nativePath(folder_ + *file), {.mode = OpenMode::Exclusive})->pack();
+        } catch (const engine::EngineError&) {
+          // Skipped: in use elsewhere or not openable.
+        }
+      }
+      done_ << name;
+    }
+  }
+
+  QString folder_;
+  QString defaultsFolder_;
+  CreationProgress& progress_;
+  std::unique_ptr<Container> container_;
+  QStringList done_;
+};
+
+}  // namespace
+
+QString doneText(std::uint32_t records) {
+  return QStringLiteral("Done:%1 Records").arg(records, 8);
+}
+
+CreationOutcome createPackAndReindex(const QString& folder, const QString& defaultsFolder,
+                                     CreationProgress& progress) {
+  DataFolderLock::Refusal refusal{};
+  const auto lock = DataFolderLock::take(folder, &refusal);
+  if (!lock) {
+    return refusal == DataFolderLock::Refusal::AlreadyLocked ? CreationOutcome::AlreadyLocked
+                                                             : CreationOutcome::CannotLock;
+  }
+  Job(folder, defaultsFolder, progress).run();
+  return CreationOutcome::Done;
+}
+
+}  // namespace voltrell::store

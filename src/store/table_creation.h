@@ -1,0 +1,35 @@
+#pragma once
+// Table creation, packing and reindexing of a data folder under its lock file: creates the
+// container and each missing table (POPPM seeded from the defaults folder), packs and
+// reindexes the tables that exist, packs the catalogue and every other table it registers,
+// and deletes the leftover *.TB*, *.BAK and *.ZIP files of the folder. Engine failures
+// propagate (the caller's general handler reports them); the lock file is then left behind.
+
+#include <QString>
+
+namespace voltrell::store {
+
+// Where the steps report progress; the window paints each change at once.
+class CreationProgress {
+ public:
+  virtual ~CreationProgress() = default;
+  virtual void status(const QString& text) = 0;
+  // box: "POPPJ", "POPPM", "POPASSET", "POPEVENT", "PopAtt", "PopHol" or "AllOthers".
+  virtual void box(const QString& box, const QString& text) = 0;
+};
+
+enum class CreationOutcome {
+  Done,
+  AlreadyLocked,  // a lock file exists: nothing was changed
+  CannotLock,     // the lock file could not be created
+};
+
+// `folder` is the data folder with its closing separator; `defaultsFolder` the program's
+// DEFAULTS folder with its closing separator.
+CreationOutcome createPackAndReindex(const QString& folder, const QString& defaultsFolder,
+                                     CreationProgress& progress);
+
+// "Done:" + the record count right-aligned in 8 characters + " Records".
+QString doneText(std::uint32_t records);
+
+}  // namespace voltrell::store
