@@ -285,11 +285,11 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     return;
   }
   if (pieces.size() == 1) {
-    bool lastChanged = isRoot || before.entries.empty() ||
+    bool lastChanged = before.entries.empty() ||
                        compareEntry(before.entries.back(), node.entries.back().key,
                                     node.entries.back().recno) != 0;
     writeNode(node);
-    if (!lastChanged) return;
+    if (isRoot || !lastChanged) return;
     Node parent = *path[level - 1].node;
     Entry& link = parent.entries[path[level - 1].index];
     link.key = node.entries.back().key;

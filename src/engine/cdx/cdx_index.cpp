@@ -6,6 +6,7 @@
 #include "engine/cdx/cdx_format.h"
 #include "engine/cdx/leaf_codec.h"
 #include "engine/cdx/page_bytes.h"
+#include "engine/cdx/table_records.h"
 #include "engine/cdx/tag_keys.h"
 #include "engine/error.h"
 
@@ -60,6 +61,8 @@ std::unique_ptr<File> openFile(const IndexContext& context, bool create) {
 
 CdxIndex::CdxIndex(const IndexContext& context, bool create) : context_(context) {
   if (context_.fields == nullptr) throw std::logic_error("index opened without a field list");
+  FileSystem& fs = context_.fileSystem != nullptr ? *context_.fileSystem : FileSystem::real();
+  records_ = recordsBeside(fs, context_.path, context_.fields);
   store_ = std::make_unique<PageStore>(openFile(context_, create), context_.path.string(),
                                        context_.mode == OpenMode::Shared,
                                        context_.readOnly && !create);
@@ -171,7 +174,7 @@ void CdxIndex::recordAppended(std::uint32_t recno, const RecordView& record) {
   }
   for (auto& [t, key] : changes) {
     t->tree().setRecordHint(recordHint_);
-    t->apply(recno, std::nullopt, key);
+    t->apply(recno, std::nullopt, key, records_);
   }
   batch.commit();
 }
@@ -196,7 +199,7 @@ void CdxIndex::recordReplaced(std::uint32_t recno, const RecordView& before,
   }
   for (auto& c : changes) {
     c.tag->tree().setRecordHint(recordHint_);
-    c.tag->apply(recno, c.before, c.after);
+    c.tag->apply(recno, c.before, c.after, records_);
   }
   batch.commit();
 }

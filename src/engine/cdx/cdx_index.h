@@ -29,7 +29,11 @@ class CdxIndex : public TableIndex {
   void deleteTag(std::string_view name) override;
   void rebuild(const RecordSource& records) override;
 
+  // Where unique tags read other records from (default: the table file beside the index).
+  void setRecordReader(RecordSource records) { records_ = std::move(records); }
+
   PageStore& store() { return *store_; }
+  const std::vector<Field>& fields() const { return *context_.fields; }
   CdxTag& cdxTag(std::string_view name);
   std::vector<CdxTag*> liveTags();
   // Re-reads the directory when another process changed the file (inside a read section).
@@ -49,6 +53,7 @@ class CdxIndex : public TableIndex {
   std::vector<std::unique_ptr<CdxTag>> retired_;
   std::uint64_t loadedEpoch_ = 0;
   std::uint32_t recordHint_ = 1;
+  RecordSource records_;
 };
 
 }  // namespace voltrell::engine::cdx

@@ -159,9 +159,17 @@ std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {
 }
 
 void CdxTag::apply(std::uint32_t recno, const std::optional<std::string>& before,
-                   const std::optional<std::string>& after) {
+                   const std::optional<std::string>& after, const RecordSource& records) {
   if (before == after) return;
-  if (before) tree_.remove(*before, recno);
+  if (before && tree_.remove(*before, recno) && info_.unique) {
+    RecordView view;
+    for (std::uint32_t r = 1; records(r, view); ++r) {
+      if (r != recno && keyOf(view) == before) {
+        tree_.insert(*before, r);
+        break;
+      }
+    }
+  }
   if (!after) return;
   if (info_.unique) {
     auto at = tree_.lowerBound([&](const Entry& e) { return e.key >= *after; });

@@ -37,10 +37,10 @@ class CdxTag : public TagOrder {
   // Throws unless keys of this tag can be computed and written.
   void requireWritable() const;
   void requireEvaluable() const;
-  // Makes the tag match the record's change (old key out, new key in); unique tags keep the
-  // lowest record of each key among those they are told of.
+  // Makes the tag match the record's change (old key out, new key in). A unique tag that
+  // loses the record it held for a key takes the next record with that key from `records`.
   void apply(std::uint32_t recno, const std::optional<std::string>& before,
-             const std::optional<std::string>& after);
+             const std::optional<std::string>& after, const RecordSource& records);
 
   TagHeader header() const;
   void moveTo(std::uint32_t headerOffset, std::uint32_t root);

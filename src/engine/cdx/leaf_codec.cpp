@@ -59,7 +59,9 @@ LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno) {
   LeafWidths w;
   w.countBits = bitsFor(static_cast<std::uint32_t>(keyLength));
   w.recordBits = bitsFor(std::max<std::uint32_t>(maxRecno, 1));
-  while ((w.recordBits + 2 * w.countBits) % 8 != 0) ++w.recordBits;
+  while ((w.recordBits + 2 * w.countBits) % 8 != 0 || w.recordBits + 2 * w.countBits < 16) {
+    ++w.recordBits;  // whole bytes, and at least two of them
+  }
   w.entryBytes = (w.recordBits + 2 * w.countBits) / 8;
   return w;
 }
@@ -104,6 +106,34 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
     previous = key;
     out.push_back(Entry{std::move(key), recno, 0});
   }
+}
+
+std::string leafHeaderProblem(const Page& page, int keyLength) {
+  const std::uint8_t* p = page.data();
+  int count = getLe16(p + node::kKeyCount);
+  int recBits = p[leaf::kRecordBits];
+  int dupBits = p[leaf::kDupBits];
+  int trlBits = p[leaf::kTrailBits];
+  int e = p[leaf::kEntryBytes];
+  auto mask = [](int bits) { return bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1; };
+  if (getLe32(p + leaf::kRecordMask) != mask(recBits) || p[leaf::kDupMask] != mask(dupBits) ||
+      p[leaf::kTrailMask] != mask(trlBits)) {
+    return "masks do not match the bit widths";
+  }
+  if (count == 0) {
+    return getLe16(p + leaf::kFreeBytes) == leaf::kDataArea ? "" : "free-byte count is wrong";
+  }
+  int used = count * e;
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t x = 0;
+    for (int b = e - 1; b >= 0; --b) x = (x << 8) | p[leaf::kEntries + i * e + b];
+    int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & mask(dupBits));
+    int trail = static_cast<int>((x >> (recBits + dupBits)) & mask(trlBits));
+    if (i == 0 && ((x >> recBits) & mask(dupBits)) != 0) return "first entry has a duplicate count";
+    used += keyLength - dup - trail;
+  }
+  if (getLe16(p + leaf::kFreeBytes) != leaf::kDataArea - used) return "free-byte count is wrong";
+  return "";
 }
 
 std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, int keyLength,

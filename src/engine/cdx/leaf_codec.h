@@ -21,13 +21,17 @@ struct LeafWidths {
 };
 
 int bitsFor(std::uint32_t value);  // binary digits of value (0 gives 0)
-// Smallest widths for keys of keyLength bytes and record numbers up to maxRecno.
+// Smallest widths (entries of two bytes or more) for keys of keyLength bytes and record
+// numbers up to maxRecno.
 LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno);
 
 // Appends the page's entries to out; throws IndexCorrupt (naming `file`) when the page
 // contradicts itself.
 void decodeLeaf(const Page& page, std::uint32_t offset, int keyLength, char pad, const std::string& file,
                 std::vector<Entry>& out);
+
+// What is wrong with a decodable leaf's header fields (masks, free-byte count), or "".
+std::string leafHeaderProblem(const Page& page, int keyLength);
 
 // How many entries from the front of `entries` fit in one leaf with these widths.
 std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, int keyLength,

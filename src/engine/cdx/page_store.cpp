@@ -234,7 +234,10 @@ void PageStore::flush() {
 }
 
 void PageStore::endWrite(bool commit) {
-  if (--writeDepth_ > 0) return;
+  if (writeDepth_ > 1) {
+    --writeDepth_;
+    return;
+  }
   try {
     if (commit && !dirty_.empty()) {
       Page header = fileHeader();
@@ -245,6 +248,7 @@ void PageStore::endWrite(bool commit) {
       std::memcpy(stamp_.data(), header.data() + 4, 8);
     }
   } catch (...) {
+    writeDepth_ = 0;
     dirty_.clear();
     dropCache();
     fileSize_ = file_->size();
@@ -252,6 +256,7 @@ void PageStore::endWrite(bool commit) {
     locked_ = false;
     throw;
   }
+  writeDepth_ = 0;
   if (!commit) {
     dirty_.clear();
     dropCache();
