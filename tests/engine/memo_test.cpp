@@ -1,0 +1,97 @@
+// Memo values in the .FPT: rewritten in place while they fit their blocks, appended at
+// next-free otherwise, a zero pointer for an empty value; any byte value kept.
+
+#include <gtest/gtest.h>
+
+#include "engine/io/byte_order.h"
+#include "engine/table.h"
+#include "support/test_support.h"
+
+namespace voltrell::engine {
+namespace {
+
+std::uint32_t pointer(Table& table) {
+  const Field& f = table.field("NOTES");
+  return io::getLe(table.record().bytes, f.offset, 4);
+}
+
+std::uint32_t nextFree(const std::filesystem::path& memo) {
+  return io::getBe(testing::fileBytes(memo), 0, 4);
+}
+
+struct MemoStep {
+  std::size_t length;
+  std::uint32_t block;     // pointer in the record afterwards
+  std::uint32_t nextFree;  // memo header afterwards
+};
+
+class MemoRewrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = Table::create(dir / "M.DBF", {{"NOTES", FieldType::Memo}, {"OTHER", FieldType::Memo}});
+    table->appendBlank();
+  }
+  testing::TempDir dir;
+  std::unique_ptr<Table> table;
+};
+
+TEST_F(MemoRewrite, StaysInPlaceWhileItFitsAndMovesToNextFreeOtherwise) {
+  const std::vector<MemoStep> steps = {
+      {10, 8, 9},     // 18 bytes: one block
+      {56, 8, 9},     // 64 bytes: still one block
+      {57, 9, 11},    // 65 bytes: two blocks at next-free
+      {100, 9, 11},   // fits the two blocks
+      {10, 9, 11},    // shorter: in place, the file never shrinks
+      {300, 11, 16},  // five blocks
+      {0, 0, 16},     // empty: pointer 0, blocks left dead
+      {1, 16, 17},
+  };
+  for (const MemoStep& step : steps) {
+    const std::string value(step.length, static_cast<char>('a' + step.length % 26));
+    table->replace("NOTES", value);
+    EXPECT_EQ(pointer(*table), step.block) << step.length;
+    EXPECT_EQ(nextFree(dir / "M.FPT"), step.nextFree) << step.length;
+    EXPECT_EQ(table->text("NOTES"), value);
+  }
+  auto reopened = (table.reset(), Table::open(dir / "M.DBF"));
+  EXPECT_EQ(reopened->text("NOTES"), "b");
+}
+
+TEST_F(MemoRewrite, AnotherRecordsBlocksAreNeverOverwritten) {
+  table->replace({{"NOTES", std::string(10, 'n')}, {"OTHER", std::string(10, 'o')}});
+  table->replace("NOTES", std::string(200, 'N'));
+  EXPECT_EQ(table->text("OTHER"), std::string(10, 'o'));
+  EXPECT_EQ(table->text("NOTES"), std::string(200, 'N'));
+}
+
+TEST_F(MemoRewrite, KeepsEveryByteValue) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  table->replace("NOTES", all + all);
+  auto reopened = (table.reset(), Table::open(dir / "M.DBF"));
+  EXPECT_EQ(reopened->text("NOTES"), all + all);
+}
+
+TEST_F(MemoRewrite, PackCompactsTheMemoFile) {
+  table->replace("NOTES", std::string(10, 'x'));
+  for (std::size_t n : {100u, 300u, 700u}) table->replace("NOTES", std::string(n, 'g'));  // dead space
+  table->appendBlank();
+  table->replace({{"NOTES", std::string("deleted")}, {"OTHER", std::string("gone")}});
+  table->deleteRecord();
+  table->appendBlank();
+  table->replace("OTHER", std::string(70, 'k'));
+  table->pack();
+
+  ASSERT_EQ(table->recordCount(), 2u);
+  table->go(1);
+  EXPECT_EQ(table->text("NOTES"), std::string(700, 'g'));
+  EXPECT_EQ(pointer(*table), 8u);
+  table->go(2);
+  EXPECT_EQ(table->text("OTHER"), std::string(70, 'k'));
+  // 708 bytes take 12 blocks (8..19), 78 bytes two more (20..21).
+  EXPECT_EQ(nextFree(dir / "M.FPT"), 22u);
+  EXPECT_EQ(testing::fileBytes(dir / "M.FPT").size(), 22u * 64);
+}
+
+}  // namespace
+}  // namespace voltrell::engine

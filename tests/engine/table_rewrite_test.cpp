@@ -1,0 +1,140 @@
+// Pack, zap and adding a field: the new files replace the old ones whole; adding a field
+// keeps the old table and memo as .BAK and .TBK; an interrupted rewrite is finished or
+// undone when the table is next opened.
+
+#include <gtest/gtest.h>
+
+#include "engine/dbf/rewrite_journal.h"
+#include "engine/error.h"
+#include "engine/table.h"
+#include "support/test_support.h"
+
+namespace voltrell::engine {
+namespace {
+
+using testing::fileBytes;
+
+class Rewrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto table = Table::create(path, {{"CODE", FieldType::Character, 4}, {"NOTES", FieldType::Memo}});
+    for (int i = 1; i <= 6; ++i) {
+      table->appendBlank();
+      table->replace({{"CODE", std::to_string(i)}, {"NOTES", "memo " + std::to_string(i)}});
+      if (i % 2 == 0) table->deleteRecord();
+    }
+  }
+  std::unique_ptr<Table> openExclusive() { return Table::open(path, {OpenMode::Exclusive}); }
+  std::string codes(Table& table) {
+    std::string seen;
+    for (table.goTop(); !table.eof(); table.skip())
+      seen += table.text("CODE").substr(0, 1) + ":" + table.text("NOTES") + " ";
+    return seen;
+  }
+
+  testing::TempDir dir;
+  std::filesystem::path path = dir / "R.DBF";
+};
+
+TEST_F(Rewrite, PackDropsDeletedRecordsAndKeepsTheirOrderAndMemos) {
+  auto table = openExclusive();
+  table->pack();
+  EXPECT_EQ(table->recordCount(), 3u);
+  EXPECT_EQ(codes(*table), "1:memo 1 3:memo 3 5:memo 5 ");
+  auto bytes = fileBytes(path);
+  EXPECT_EQ(bytes.size(), 360u + 3 * 9 + 1);  // header 296 + 2 * 32
+  EXPECT_EQ(bytes.back(), 0x1A);
+  table.reset();
+  EXPECT_EQ(codes(*Table::open(path)), "1:memo 1 3:memo 3 5:memo 5 ");
+  EXPECT_FALSE(std::filesystem::exists(dir / "R.DBF.new"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "R.DBF.journal"));
+}
+
+TEST_F(Rewrite, ZapEmptiesTableAndMemoFile) {
+  auto table = openExclusive();
+  table->zap();
+  EXPECT_EQ(table->recordCount(), 0u);
+  EXPECT_TRUE(table->eof() && table->bof());
+  EXPECT_EQ(fileBytes(dir / "R.FPT").size(), 512u);
+  table->appendBlank();
+  table->replace("NOTES", std::string("again"));
+  EXPECT_EQ(codes(*table), " :again ");
+}
+
+TEST_F(Rewrite, AddFieldKeepsValuesAndLeavesBackups) {
+  const auto oldTable = fileBytes(path);
+  const auto oldMemo = fileBytes(dir / "R.FPT");
+  auto table = openExclusive();
+  table->addField({"READING", FieldType::Numeric, 6, 2, true});
+  EXPECT_EQ(fileBytes(dir / "R.BAK"), oldTable);
+  EXPECT_EQ(fileBytes(dir / "R.TBK"), oldMemo);
+  EXPECT_EQ(table->recordCount(), 6u);
+  ASSERT_TRUE(table->hasField("_NullFlags"));
+  EXPECT_EQ(codes(*table), "1:memo 1 2:memo 2 3:memo 3 4:memo 4 5:memo 5 6:memo 6 ");
+  table->go(2);
+  EXPECT_TRUE(table->deleted());
+  EXPECT_EQ(table->number("READING"), 0.0);
+  EXPECT_FALSE(table->isNull("READING"));
+  table->replace("READING", 12.5);
+  table.reset();
+  auto reopened = Table::open(path);
+  reopened->go(2);
+  EXPECT_EQ(reopened->number("READING"), 12.5);
+  EXPECT_EQ(reopened->text("NOTES"), "memo 2");
+}
+
+TEST_F(Rewrite, NeedsExclusiveUse) {
+  auto table = Table::open(path);
+  for (auto op : {&Table::pack, &Table::zap}) {
+    try {
+      ((*table).*op)();
+      ADD_FAILURE();
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::FileInUse));
+    }
+  }
+  EXPECT_THROW(table->addField({"X", FieldType::Logical}), EngineError);
+  EXPECT_EQ(table->recordCount(), 6u);
+}
+
+TEST_F(Rewrite, AddingAnExistingFieldIsRefused) {
+  auto table = openExclusive();
+  EXPECT_THROW(table->addField({"code", FieldType::Logical}), EngineError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "R.BAK"));
+}
+
+// A commit that was cut short after its journal was written is finished at the next open;
+// staging files without a journal are an unfinished rewrite and are removed.
+TEST_F(Rewrite, OpeningFinishesACommittedRenameSetAndDropsAnUncommittedOne) {
+  {
+    auto table = openExclusive();
+    table->pack();
+  }
+  const auto packed = fileBytes(path);
+  const auto packedMemo = fileBytes(dir / "R.FPT");
+  SetUp();  // the unpacked table again
+  testing::writeFileBytes(dir / "R.DBF.new", packed);
+  testing::writeFileBytes(dir / "R.FPT.new", packedMemo);
+  testing::writeFileBytes(dir / "R.DBF.journal",
+                          {'v', 'o', 'l', 't', 'r', 'e', 'l', 'l', ' ', 'r', 'e', 'w', 'r', 'i', 't', 'e', ' ', '1', '\n'});
+  {
+    // A journal cut short: not committed, everything staged goes.
+    auto table = Table::open(path);
+    EXPECT_EQ(table->recordCount(), 6u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "R.DBF.new"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "R.DBF.journal"));
+
+  testing::writeFileBytes(dir / "R.DBF.new", packed);
+  testing::writeFileBytes(dir / "R.FPT.new", packedMemo);
+  std::filesystem::rename(dir / "R.FPT.new", dir / "R.FPT");  // the first rename happened
+  const std::string journal = "voltrell rewrite 1\nR.FPT.new\tR.FPT\nR.DBF.new\tR.DBF\nend 2\n";
+  testing::writeFileBytes(dir / "R.DBF.journal", std::vector<std::uint8_t>(journal.begin(), journal.end()));
+  auto table = Table::open(path);
+  EXPECT_EQ(codes(*table), "1:memo 1 3:memo 3 5:memo 5 ");
+  EXPECT_FALSE(std::filesystem::exists(dir / "R.DBF.journal"));
+  EXPECT_EQ(fileBytes(path), packed);
+}
+
+}  // namespace
+}  // namespace voltrell::engine
