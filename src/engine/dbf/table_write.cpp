@@ -110,10 +110,9 @@ void Table::Impl::changeRecord(const std::vector<std::pair<std::string, Value>>&
   try {
     for (auto [f, value] : memos) {
       const std::string* data = std::get_if<std::string>(value);
-      fpt::MemoUndo undo;
+      undos.emplace_back();
       std::uint32_t block = memo->store(data ? *data : std::string(), memoBlockType(*f),
-                                        codec->memoPointer(*f, before), undo);
-      undos.push_back(std::move(undo));
+                                        codec->memoPointer(*f, before), undos.back());
       codec->setMemoPointer(*f, block, after);
       if (data) codec->setNull(*f, false, after);
     }

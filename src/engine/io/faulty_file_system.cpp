@@ -25,9 +25,10 @@ struct FaultyFileSystem::State {
     ++fired;
     return true;
   }
-  bool writeFault(const std::filesystem::path& path, Fault& which) {
+  // A full disk only refuses writes that grow the file.
+  bool writeFault(const std::filesystem::path& path, bool grows, Fault& which) {
     for (Fault kind : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull}) {
-      if (strikes(kind, path)) {
+      if ((kind != Fault::DiskFull || grows) && strikes(kind, path)) {
         which = kind;
         return true;
       }
@@ -54,17 +55,15 @@ class FaultyFile final : public File {
   }
   void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
     Fault which{};
-    if (!state_->writeFault(path_, which)) return base_->writeAt(offset, data);
+    const std::uint64_t size = base_->size();
+    if (!state_->writeFault(path_, offset + data.size() > size, which)) return base_->writeAt(offset, data);
     if (which == Fault::ShortWrite) {
       base_->writeAt(offset, data.first(data.size() / 2));
       fail("Cannot write file", path_);
     }
     if (which == Fault::DiskFull) {
-      std::uint64_t size = base_->size();
       if (offset < size)
-        base_->writeAt(offset, data.first(static_cast<std::size_t>(
-                                   std::min<std::uint64_t>(data.size(), size - offset))));
-      if (offset + data.size() <= size) return;
+        base_->writeAt(offset, data.first(static_cast<std::size_t>(size - offset)));
       throw EngineError(ErrorKind::Io, ErrorNumber::WriteFailed, "Cannot write file",
                         path_.string() + ": No space left on device (injected)");
     }
