@@ -1,0 +1,156 @@
+#include "store/structure_upgrade.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "common/file_names.h"
+#include "engine/container.h"
+#include "engine/error.h"
+#include "engine/table.h"
+#include "store/data_folder.h"
+#include "store/lock_file.h"
+#include "store/parameter_keys.h"
+#include "store/schema.h"
+
+namespace voltrell::store {
+
+namespace {
+
+using engine::OpenMode;
+using engine::Table;
+
+constexpr int kVersionWidth = 10;
+
+std::string versionKey() {
+  return std::string(kStructureVersion.designator) + kStructureVersion.code;
+}
+
+std::optional<double> asNumber(std::string_view text) {
+  const std::string value = trimmed(text);
+  double number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+std::unique_ptr<Table> openInFolder(const QString& folder, const char* stem, OpenMode mode) {
+  const QString name = QString::fromLatin1(stem) + QStringLiteral(".DBF");
+  return Table::open(nativePath(common::pathInFolder(folder, name)), {.mode = mode});
+}
+
+// The old version plus 0.01, written with two decimals.
+std::string nextVersion(std::string_view stored) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", asNumber(stored).value_or(0) + 0.01);
+  return text;
+}
+
+bool hasTag(const Table& table, std::string_view name) {
+  for (const engine::TagInfo& tag : table.tags()) {
+    if (tag.name == name) return true;
+  }
+  return false;
+}
+
+// Step 1.00 to 1.01. Each part is skipped when an earlier run did it; a run that was
+// interrupted after adding the field still gets its tag and its filled references, since the
+// stored version only moves on once the whole step is done.
+void addReferenceNumbers(const QString& folder) {
+  auto assets = openInFolder(folder, POPASSET, OpenMode::Exclusive);
+  if (!assets->hasField(fields::REFNO)) assets->addField(popAssetRefno());
+  if (!hasTag(*assets, POPASS4)) assets->createTag(popAss4());
+  auto events = openInFolder(folder, POPEVENT, OpenMode::Exclusive);
+  fillReferenceNumbers(*assets, *events);
+}
+
+}  // namespace
+
+bool structureCheckNeeded(Table& poppm, std::string_view version) {
+  poppm.setOrder(POPPM);
+  const std::string key = versionKey();
+  if (!poppm.seek(std::string_view(key))) return true;
+  std::string program(version.substr(0, kVersionWidth));
+  program.resize(kVersionWidth, ' ');
+  return poppm.text(fields::DESCRIP).substr(0, kVersionWidth) != program;
+}
+
+std::string storedVersionAt(Table& poppm) {
+  return poppm.eof() ? std::string() : trimmed(poppm.text(fields::DESCRIP));
+}
+
+std::string readStoredVersion(const QString& folder) {
+  auto poppm = openInFolder(folder, POPPM, OpenMode::Shared);
+  poppm->setOrder(POPPM);
+  const std::string key = versionKey();
+  poppm->seek(std::string_view(key));
+  return storedVersionAt(*poppm);
+}
+
+bool isNewerVersion(std::string_view stored, std::string_view program) {
+  const auto storedNumber = asNumber(stored);
+  const auto programNumber = asNumber(program);
+  return storedNumber && programNumber && *storedNumber > *programNumber;
+}
+
+bool UPDATE_STPM(const QString& folder, std::string_view version) {
+  auto poppm = openInFolder(folder, POPPM, OpenMode::Shared);
+  SETDESCBYREF(*poppm, kStructureVersion, version);
+  return true;
+}
+
+void fillReferenceNumbers(Table& assets, Table& events) {
+  assets.setOrder(POPASS1);
+  events.setOrder(POPEVNT1);
+  const int codeWidth = events.field(fields::ASSETNO).length;
+  for (assets.goTop(); !assets.eof(); assets.skip()) {
+    std::string code = assets.text(fields::CODE);
+    code.resize(codeWidth, ' ');
+    std::string latest(assets.field(fields::REFNO).length, ' ');
+    if (events.seek(std::string_view(code))) {
+      for (; !events.eof() && events.text(fields::ASSETNO) == code; events.skip()) {
+        latest = events.text(fields::REFNO);
+      }
+    }
+    assets.replace(fields::REFNO, latest);
+  }
+}
+
+UpgradeOutcome upgradeStructure(const QString& folder, std::string_view version,
+                                UpgradeProgress& progress) {
+  std::string stored = readStoredVersion(folder);
+  const auto lock = DataFolderLock::take(folder);
+  if (!lock) return UpgradeOutcome::CannotLock;
+
+  std::unique_ptr<engine::Container> container;
+  try {
+    const QString name = QStringLiteral("Voltrell.DBC");
+    container = engine::Container::open(nativePath(common::pathInFolder(folder, name)),
+                                        {.mode = OpenMode::Exclusive});
+  } catch (const engine::EngineError&) {
+    return UpgradeOutcome::ContainerInUse;
+  }
+  progress.status(QStringLiteral("Updating Database Structure from ") +
+                  QString::fromStdString(stored) + QStringLiteral(" to ") +
+                  QString::fromStdString(std::string(version)));
+  if (stored.empty()) {
+    stored = "1.00";
+    UPDATE_STPM(folder, stored);
+  }
+  if (stored.starts_with("1.00")) {
+    progress.append(QStringLiteral("Updating structure 1.01\r"));
+    addReferenceNumbers(folder);
+    container->registerTable(*openInFolder(folder, POPASSET, OpenMode::Exclusive));
+    UPDATE_STPM(folder, nextVersion(stored));
+  }
+  progress.append(QStringLiteral("Update Completed"));
+  container.reset();
+  common::deleteMatching(folder, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"),
+                                  QStringLiteral("*.ZIP")});
+  return UpgradeOutcome::Done;
+}
+
+}  // namespace voltrell::store
