@@ -1,0 +1,154 @@
+// Shared and exclusive use between processes (and between two Table objects of one
+// process): an exclusive opening conflicts with every other opening; writers sharing a
+// table at once each lose nothing.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/error.h"
+#include "engine/table.h"
+#include "support/child_process.h"
+#include "support/test_support.h"
+
+namespace voltrell::engine {
+namespace {
+
+using testing::forkChild;
+using testing::waitChild;
+
+struct OpenPair {
+  OpenMode first;
+  OpenMode second;
+  bool secondOpens;
+};
+
+class OpenConflict : public ::testing::TestWithParam<OpenPair> {
+ protected:
+  void SetUp() override { Table::create(path, {{"CODE", FieldType::Character, 4}}); }
+  testing::TempDir dir;
+  std::filesystem::path path = dir / "S.DBF";
+};
+
+bool opens(const std::filesystem::path& path, OpenMode mode) {
+  try {
+    Table::open(path, {mode});
+    return true;
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::FileInUse)) << e.what();
+    EXPECT_NE(e.detail().find("S.DBF"), std::string::npos);
+    return false;
+  }
+}
+
+TEST_P(OpenConflict, InTheSameProcess) {
+  auto held = Table::open(path, {GetParam().first});
+  EXPECT_EQ(opens(path, GetParam().second), GetParam().secondOpens);
+  held.reset();
+  EXPECT_TRUE(opens(path, GetParam().second));
+}
+
+TEST_P(OpenConflict, BetweenProcesses) {
+  testing::Pipe ready;
+  testing::Pipe release;
+  pid_t child = forkChild([&] {
+    auto held = Table::open(path, {GetParam().first});
+    ready.send(1);
+    release.receive();
+  });
+  ASSERT_TRUE(ready.receive());
+  EXPECT_EQ(opens(path, GetParam().second), GetParam().secondOpens);
+  release.send(1);
+  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_TRUE(opens(path, GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OpenConflict,
+                         ::testing::Values(OpenPair{OpenMode::Shared, OpenMode::Shared, true},
+                                           OpenPair{OpenMode::Shared, OpenMode::Exclusive, false},
+                                           OpenPair{OpenMode::Exclusive, OpenMode::Shared, false},
+                                           OpenPair{OpenMode::Exclusive, OpenMode::Exclusive, false}));
+
+// One process appends records with memos while another rewrites the fields and memos of
+// the records that were there before; both at once, thousands of writes each.
+TEST(SharedWriters, AppenderAndReplacerLoseNoWrite) {
+  testing::TempDir dir;
+  const auto path = dir / "W.DBF";
+  constexpr int kSeeded = 100;
+  constexpr int kAppends = 2000;
+  constexpr int kReplaces = 2000;
+  {
+    auto table = Table::create(path, {{"WHO", FieldType::Character, 8},
+                                      {"N", FieldType::Numeric, 8},
+                                      {"NOTES", FieldType::Memo}});
+    for (int i = 1; i <= kSeeded; ++i) table->appendBlank();
+  }
+  pid_t appender = forkChild([&] {
+    auto table = Table::open(path);
+    for (int i = 1; i <= kAppends; ++i) {
+      table->appendBlank();
+      table->replace({{"WHO", std::string("A")}, {"N", static_cast<double>(i)}, {"NOTES", "appended " + std::to_string(i)}});
+    }
+  });
+  pid_t replacer = forkChild([&] {
+    auto table = Table::open(path);
+    for (int i = 1; i <= kReplaces; ++i) {
+      table->go(static_cast<std::uint32_t>(i % kSeeded + 1));
+      table->replace({{"WHO", std::string("R")}, {"N", static_cast<double>(i)},
+                      {"NOTES", std::string(static_cast<std::size_t>(i % 150), 'r') + std::to_string(i)}});
+    }
+  });
+  EXPECT_EQ(waitChild(appender), 0);
+  EXPECT_EQ(waitChild(replacer), 0);
+
+  auto table = Table::open(path, {OpenMode::Exclusive});
+  ASSERT_EQ(table->recordCount(), static_cast<std::uint32_t>(kSeeded + kAppends));
+  EXPECT_EQ(std::filesystem::file_size(path), 296u + 3 * 32 + (kSeeded + kAppends) * 21u + 1);
+  std::map<int, int> appended;
+  for (table->goTop(); !table->eof(); table->skip()) {
+    const int n = static_cast<int>(table->number("N"));
+    if (table->recno() <= kSeeded) {
+      const int last = kReplaces - ((kReplaces - static_cast<int>(table->recno()) + 1) % kSeeded);
+      EXPECT_EQ(table->text("WHO"), "R       ");
+      EXPECT_EQ(n, last) << "record " << table->recno();
+      EXPECT_EQ(table->text("NOTES"), std::string(static_cast<std::size_t>(last % 150), 'r') + std::to_string(last));
+    } else {
+      ++appended[n];
+      EXPECT_EQ(table->text("NOTES"), "appended " + std::to_string(n));
+    }
+  }
+  EXPECT_EQ(appended.size(), static_cast<std::size_t>(kAppends));
+  EXPECT_EQ(appended.begin()->first, 1);
+  EXPECT_EQ(appended.rbegin()->first, kAppends);
+}
+
+TEST(SharedWriters, TwoAppendersGetDistinctRecords) {
+  testing::TempDir dir;
+  const auto path = dir / "A.DBF";
+  Table::create(path, {{"WHO", FieldType::Character, 1}, {"N", FieldType::Numeric, 6}});
+  auto appendAll = [&](const char* who) {
+    return forkChild([&path, who] {
+      auto table = Table::open(path);
+      for (int i = 1; i <= 1500; ++i) {
+        table->appendBlank();
+        table->replace({{"WHO", std::string(who)}, {"N", static_cast<double>(i)}});
+      }
+    });
+  };
+  pid_t a = appendAll("A");
+  pid_t b = appendAll("B");
+  EXPECT_EQ(waitChild(a), 0);
+  EXPECT_EQ(waitChild(b), 0);
+  auto table = Table::open(path);
+  ASSERT_EQ(table->recordCount(), 3000u);
+  std::map<std::string, int> next{{"A", 1}, {"B", 1}};
+  for (table->goTop(); !table->eof(); table->skip()) {
+    int& expected = next[table->text("WHO")];
+    EXPECT_EQ(table->number("N"), expected++) << "record " << table->recno();
+  }
+  EXPECT_EQ(next["A"], 1501);
+  EXPECT_EQ(next["B"], 1501);
+}
+
+}  // namespace
+}  // namespace voltrell::engine
