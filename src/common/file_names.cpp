@@ -74,13 +74,12 @@ bool MYFILE(QStringView name) {
 QStringList deleteMatching(const QString& folder, const QStringList& patterns) {
   QStringList failed;
   // QDir::Files lists links to files and, with System, dangling links; links to folders
-  // are folders and are not listed.
+  // count as folders and are not listed.
   for (const QString& entry : entriesOf(folder, QDir::Files | QDir::System)) {
     bool matched = false;
     for (const QString& pattern : patterns) matched = matched || matchesWildcard(pattern, entry);
     if (!matched) continue;
     const QString path = withClosingSeparator(folder) + entry;
-    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) continue;
     if (!QFile::remove(path)) failed.append(entry);
   }
   return failed;

@@ -25,9 +25,9 @@ QString pathInFolder(const QString& folder, QStringView name);
 // current folder when none is named) matches the file-name part, wildcards allowed.
 bool MYFILE(QStringView name);
 
-// Deletes the files directly in `folder` whose names match any of the patterns. Symbolic
-// links are removed as links, never followed; sub-folders are left alone. Returns the names
-// that could not be deleted.
+// Deletes the files directly in `folder` whose names match any of the patterns. Links to
+// files (dangling ones too) are removed as links, never followed; sub-folders and links to
+// folders are left alone. Returns the names that could not be deleted.
 QStringList deleteMatching(const QString& folder, const QStringList& patterns);
 
 }  // namespace voltrell::common

@@ -121,6 +121,7 @@ TEST_F(DeleteMatching, DeletesMatchingFilesOnlyAndNeverFollowsLinks) {
   }
   EXPECT_TRUE(QFileInfo::exists(target)) << "the target of a link is untouched";
   EXPECT_TRUE(QFileInfo(outside.filePath(QStringLiteral("OLD.TBK"))).isDir());
+  EXPECT_TRUE(exists(QStringLiteral("FOLDERLINK.TBK"))) << "a link to a folder is left alone like a folder";
 }
 
 }  // namespace
