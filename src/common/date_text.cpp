@@ -12,13 +12,14 @@ DateOrder orderInForce = DateOrder::British;
 
 bool isSeparator(QChar c) { return c == u'/' || c == u'-' || c == u'.'; }
 
-// A whole number of at most four digits, blanks around it ignored; -1 otherwise.
+// A whole number of at most four digits (blanks around it ignored) and its digit count;
+// -1 when the part is no such number.
 std::pair<int, qsizetype> readNumber(QStringView part) {
   const QStringView digits = part.trimmed();
   if (digits.isEmpty() || digits.size() > 4) return {-1, 0};
   int value = 0;
   for (const QChar c : digits) {
-    if (!c.isDigit() || c.unicode() > u'9') return {-1, 0};
+    if (c < u'0' || c > u'9') return {-1, 0};
     value = value * 10 + (c.unicode() - u'0');
   }
   return {value, digits.size()};
