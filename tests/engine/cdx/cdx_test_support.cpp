@@ -92,6 +92,13 @@ RecordView MemoryTable::view(std::uint32_t recno) const {
   return v;
 }
 
+RecordView MemoryTable::view(const std::vector<std::uint8_t>& bytes) const {
+  RecordView v;
+  v.fields = fields_.get();
+  v.bytes = bytes;
+  return v;
+}
+
 RecordSource MemoryTable::source() const {
   return [this](std::uint32_t recno, RecordView& out) {
     if (recno < 1 || recno > count()) return false;

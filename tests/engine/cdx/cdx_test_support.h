@@ -36,6 +36,7 @@ class MemoryTable {
   const std::vector<Field>& fields() const { return *fields_; }
   std::uint32_t count() const { return static_cast<std::uint32_t>(records_.size()); }
   RecordView view(std::uint32_t recno) const;
+  RecordView view(const std::vector<std::uint8_t>& bytes) const;  // bytes kept by a caller
   RecordSource source() const;
 
   std::uint32_t appendBlank();

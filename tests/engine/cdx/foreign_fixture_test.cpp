@@ -171,16 +171,15 @@ TEST_P(ForeignIndex, AgreesWithItsRecordsBeforeAndAfterChanges) {
       case 1: {  // replace a record by another one's bytes
         std::uint32_t target = 1 + random() % table_->count();
         auto before = table_->bytes(target);
-        MemoryTable old = *table_;
         table_->bytes(target) = table_->bytes(source);
-        index_->recordReplaced(target, old.view(target), table_->view(target));
+        index_->recordReplaced(target, table_->view(before), table_->view(target));
         break;
       }
       default: {  // delete or recall
         std::uint32_t target = 1 + random() % table_->count();
-        MemoryTable old = *table_;
-        table_->setDeleted(target, table_->view(target).bytes[0] != '*');
-        index_->recordReplaced(target, old.view(target), table_->view(target));
+        auto before = table_->bytes(target);
+        table_->setDeleted(target, !table_->view(target).deleted());
+        index_->recordReplaced(target, table_->view(before), table_->view(target));
       }
     }
   }

@@ -1,0 +1,164 @@
+// Random appends, replaces, deletes, recalls and packs on tables of thousands of records:
+// the checker agrees with the records after every round, and first/after/last/before and
+// seek agree with a sorted model, for ascending and descending tags whose keys have
+// trailing blanks, long shared prefixes and many duplicates.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "cdx_test_support.h"
+#include "engine/cdx/cdx_index.h"
+#include "engine/cdx/index_checker.h"
+
+namespace voltrell::engine::cdx {
+namespace {
+
+using testing::contextFor;
+using testing::layout;
+using testing::MemoryTable;
+using testing::tagSpec;
+using testing::TempFolder;
+
+MemoryTable makeTable() {
+  return MemoryTable(layout({{"NAME", FieldType::Character, 30},
+                             {"GROUP", FieldType::Character, 3},
+                             {"EDATE", FieldType::Date},
+                             {"QTY", FieldType::Numeric, 8, 2}}));
+}
+
+void fill(MemoryTable& table, std::uint32_t recno, std::mt19937& random) {
+  static const char* prefixes[] = {"", "A", "SHARED-PREFIX-SHARED-", "SHARED-PREFIX-SHARED-X", "Z z"};
+  std::string name = prefixes[random() % 5];
+  if (random() % 4 != 0) name += std::to_string(random() % 400);  // many duplicates
+  table.setText(recno, "NAME", name);
+  table.setText(recno, "GROUP", random() % 3 == 0 ? "" : std::string(1, static_cast<char>('A' + random() % 4)));
+  char date[9];
+  std::snprintf(date, sizeof date, "%04lu%02lu%02lu", 1990 + random() % 40, 1 + random() % 12,
+                1 + random() % 28);
+  table.setDate(recno, "EDATE", random() % 10 == 0 ? "        " : date);
+  table.setNumber(recno, "QTY", (static_cast<int>(random() % 20001) - 10000) / 100.0);
+}
+
+std::vector<std::uint32_t> model(TagOrder& tag, const MemoryTable& table) {
+  std::vector<std::pair<std::string, std::uint32_t>> keys;
+  for (std::uint32_t r = 1; r <= table.count(); ++r) {
+    if (auto key = tag.keyOf(table.view(r))) keys.emplace_back(*key, r);
+  }
+  std::sort(keys.begin(), keys.end());
+  if (tag.info().unique) {
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               keys.end());
+  }
+  std::vector<std::uint32_t> out;
+  for (const auto& k : keys) out.push_back(k.second);
+  if (tag.info().descending) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+void expectNavigationMatches(CdxIndex& index, const MemoryTable& table, std::mt19937& random) {
+  for (const TagInfo& info : index.tags()) {
+    TagOrder& tag = index.tag(info.name);
+    std::vector<std::uint32_t> expected = model(tag, table);
+    std::vector<std::uint32_t> forward;
+    for (auto r = tag.first(); r && forward.size() <= table.count(); r = tag.after(*r, table.view(*r))) {
+      forward.push_back(*r);
+    }
+    ASSERT_EQ(forward, expected) << info.name;
+    std::vector<std::uint32_t> backward;
+    for (auto r = tag.last(); r && backward.size() <= table.count(); r = tag.before(*r, table.view(*r))) {
+      backward.push_back(*r);
+    }
+    std::reverse(backward.begin(), backward.end());
+    ASSERT_EQ(backward, expected) << info.name;
+    std::vector<std::string> keys;
+    for (std::uint32_t r : expected) keys.push_back(*tag.keyOf(table.view(r)));
+    for (int probe = 0; probe < 50 && !expected.empty(); ++probe) {
+      const std::string& key = keys[random() % keys.size()];
+      std::string prefix = key.substr(0, 1 + random() % key.size());
+      auto first = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) {
+        return k.compare(0, prefix.size(), prefix) == 0;
+      });
+      EXPECT_EQ(tag.seek(prefix), expected[static_cast<std::size_t>(first - keys.begin())])
+          << info.name;
+    }
+    EXPECT_EQ(tag.seek(std::string(1, '\x7F')), std::nullopt);
+  }
+}
+
+TEST(TreeProperty, RandomChangesKeepEveryTagRightAndNavigable) {
+  TempFolder folder;
+  MemoryTable table = makeTable();
+  std::mt19937 random(20240315);
+  for (int i = 0; i < 3000; ++i) fill(table, table.appendBlank(), random);
+  CdxIndex index(contextFor(folder / "t.cdx", table), true);
+  index.setRecordReader(table.source());
+  index.createTag(tagSpec("NAME", "NAME"), table.source());
+  index.createTag(tagSpec("NAMED", "NAME", "", true), table.source());
+  index.createTag(tagSpec("GRPDATE", "GROUP+DTOS(EDATE)+UPPER(NAME)"), table.source());
+  index.createTag(tagSpec("EDATE", "EDATE", "", true), table.source());
+  index.createTag(tagSpec("QTY", "QTY", "!DELETED()"), table.source());
+  index.createTag(tagSpec("GROUPU", "GROUP", "", false, true), table.source());
+  ASSERT_EQ(checkIndex(index, table.source()), std::vector<std::string>{});
+
+  for (int round = 0; round < 8; ++round) {
+    for (int step = 0; step < 400; ++step) {
+      int action = static_cast<int>(random() % 10);
+      if (action < 3) {
+        std::uint32_t recno = table.appendBlank();
+        fill(table, recno, random);
+        index.recordAppended(recno, table.view(recno));
+      } else {
+        std::uint32_t recno = 1 + random() % table.count();
+        auto before = table.bytes(recno);
+        if (action < 8) {
+          fill(table, recno, random);
+        } else {
+          table.setDeleted(recno, table.view(recno).bytes[0] != '*');
+        }
+        index.recordReplaced(recno, table.view(before), table.view(recno));
+      }
+    }
+    if (round % 3 == 2) {  // pack
+      table.removeDeleted();
+      index.rebuild(table.source());
+    }
+    ASSERT_EQ(checkIndex(index, table.source()), std::vector<std::string>{}) << "round " << round;
+    expectNavigationMatches(index, table, random);
+  }
+}
+
+TEST(TreeProperty, DeletingEveryKeyFreesTheLeavesForReuse) {
+  TempFolder folder;
+  MemoryTable table = makeTable();
+  std::mt19937 random(1);
+  for (int i = 0; i < 2000; ++i) fill(table, table.appendBlank(), random);
+  CdxIndex index(contextFor(folder / "t.cdx", table), true);
+  index.createTag(tagSpec("LIVE", "NAME", "!DELETED()"), table.source());
+  const auto size = std::filesystem::file_size(folder / "t.cdx");
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::uint32_t r = 1; r <= table.count(); ++r) {
+      auto before = table.bytes(r);
+      table.setDeleted(r, pass % 2 == 0);
+      index.recordReplaced(r, table.view(before), table.view(r));
+    }
+    ASSERT_EQ(checkIndex(index, table.source()), std::vector<std::string>{});
+  }
+  EXPECT_EQ(index.tag("LIVE").first(), std::nullopt);
+  // Repeated replaces reuse freed pages instead of growing the file.
+  for (int pass = 0; pass < 5; ++pass) {
+    for (std::uint32_t r = 1; r <= table.count(); r += 3) {
+      auto before = table.bytes(r);
+      table.setDeleted(r, !table.view(r).deleted());
+      fill(table, r, random);
+      index.recordReplaced(r, table.view(before), table.view(r));
+    }
+  }
+  ASSERT_EQ(checkIndex(index, table.source()), std::vector<std::string>{});
+  EXPECT_LE(std::filesystem::file_size(folder / "t.cdx"), size + 16 * 512);
+}
+
+}  // namespace
+}  // namespace voltrell::engine::cdx
