@@ -1,0 +1,51 @@
+#include "store/windows/data_make_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "shell/state/run_state.h"
+
+namespace voltrell::store {
+
+DataMakeWindow::DataMakeWindow(QWidget* parent)
+    : FormWindow(QStringLiteral("DATAMAKE"), QStringLiteral("Data Location"), parent) {
+  const shell::RunState& state = shell::runState();
+  setStatus(QStringLiteral("Create New Database"));
+  auto* explanation =
+      new QLabel(QStringLiteral("Are You Sure You Want To Create A New ") + state.systemname +
+                     QStringLiteral(" Database") + QLatin1Char('\n') +
+                     QStringLiteral("IN FOLDER: ") + state.datalocation,
+                 this);
+  explanation->setObjectName(QStringLiteral("Explanation"));
+  explanation->setWordWrap(true);
+  explanation->setTextFormat(Qt::PlainText);
+  body()->addWidget(explanation);
+
+  auto* create = new QPushButton(QStringLiteral("&Ok - Create The New Database"), this);
+  create->setObjectName(QStringLiteral("Try"));
+  quit_ = new QPushButton(
+      QStringLiteral("&No - Do Not Create The New Database\n(take me back to locate one)"), this);
+  quit_->setObjectName(QStringLiteral("Quit"));
+  body()->addWidget(create);
+  body()->addWidget(quit_);
+  onClick(create, [this] {
+    shell::runState().warning = true;
+    closeWindow(QDialog::Accepted);
+  });
+  onClick(quit_, [this] {
+    shell::runState().warning = false;
+    closeWindow();
+  });
+  setMinimumWidth(520);
+}
+
+void DataMakeWindow::reject() { quit_->click(); }
+
+bool askToCreateDatabase(QWidget* parent) {
+  DataMakeWindow window(parent);
+  window.exec();
+  return shell::runState().warning;
+}
+
+}  // namespace voltrell::store

@@ -1,0 +1,125 @@
+#include "store/windows/make_tables_window.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "forms/end_of_program.h"
+#include "forms/services/messages.h"
+#include "shell/state/run_state.h"
+#include "store/windows/folder_text.h"
+
+namespace voltrell::store {
+
+MakeTablesWindow::MakeTablesWindow(bool immediate, QWidget* parent)
+    : FormWindow(QStringLiteral("MAKETABL"), QStringLiteral("Make Tables"), parent) {
+  shell::RunState& state = shell::runState();
+  state.doitnow = immediate;
+  setStatus(QStringLiteral("Database in: ") + state.datalocation);
+
+  auto* heading = new QLabel(QStringLiteral("Make/Index Tables"), this);
+  heading->setObjectName(QStringLiteral("Heading"));
+  QFont bold = heading->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.3);
+  heading->setFont(bold);
+  heading->setAlignment(Qt::AlignCenter);
+  body()->addWidget(heading);
+
+  auto* boxes = new QFormLayout;
+  body()->addLayout(boxes);
+  const std::pair<const char*, const char*> rows[] = {
+      {"POPPJ", "Project General Details"}, {"POPPM", "System Codes"},
+      {"POPASSET", "Assets"},               {"POPEVENT", "Events"},
+      {"PopAtt", "Attachments"},            {"PopHol", "Holidays"},
+      {"AllOthers", "Others"}};
+  for (const auto& [name, label] : rows) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setMinimumWidth(260);
+    boxes->addRow(QString::fromLatin1(label), box);
+    boxes_.insert(QString::fromLatin1(name), box);
+  }
+
+  auto* buttons = new QHBoxLayout;
+  doIt_ = new QPushButton(QStringLiteral("&Do It!"), this);
+  doIt_->setObjectName(QStringLiteral("DOIT"));
+  close_ = addCloseButton(QStringLiteral("Quit"));
+  buttons->addStretch();
+  buttons->addWidget(doIt_);
+  buttons->addWidget(close_);
+  body()->addLayout(buttons);
+  onClick(doIt_, [this] { doIt(); });
+  doIt_->setVisible(!immediate);
+  close_->setVisible(!immediate);
+}
+
+void MakeTablesWindow::status(const QString& text) { setStatus(text); }
+
+void MakeTablesWindow::box(const QString& box, const QString& text) {
+  QLineEdit* field = boxes_.value(box);
+  if (field == nullptr) return;
+  field->setText(text);
+  field->repaint();
+}
+
+void MakeTablesWindow::showEvent(QShowEvent* event) {
+  FormWindow::showEvent(event);
+  if (shell::runState().doitnow && !started_) {
+    started_ = true;
+    QTimer::singleShot(0, doIt_, &QPushButton::click);
+  }
+}
+
+void MakeTablesWindow::doIt() {
+  if (doIt_->text() == QStringLiteral("Continue")) {
+    closeWindow(QDialog::Accepted);
+    return;
+  }
+  shell::RunState& state = shell::runState();
+  const QString defaults = state.whereami + QStringLiteral("DEFAULTS/");
+  switch (createPackAndReindex(dataFolderOf(state.datalocation), defaults, *this)) {
+    case CreationOutcome::AlreadyLocked:
+      // Another workstation took the lock after the main loop's test: the window stays,
+      // now in manual mode, so the user can close it.
+      state.doitnow = false;
+      forms::showMessage(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
+      close_->setVisible(true);
+      return;
+    case CreationOutcome::CannotLock:
+      forms::showMessage(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
+      forms::requestEnd();
+      return;
+    case CreationOutcome::Done:
+      finish();
+      return;
+  }
+}
+
+void MakeTablesWindow::finish() {
+  shell::RunState& state = shell::runState();
+  if (!state.doitnow) {
+    forms::showMessage(QStringLiteral("Sorry - You Now Have To Exit and ReLoad ") +
+                           state.systemname + QStringLiteral(" System"),
+                       QStringLiteral("Quit"), forms::MessageIcon::None);
+    forms::requestEnd();
+    return;
+  }
+  state.doitnow = false;
+  doIt_->setText(QStringLiteral("Continue"));
+  doIt_->setVisible(true);
+  doIt_->click();
+}
+
+void MAKETABL(bool immediate, QWidget* parent) {
+  MakeTablesWindow window(immediate, parent);
+  window.exec();
+}
+
+}  // namespace voltrell::store

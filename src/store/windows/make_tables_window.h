@@ -1,0 +1,43 @@
+#pragma once
+// MAKETABL: runs table creation, packing and reindexing of the current data folder and shows
+// each step in its status boxes. Immediate mode (from the main loop) starts at once with its
+// buttons hidden and closes itself at the end; manual mode waits for "Do It!" (its close
+// button changes nothing) and ends the program with a request to restart.
+
+#include <QHash>
+
+#include "forms/form_window.h"
+#include "store/table_creation.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace voltrell::store {
+
+class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
+  Q_OBJECT
+ public:
+  // `immediate` is the mode; it is held in `doitnow` while the window lives.
+  explicit MakeTablesWindow(bool immediate, QWidget* parent = nullptr);
+
+  void status(const QString& text) override;
+  void box(const QString& box, const QString& text) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void addBox(const QString& name, const QString& label);
+  void doIt();
+  void finish();
+
+  QHash<QString, QLineEdit*> boxes_;
+  QPushButton* doIt_;
+  QPushButton* close_;
+  bool started_ = false;
+};
+
+// Shows MAKETABL in the given mode.
+void MAKETABL(bool immediate, QWidget* parent = nullptr);
+
+}  // namespace voltrell::store

@@ -1,0 +1,121 @@
+#include "store/windows/structure_window.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/file_names.h"
+#include "engine/table.h"
+#include "forms/end_of_program.h"
+#include "forms/services/messages.h"
+#include "shell/state/run_state.h"
+#include "store/data_folder.h"
+#include "store/schema.h"
+#include "store/windows/folder_text.h"
+
+namespace voltrell::store {
+
+StructureWindow::StructureWindow(const std::string& storedVersion, QWidget* parent)
+    : FormWindow(QStringLiteral("STRUCTURE"), QStringLiteral("Updating Database Structure"),
+                 parent) {
+  shell::RunState& state = shell::runState();
+  secondStatus_ = new QLineEdit(this);
+  secondStatus_->setObjectName(QStringLiteral("Message2"));
+  secondStatus_->setReadOnly(true);
+  secondStatus_->setFocusPolicy(Qt::NoFocus);
+  text_ = new QPlainTextEdit(this);
+  text_->setObjectName(QStringLiteral("Text"));
+  text_->setReadOnly(true);
+  text_->setMinimumSize(460, 140);
+  done_ = new QPushButton(QStringLiteral("&Done"), this);
+  done_->setObjectName(QStringLiteral("Done"));
+  doIt_ = new QPushButton(QStringLiteral("&Update Structure Now"), this);
+  doIt_->setObjectName(QStringLiteral("DOIT"));
+  quit_ = new QPushButton(QStringLiteral("E&xit System"), this);
+  quit_->setObjectName(QStringLiteral("Quit"));
+  body()->addWidget(secondStatus_);
+  body()->addWidget(text_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(done_);
+  buttons->addWidget(doIt_);
+  buttons->addWidget(quit_);
+  body()->addLayout(buttons);
+  onClick(done_, [this] { closeWindow(QDialog::Accepted); });
+  onClick(doIt_, [this] { updateNow(); });
+  onClick(quit_, [this] {
+    forms::requestEnd();
+    closeWindow();
+  });
+
+  setStatus(QStringLiteral("System Version: ") + state.version.trimmed() +
+            QStringLiteral("  Database Version:") + QString::fromStdString(storedVersion));
+  secondStatus_->setText(state.datalocation);
+  done_->hide();
+  done_->setEnabled(false);
+  doIt_->hide();
+  doIt_->setEnabled(false);
+  if (isNewerVersion(storedVersion, state.version.toStdString())) {
+    text_->setPlainText(QStringLiteral("This copy of the system is out-of-date.\n"
+                                       "Contact support to get it updated ASAP. \n"
+                                       "Your User Rights Have been set to View Only.\n"));
+    state.userid = QStringLiteral("U");
+    done_->setEnabled(true);
+    done_->show();
+  } else {
+    text_->setPlainText(QStringLiteral("Database Structure Not up-to-date, Update It Now\n"));
+    doIt_->setEnabled(true);
+    doIt_->show();
+  }
+}
+
+void StructureWindow::status(const QString& text) { setStatus(text); }
+
+void StructureWindow::append(const QString& text) {
+  QString shown = text;
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  text_->moveCursor(QTextCursor::End);
+  text_->insertPlainText(shown);
+  text_->repaint();
+}
+
+void StructureWindow::updateNow() {
+  shell::RunState& state = shell::runState();
+  done_->setEnabled(false);
+  switch (upgradeStructure(dataFolderOf(state.datalocation), state.version.toStdString(), *this)) {
+    case UpgradeOutcome::CannotLock:
+      forms::showMessage(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
+      forms::requestEnd();
+      return;
+    case UpgradeOutcome::ContainerInUse:
+      forms::showMessage(QStringLiteral("Cannot Update - the Project is in use by another User"),
+                         QStringLiteral("Problem"));
+      forms::requestEnd();
+      return;
+    case UpgradeOutcome::Done:
+      done_->setEnabled(true);
+      done_->show();
+      doIt_->hide();
+      doIt_->setEnabled(false);
+      return;
+  }
+}
+
+bool UPDATE_STRU(QWidget* parent) {
+  shell::RunState& state = shell::runState();
+  const QString folder = dataFolderOf(state.datalocation);
+  std::string stored;
+  {
+    auto poppm = engine::Table::open(
+        nativePath(common::pathInFolder(folder, QStringLiteral("POPPM.DBF"))));
+    if (!structureCheckNeeded(*poppm, state.version.toStdString())) return true;
+    stored = storedVersionAt(*poppm);
+  }
+  StructureWindow window(stored, parent);
+  window.exec();
+  return true;
+}
+
+}  // namespace voltrell::store

@@ -1,0 +1,40 @@
+#pragma once
+// STRUCTURE, the upgrade screen, in one of three states: view only (the database is newer
+// than the program: `userid` becomes "U"; "Done" and "Exit System"), waiting ("Update
+// Structure Now" and "Exit System") and finished ("Done" and "Exit System").
+
+#include <string>
+
+#include "forms/form_window.h"
+#include "store/structure_upgrade.h"
+
+class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace voltrell::store {
+
+class StructureWindow : public forms::FormWindow, public UpgradeProgress {
+  Q_OBJECT
+ public:
+  // `storedVersion`: DESCRIP of the version record, trimmed; "" when it is absent.
+  explicit StructureWindow(const std::string& storedVersion, QWidget* parent = nullptr);
+
+  void status(const QString& text) override;
+  void append(const QString& text) override;
+
+ private:
+  void updateNow();
+
+  QLineEdit* secondStatus_;
+  QPlainTextEdit* text_;
+  QPushButton* done_;
+  QPushButton* doIt_;
+  QPushButton* quit_;
+};
+
+// The structure check at each opening of a database: shows STRUCTURE when the stored
+// version differs from the program's. Returns true.
+bool UPDATE_STRU(QWidget* parent = nullptr);
+
+}  // namespace voltrell::store

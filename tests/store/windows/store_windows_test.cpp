@@ -1,0 +1,238 @@
+// The data store's windows on the offscreen platform: the ask-to-create dialog, table
+// creation in both modes, and the upgrade screen in its three states.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/table.h"
+#include "forms/end_of_program.h"
+#include "forms/service_registry.h"
+#include "forms/testing/scripted_services.h"
+#include "shell/state/run_state.h"
+#include "store/data_folder.h"
+#include "store/lock_file.h"
+#include "store/parameter_keys.h"
+#include "store/schema.h"
+#include "store/table_creation.h"
+#include "store/windows/data_make_window.h"
+#include "store/windows/make_tables_window.h"
+#include "store/windows/structure_window.h"
+
+using namespace voltrell;
+using namespace voltrell::store;
+using forms::Message;
+using forms::MessageButtons;
+using forms::MessageIcon;
+
+namespace {
+
+class NoProgress : public CreationProgress {
+ public:
+  void status(const QString&) override {}
+  void box(const QString&, const QString&) override {}
+};
+
+template <class T>
+T* child(QWidget& window, const char* name) {
+  T* widget = window.findChild<T*>(QString::fromLatin1(name));
+  if (widget == nullptr) qFatal("no widget %s", name);
+  return widget;
+}
+
+}  // namespace
+
+class StoreWindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    forms::clearEndRequest();
+    data_ = std::make_unique<QTemporaryDir>();
+    home_ = std::make_unique<QTemporaryDir>();
+    shell::RunState& state = shell::runState();
+    state = shell::RunState();
+    state.datalocation = data_->path() + QLatin1Char('/');
+    state.whereami = home_->path() + QLatin1Char('/');
+    engine::engineSettings().hideDeleted = true;
+  }
+  void cleanup() { forms::clearEndRequest(); }
+
+  void askToCreateShowsTheFolderAndAnswers_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("Ok") << QStringLiteral("Try") << true;
+    QTest::newRow("No") << QStringLiteral("Quit") << false;
+    QTest::newRow("Esc") << QStringLiteral("Esc") << false;
+  }
+  void askToCreateShowsTheFolderAndAnswers() {
+    QFETCH(QString, press);
+    QFETCH(bool, warning);
+    shell::runState().warning = !warning;
+    DataMakeWindow window;
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Data Location"));
+    QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Create New Database"));
+    QCOMPARE(child<QLabel>(window, "Explanation")->text(),
+             QStringLiteral("Are You Sure You Want To Create A New Voltrell Database\nIN FOLDER: ") +
+                 shell::runState().datalocation);
+    QCOMPARE(child<QPushButton>(window, "Try")->text(),
+             QStringLiteral("&Ok - Create The New Database"));
+    if (press == QStringLiteral("Esc")) {
+      QTest::keyClick(&window, Qt::Key_Escape);
+    } else {
+      child<QPushButton>(window, press.toLatin1().constData())->click();
+    }
+    QVERIFY(!window.isVisible());
+    QCOMPARE(shell::runState().warning, warning);
+  }
+
+  void immediateModeCreatesTheDatabaseAndClosesItself() {
+    forms::ScriptedMessages messages;
+    forms::ScopedService<forms::MessageService> scope(messages);
+    MakeTablesWindow window(true);
+    QVERIFY(!child<QPushButton>(window, "DOIT")->isVisibleTo(&window));
+    QVERIFY(!child<QPushButton>(window, "Quit")->isVisibleTo(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Make Tables"));
+    window.show();
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(messages.shown().empty());
+    QVERIFY(QFile::exists(data_->filePath(QStringLiteral("Voltrell.DBC"))));
+    QCOMPARE(child<QLineEdit>(window, "POPPM")->text(), QStringLiteral("Done:       1 Records"));
+    QCOMPARE(child<QLineEdit>(window, "PopAtt")->text(), QStringLiteral("Done:       0 Records"));
+    QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Creating Tables"));
+    QVERIFY(!shell::runState().doitnow);
+    QVERIFY(!forms::endRequested());
+  }
+
+  void manualModeCloseButtonChangesNothing() {
+    MakeTablesWindow window(false);
+    window.show();
+    QCOMPARE(child<QLineEdit>(window, "Message")->text(),
+             QStringLiteral("Database in: ") + shell::runState().datalocation);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+    QVERIFY(QDir(data_->path()).isEmpty());
+    QVERIFY(!forms::endRequested());
+  }
+
+  void manualModeAsksForARestartWhenDone() {
+    forms::ScriptedMessages messages;
+    forms::ScopedService<forms::MessageService> scope(messages);
+    MakeTablesWindow window(false);
+    window.show();
+    child<QPushButton>(window, "DOIT")->click();
+    QVERIFY(QFile::exists(data_->filePath(QStringLiteral("Voltrell.DBC"))));
+    QCOMPARE(messages.shown().size(), std::size_t{1});
+    QCOMPARE(messages.shown()[0],
+             (Message{QStringLiteral("Sorry - You Now Have To Exit and ReLoad Voltrell System"),
+                      QStringLiteral("Quit"), MessageIcon::None, MessageButtons::Ok}));
+    QVERIFY(forms::endRequested());
+  }
+
+  void aLockTakenMeanwhileLeavesTheWindowOpenToClose() {
+    forms::ScriptedMessages messages;
+    forms::ScopedService<forms::MessageService> scope(messages);
+    auto lock = DataFolderLock::take(shell::runState().datalocation);
+    QVERIFY(lock != nullptr);
+    MakeTablesWindow window(true);
+    window.show();
+    QTRY_COMPARE(messages.shown().size(), std::size_t{1});
+    QCOMPARE(messages.shown()[0].text, QStringLiteral("Unable to Lock System"));
+    QCOMPARE(messages.shown()[0].title, QStringLiteral("Error"));
+    QVERIFY(window.isVisible());
+    QVERIFY(child<QPushButton>(window, "Quit")->isVisible());
+    QVERIFY(!QFile::exists(data_->filePath(QStringLiteral("Voltrell.DBC"))));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+  }
+
+  void upgradeScreenWaitsThenUpdates() {
+    createDatabase();
+    StructureWindow window(readStoredVersion(shell::runState().datalocation));
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Updating Database Structure"));
+    QCOMPARE(child<QLineEdit>(window, "Message")->text(),
+             QStringLiteral("System Version: 1.01  Database Version:1.00"));
+    QCOMPARE(child<QLineEdit>(window, "Message2")->text(), shell::runState().datalocation);
+    QCOMPARE(child<QPlainTextEdit>(window, "Text")->toPlainText(),
+             QStringLiteral("Database Structure Not up-to-date, Update It Now\n"));
+    QVERIFY(!child<QPushButton>(window, "Done")->isVisible());
+    QVERIFY(child<QPushButton>(window, "DOIT")->isVisible());
+    QVERIFY(child<QPushButton>(window, "Quit")->isVisible());
+
+    child<QPushButton>(window, "DOIT")->click();
+    QCOMPARE(child<QPlainTextEdit>(window, "Text")->toPlainText(),
+             QStringLiteral("Database Structure Not up-to-date, Update It Now\n"
+                            "Updating structure 1.01\nUpdate Completed"));
+    QCOMPARE(child<QLineEdit>(window, "Message")->text(),
+             QStringLiteral("Updating Database Structure from 1.00 to 1.01      "));
+    QVERIFY(child<QPushButton>(window, "Done")->isVisible());
+    QVERIFY(!child<QPushButton>(window, "DOIT")->isVisible());
+    QCOMPARE(readStoredVersion(shell::runState().datalocation), std::string("1.01"));
+    child<QPushButton>(window, "Done")->click();
+    QVERIFY(!window.isVisible());
+    QVERIFY(!forms::endRequested());
+    QCOMPARE(shell::runState().userid, QStringLiteral("C"));
+  }
+
+  void aNewerDatabaseIsViewOnly() {
+    StructureWindow window("1.02");
+    window.show();
+    QCOMPARE(child<QPlainTextEdit>(window, "Text")->toPlainText(),
+             QStringLiteral("This copy of the system is out-of-date.\n"
+                            "Contact support to get it updated ASAP. \n"
+                            "Your User Rights Have been set to View Only.\n"));
+    QCOMPARE(shell::runState().userid, QStringLiteral("U"));
+    QVERIFY(child<QPushButton>(window, "Done")->isVisible());
+    QVERIFY(!child<QPushButton>(window, "DOIT")->isVisible());
+    child<QPushButton>(window, "Quit")->click();
+    QVERIFY(forms::endRequested());
+  }
+
+  void theCheckShowsTheScreenOnlyWhenTheVersionsDiffer() {
+    createDatabase();
+    QCOMPARE(windowsShownBy([] { UPDATE_STRU(); }), QStringList{QStringLiteral("STRUCTURE")});
+    {
+      auto poppm = engine::Table::open(
+          nativePath(shell::runState().datalocation + QStringLiteral("POPPM.DBF")));
+      SETDESCBYREF(*poppm, kStructureVersion, "1.01");
+    }
+    QCOMPARE(windowsShownBy([] { UPDATE_STRU(); }), QStringList{});
+  }
+
+ private:
+  void createDatabase() {
+    NoProgress progress;
+    QCOMPARE(createPackAndReindex(shell::runState().datalocation,
+                                  shell::runState().whereami + QStringLiteral("DEFAULTS/"),
+                                  progress),
+             CreationOutcome::Done);
+  }
+
+  // Runs work and closes every modal window it opens, returning their names.
+  static QStringList windowsShownBy(const std::function<void()>& work) {
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        shown << modal->objectName();
+        modal->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
+      }
+    });
+    closer.start(20);
+    work();
+    return shown;
+  }
+
+  std::unique_ptr<QTemporaryDir> data_;
+  std::unique_ptr<QTemporaryDir> home_;
+};
+
+QTEST_MAIN(StoreWindowsTest)
+#include "store_windows_test.moc"
