@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <sstream>
+#include <iterator>
 #include <utility>
 
 #include "command_support.h"
@@ -112,8 +112,8 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (args.size() != 2) return usageError(err, "import FILE DATA.csv");
   const std::string& csvName = args[1];
   std::ifstream csvFile(csvName, std::ios::binary);
-  std::stringstream text;
-  if (!(text << csvFile.rdbuf())) {
+  const std::string text{std::istreambuf_iterator<char>(csvFile), {}};
+  if (!csvFile.is_open() || csvFile.bad()) {
     err << "xbase: cannot read " << csvName << '\n';
     return kExitUsage;
   }
@@ -125,7 +125,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     std::vector<CsvRecord> records;
     try {
-      records = parseCsv(text.str());
+      records = parseCsv(text);
     } catch (const CsvError& e) {
       return refuse(err, csvName, {"line " + std::to_string(e.line()) + ": " + e.what()});
     }

@@ -1,0 +1,81 @@
+#include "bench_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+
+namespace voltrell::bench {
+namespace {
+
+struct Scratch {
+  std::filesystem::path path;
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "voltrell-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+const std::filesystem::path& scratchFolder() {
+  static const Scratch scratch;
+  return scratch.path;
+}
+
+double residentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      double kib = 0;
+      status >> kib;
+      return kib / 1024.0;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    const std::string name = run.benchmark_name();
+    const auto slash = name.find('/');
+    if (slash == std::string::npos || run.iterations == 0) continue;
+    const std::string side = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+    seconds_[name.substr(0, slash)][side] =
+        run.real_accumulated_time / static_cast<double>(run.iterations);
+  }
+}
+
+void RatioReporter::PrintRatios(std::ostream& out) const {
+  out << "\nengine / SQLite time ratios (target in brackets)\n";
+  for (const auto& [phase, sides] : seconds_) {
+    const auto engine = sides.find("engine");
+    const auto sqlite = sides.find("sqlite");
+    if (engine == sides.end() || sqlite == sides.end() || sqlite->second <= 0) continue;
+    const double ratio = engine->second / sqlite->second;
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-28s engine %9.1f ms  SQLite %9.1f ms  ratio %5.2f",
+                  phase.c_str(), engine->second * 1e3, sqlite->second * 1e3, ratio);
+    out << line;
+    const auto target = targets_.find(phase);
+    if (target != targets_.end()) {
+      std::snprintf(line, sizeof line, "  [<= %.2f] %s", target->second,
+                    ratio <= target->second ? "met" : "NOT MET");
+      out << line;
+    }
+    out << '\n';
+  }
+}
+
+}  // namespace voltrell::bench
