@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include "common/double_click.h"
 #include "common/test_support.h"
 
@@ -19,10 +21,10 @@ TEST(SystemClock, HonoursTheFixedDayAndTime) {
 }
 
 TEST(SystemClock, IgnoresMalformedSettings) {
+  const QDate now = QDate::currentDate();
   for (const char* bad : {"2024-02-30", "13/03/2024", "2024-3-13", ""}) {
     const EnvironmentVariable today("VOLTRELL_TODAY", bad);
-    EXPECT_FALSE(clock().today().isEmpty()) << bad;
-    EXPECT_NE(clock().today(), ymd(2024, 2, 29)) << bad;
+    EXPECT_EQ(clock().today(), ymd(now.year(), now.month(), now.day())) << bad;
   }
   for (const char* bad : {"-1", "864000", "ten"}) {
     const EnvironmentVariable tenths("VOLTRELL_TENTHS", bad);
