@@ -21,10 +21,10 @@ TEST(SystemClock, HonoursTheFixedDayAndTime) {
 }
 
 TEST(SystemClock, IgnoresMalformedSettings) {
-  const QDate now = QDate::currentDate();
+  const QDate real = QDate::currentDate();
   for (const char* bad : {"2024-02-30", "13/03/2024", "2024-3-13", ""}) {
     const EnvironmentVariable today("VOLTRELL_TODAY", bad);
-    EXPECT_EQ(clock().today(), ymd(now.year(), now.month(), now.day())) << bad;
+    EXPECT_EQ(clock().today(), ymd(real.year(), real.month(), real.day())) << bad;
   }
   for (const char* bad : {"-1", "864000", "ten"}) {
     const EnvironmentVariable tenths("VOLTRELL_TENTHS", bad);
