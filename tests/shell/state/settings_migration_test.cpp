@@ -8,6 +8,7 @@
 
 #include "common/test_support.h"
 #include "engine/error.h"
+#include "shell/state/settings_file.h"
 
 namespace voltrell::shell {
 namespace {
@@ -44,6 +45,13 @@ TEST_F(SettingsMigration, MovesTheFileOutOfTheWindowsFolderReplacingTheProgramFo
   EXPECT_TRUE(QDir(state_.windir).isEmpty());
   EXPECT_FALSE(migrateSettingsFile(state_)) << "nothing left to move on the next start";
   EXPECT_EQ(contentOf(state_.inifile), QByteArray("MULTIPLE\r\nold"));
+}
+
+TEST_F(SettingsMigration, TheMovedFileIsTheOneReadAfterwards) {
+  write(state_.windir + QStringLiteral("Voltrell.INI"), "MULTIPLE\r\n/old/export/");
+  ASSERT_TRUE(migrateSettingsFile(state_));
+  ASSERT_TRUE(READ_INIFILE(state_, [] { return QStringList(); }, [](const QString&, const QString&) {}));
+  EXPECT_EQ(state_.export_path, QStringLiteral("/old/export/"));
 }
 
 TEST_F(SettingsMigration, IsSkippedWithoutAWindowsFolder) {
