@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "common/text_lines.h"
+
 namespace voltrell::common {
 
 namespace {
@@ -40,19 +42,7 @@ void appendWrapped(QStringView line, QStringList& out) {
 
 QStringList memoLines(QStringView text) {
   QStringList lines;
-  qsizetype start = 0;
-  qsizetype i = 0;
-  while (i < text.size()) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') {
-      ++i;
-      continue;
-    }
-    appendWrapped(text.mid(start, i - start), lines);
-    i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
-    start = i;
-  }
-  appendWrapped(text.mid(start), lines);
+  for (const QStringView line : splitAtLineBreaks(text)) appendWrapped(line, lines);
   return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "common/path_helpers.h"
+#include "common/text_lines.h"
 #include "engine/codepage.h"
 #include "engine/error.h"
 
@@ -61,14 +62,9 @@ QByteArray settingsFileBytes(const RunState& state) {
 QStringList settingsFileLines(const QByteArray& bytes) {
   const QString text = fromFileBytes(bytes);
   QStringList lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size() && lines.size() < kLineCount; ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    lines.append(text.mid(start, i - start).left(kLineLength));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
+  for (const QStringView line : common::splitAtLineBreaks(text).mid(0, kLineCount)) {
+    lines.append(line.left(kLineLength).toString());
   }
-  if (lines.size() < kLineCount) lines.append(text.mid(start).left(kLineLength));
   while (lines.size() < kLineCount) lines.append(QString());
   return lines;
 }
