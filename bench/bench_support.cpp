@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <utility>
+
+#include <unistd.h>
 
 namespace voltrell::bench {
 namespace {
@@ -44,6 +47,10 @@ double residentMiB() {
   }
   return 0;
 }
+
+RatioReporter::RatioReporter(std::map<std::string, double> targets)
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular),
+      targets_(std::move(targets)) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);

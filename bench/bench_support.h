@@ -20,7 +20,8 @@ double residentMiB();
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // Target ratio per phase; phases without one are printed without a verdict.
-  explicit RatioReporter(std::map<std::string, double> targets) : targets_(std::move(targets)) {}
+  // Colours only on a terminal.
+  explicit RatioReporter(std::map<std::string, double> targets);
   void ReportRuns(const std::vector<Run>& runs) override;
   // Prints one line per phase: both times, the ratio and whether it meets its target.
   void PrintRatios(std::ostream& out) const;
