@@ -91,14 +91,14 @@ std::string CdxTag::encodeKey(const Value& value) const {
 std::optional<std::uint32_t> CdxTag::first() {
   ReadSection section(store_);
   refresh_();
-  requireLive();
+  requireEvaluable();
   return recnoAt(ascending() ? tree_.first() : tree_.last());
 }
 
 std::optional<std::uint32_t> CdxTag::last() {
   ReadSection section(store_);
   refresh_();
-  requireLive();
+  requireEvaluable();
   return recnoAt(ascending() ? tree_.last() : tree_.first());
 }
 
@@ -108,8 +108,8 @@ std::optional<Tree::Position> CdxTag::locate(std::uint32_t recno, const RecordVi
     if (!key) return std::nullopt;
     return tree_.lowerBound([&](const Entry& e) { return compareEntry(e, *key, recno) >= 0; });
   }
-  // Keys of this tag cannot be computed: find the record by walking the leaves.
-  requireLive();
+  // Keys of another collation cannot be computed: find the record by walking the leaves.
+  requireEvaluable();
   auto at = tree_.first();
   for (std::uint32_t steps = 0; at && at->entry().recno != recno; ++steps) at = tree_.next(*at);
   return at;
