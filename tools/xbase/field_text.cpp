@@ -1,7 +1,7 @@
 #include "field_text.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -84,24 +84,36 @@ std::string trimTrailing(std::string_view text) {
   return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
 }
 
-// Digits with an optional minus sign and decimal point; the count of decimals that matter
-// (trailing zeros dropped) goes to `decimals`.
-std::optional<double> parseDecimal(std::string_view text, int& decimals) {
-  std::size_t at = text.starts_with('-') ? 1 : 0;
+// A number written as digits with an optional minus sign and decimal point.
+struct Decimal {
+  double value = 0;
+  int decimals = 0;  // digits after the point that matter (trailing zeros dropped)
+  int digits = 0;    // significant digits
+};
+
+// Decimal fields hold at most this many significant digits exactly (through a double).
+constexpr int kExactDigits = 15;
+
+std::optional<Decimal> parseDecimal(std::string_view text) {
+  const std::size_t at = text.starts_with('-') ? 1 : 0;
   const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(at, point == std::string_view::npos ? text.npos : point - at);
+  std::string_view whole = text.substr(at, point == std::string_view::npos ? text.npos : point - at);
   std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
   auto allDigits = [](std::string_view s) { return s.find_first_not_of("0123456789") == s.npos; };
   if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction)) {
     return std::nullopt;
   }
-  while (fraction.ends_with('0')) fraction.remove_suffix(1);
-  decimals = static_cast<int>(fraction.size());
-  double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
+  Decimal number;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), number.value,
                                       std::chars_format::fixed);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
-  return value;
+  while (fraction.ends_with('0')) fraction.remove_suffix(1);
+  while (whole.starts_with('0')) whole.remove_prefix(1);
+  number.decimals = static_cast<int>(fraction.size());
+  std::string significant = std::string(whole) + std::string(fraction);
+  number.digits = static_cast<int>(significant.size() - std::min(significant.size(),
+                                                                  significant.find_first_not_of('0')));
+  return number;
 }
 
 // The number written by `count` digits at `at`, or -1 when they are not all digits.
@@ -128,30 +140,32 @@ engine::Date parseDate(std::string_view text) {
 }
 
 Value parseNumber(std::string_view text, const Field& field) {
-  int decimals = 0;
-  const std::optional<double> value = parseDecimal(text, decimals);
-  if (!value) throw FieldTextError("not a number");
+  const std::optional<Decimal> number = parseDecimal(text);
+  if (!number) throw FieldTextError("not a number");
+  const double value = number->value;
   switch (field.type) {
-    case FieldType::Integer: {
-      if (decimals > 0 || *value < std::numeric_limits<std::int32_t>::min() ||
-          *value > std::numeric_limits<std::int32_t>::max()) {
+    case FieldType::Integer:
+      if (number->decimals > 0 || value < std::numeric_limits<std::int32_t>::min() ||
+          value > std::numeric_limits<std::int32_t>::max()) {
         throw FieldTextError("not a whole number from -2147483648 to 2147483647");
       }
-      return static_cast<std::int64_t>(*value);
-    }
-    case FieldType::Currency:
-      if (decimals > 4 || std::fabs(*value) >= 9.0e14) {
-        throw FieldTextError("does not fit a currency field (4 decimals)");
-      }
-      return *value;
-    case FieldType::Double: return *value;
+      return static_cast<std::int64_t>(value);
+    case FieldType::Double: return value;
     default: break;
   }
-  if (decimals > field.decimals ||
-      fixed(*value, field.decimals).size() > static_cast<std::size_t>(field.length)) {
+  if (number->digits > kExactDigits) {
+    throw FieldTextError("has more than " + std::to_string(kExactDigits) +
+                         " significant digits, which cannot be stored exactly");
+  }
+  if (field.type == FieldType::Currency) {
+    if (number->decimals > 4) throw FieldTextError("has more than the 4 decimals of a currency field");
+    return value;
+  }
+  if (number->decimals > field.decimals ||
+      fixed(value, field.decimals).size() > static_cast<std::size_t>(field.length)) {
     throw FieldTextError("does not fit " + fieldTypeText(field));
   }
-  return *value;
+  return value;
 }
 
 Value parseDateTime(std::string_view text) {

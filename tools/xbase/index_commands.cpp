@@ -1,0 +1,214 @@
+// The index commands of the xbase tool: tags, index, check, reindex, seek.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+
+#include "command.h"
+#include "command_support.h"
+#include "engine/cdx/index_checker.h"
+#include "engine/error.h"
+#include "engine/table.h"
+#include "engine/table_index.h"
+
+namespace voltrell::xbase {
+namespace {
+
+using engine::Table;
+
+std::unique_ptr<Table> openTable(const std::string& path, engine::OpenMode mode, bool readOnly) {
+  engine::OpenOptions options;
+  options.mode = mode;
+  options.readOnly = readOnly;
+  return Table::open(path, options);
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// NAME.CDX beside the table, its extension in any case; empty when there is none.
+std::filesystem::path indexBeside(const std::filesystem::path& table) {
+  std::filesystem::path folder = table.parent_path().empty() ? "." : table.parent_path();
+  std::string wanted = upper(table.stem().string() + ".cdx");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (upper(entry.path().filename().string()) == wanted) return entry.path();
+  }
+  return {};
+}
+
+int runTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) return usageError(err, "tags FILE");
+  return runGuarded(err, [&] {
+    auto table = openTable(args[0], engine::OpenMode::Shared, true);
+    for (const engine::TagInfo& tag : table->tags()) {
+      out << tag.name << " KEY " << tag.expression;
+      if (!tag.forClause.empty()) out << " FOR " << tag.forClause;
+      out << (tag.descending ? " DESCENDING" : " ASCENDING");
+      if (tag.unique) out << " UNIQUE";
+      out << " LENGTH " << tag.keyLength << '\n';
+    }
+    return kExitOk;
+  });
+}
+
+int runIndex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const char* usage = "index FILE TAG \"EXPR\" [--descending]";
+  if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && args[3] != "--descending")) {
+    return usageError(err, usage);
+  }
+  return runGuarded(err, [&] {
+    auto table = openTable(args[0], engine::OpenMode::Exclusive, false);
+    engine::TagSpec spec;
+    spec.name = args[1];
+    spec.expression = args[2];
+    spec.descending = args.size() == 4;
+    table->createTag(spec);
+    for (const engine::TagInfo& tag : table->tags()) {
+      if (tag.name == upper(args[1])) {
+        out << "Tag " << tag.name << " built: " << table->recordCount() << " records, key length "
+            << tag.keyLength << '\n';
+      }
+    }
+    return kExitOk;
+  });
+}
+
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) return usageError(err, "check FILE");
+  return runGuarded(err, [&] {
+    auto table = openTable(args[0], engine::OpenMode::Shared, true);
+    std::filesystem::path indexPath = indexBeside(args[0]);
+    bool flagged = (table->flags() & 0x01) != 0;
+    if (indexPath.empty()) {
+      if (!flagged) {
+        out << "No structural index.\n";
+        return kExitOk;
+      }
+      out << "The table is marked as indexed but has no .CDX file.\n";
+      return kExitFailed;
+    }
+    if (!flagged) {
+      out << "The table is not marked as indexed but " << indexPath.filename().string()
+          << " exists.\n";
+      return kExitFailed;
+    }
+    engine::IndexContext context;
+    context.fileSystem = &engine::FileSystem::real();
+    context.path = indexPath;
+    context.fields = &table->fields();
+    context.mode = engine::OpenMode::Shared;
+    context.readOnly = true;
+    std::unique_ptr<engine::TableIndex> index;
+    try {
+      index = engine::openStructuralIndex(context);
+    } catch (const engine::EngineError& e) {
+      out << e.what() << '\n';
+      return kExitFailed;
+    }
+    const std::uint32_t count = table->recordCount();
+    std::vector<std::string> problems = engine::cdx::checkIndex(
+        *index, [&](std::uint32_t recno, engine::RecordView& view) {
+          if (recno < 1 || recno > count) return false;
+          table->go(recno);
+          view = table->record();
+          return true;
+        });
+    for (const std::string& problem : problems) out << problem << '\n';
+    if (!problems.empty()) return kExitFailed;
+    out << "All " << index->tags().size() << " tags agree with the " << count << " records.\n";
+    return kExitOk;
+  });
+}
+
+int runReindex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) return usageError(err, "reindex FILE");
+  return runGuarded(err, [&] {
+    auto table = openTable(args[0], engine::OpenMode::Exclusive, false);
+    table->reindex();
+    out << "Rebuilt " << table->tags().size() << " tags from " << table->recordCount()
+        << " records.\n";
+    return kExitOk;
+  });
+}
+
+// The key as the tag's type wants it: bare date fields take YYYYMMDD or YYYY-MM-DD, bare
+// numeric fields a number, anything else the text itself.
+bool seekText(Table& table, const engine::TagInfo& tag, const std::string& key) {
+  std::string expression = upper(tag.expression);
+  expression.erase(std::remove(expression.begin(), expression.end(), ' '), expression.end());
+  if (table.hasField(expression)) {
+    switch (table.field(expression).type) {
+      case engine::FieldType::Date: {
+        std::string digits = key;
+        digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+        auto date = engine::Date::fromDtos(digits);
+        if (!date) {
+          throw engine::EngineError(engine::ErrorKind::InvalidArgument,
+                                    engine::ErrorNumber::InvalidValue,
+                                    "\"" + key + "\" is not a date (YYYY-MM-DD)");
+        }
+        return table.seek(engine::Value(*date));
+      }
+      case engine::FieldType::Numeric:
+      case engine::FieldType::Float:
+      case engine::FieldType::Double:
+      case engine::FieldType::Currency:
+      case engine::FieldType::Integer: {
+        char* end = nullptr;
+        double number = std::strtod(key.c_str(), &end);
+        if (end == key.c_str() || *end != '\0') {
+          throw engine::EngineError(engine::ErrorKind::InvalidArgument,
+                                    engine::ErrorNumber::InvalidValue,
+                                    "\"" + key + "\" is not a number");
+        }
+        if (table.field(expression).type == engine::FieldType::Integer && tag.keyLength == 4) {
+          return table.seek(engine::Value(static_cast<std::int64_t>(number)));
+        }
+        return table.seek(engine::Value(number));
+      }
+      default:
+        break;
+    }
+  }
+  return table.seek(std::string_view(key));
+}
+
+int runSeek(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 3) return usageError(err, "seek FILE TAG KEY");
+  return runGuarded(err, [&] {
+    auto table = openTable(args[0], engine::OpenMode::Shared, true);
+    table->setOrder(args[1]);
+    engine::TagInfo tag;
+    for (const engine::TagInfo& t : table->tags()) {
+      if (t.name == table->order()) tag = t;
+    }
+    if (!seekText(*table, tag, args[2])) {
+      err << "Not found: " << args[2] << '\n';
+      return kExitFailed;
+    }
+    out << table->recno() << '\n';
+    return kExitOk;
+  });
+}
+
+}  // namespace
+
+std::vector<Command> indexCommands() {
+  return {
+      {"tags", "tags FILE", "list the tags: key, FOR clause, order and key length", runTags},
+      {"index", "index FILE TAG \"EXPR\" [--descending]", "create or replace a tag", runIndex},
+      {"check", "check FILE",
+       "check that every tag holds exactly the right key of every record (exit 1 if not)",
+       runCheck},
+      {"reindex", "reindex FILE", "rebuild every tag from the records", runReindex},
+      {"seek", "seek FILE TAG KEY",
+       "print the record number of the first key starting with KEY (exit 1 if none)", runSeek},
+  };
+}
+
+}  // namespace voltrell::xbase
