@@ -1,0 +1,100 @@
+#include "shell/main_loop.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "common/file_names.h"
+#include "common/folders.h"
+#include "common/path_helpers.h"
+#include "forms/end_of_program.h"
+#include "forms/fileerr.h"
+#include "forms/services/messages.h"
+
+namespace voltrell::shell {
+namespace {
+
+const QString kMultiple = QStringLiteral("MULTIPLE");
+
+bool hasContainer(const RunState& state) {
+  return common::existingName(state.datalocation, state.systemname + QStringLiteral(".DBC")).has_value();
+}
+
+// Loop step 3: false when the folder is locked (after the message) or the step is missing.
+bool passLockTest(const RunState& state, const MainLoopSteps& steps, LoopEnd& end) {
+  const auto lockName = common::existingName(state.datalocation, QStringLiteral("LOCKED.DCT"));
+  if (!lockName) return true;
+  if (!steps.removeLockFile) {
+    end.missingStep = QStringLiteral("lock test");
+    return false;
+  }
+  const QString lockFile = state.datalocation + *lockName;
+  forms::FILEERR([&] { steps.removeLockFile(lockFile); });
+  if (!QFile::exists(lockFile)) return true;
+  forms::showMessage(QStringLiteral("System Is Locked - Try Later"),
+                     state.datalocation + QStringLiteral("LOCKED.DCT exists"),
+                     forms::MessageIcon::Exclamation, forms::MessageButtons::OkCancel);
+  forms::requestEnd();
+  return false;
+}
+
+// Loop step 5.3 and 5.4: housekeeping whose failures are ignored.
+void tidyFolders(const RunState& state) {
+  forms::FILEERR([&] {
+    if (const auto old = common::existingName(state.whereami, QStringLiteral("PKZIP25.EXE"))) {
+      QFile::remove(state.whereami + *old);
+    }
+  });
+  forms::FILEERR([&] { QDir().mkpath(state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator()); });
+  forms::FILEERR([&] { common::ensurePrivateFolder(state.tempdir); });
+  forms::FILEERR([&] { QDir().mkpath(state.doclocation); });
+}
+
+}  // namespace
+
+LoopEnd runMainLoop(RunState& state, const MainLoopSteps& steps) {
+  LoopEnd end;
+  auto missing = [&end](const char* step) {
+    end.missingStep = QString::fromLatin1(step);
+    return end;
+  };
+  while (!forms::endRequested()) {
+    if (!steps.pickDatabase) return missing("database picker");
+    if (!GET_DATALOCATION(state, steps.pickDatabase)) {
+      forms::requestEnd();
+      break;
+    }
+    if (forms::endRequested()) break;
+    QDir::setCurrent(state.datalocation);
+    if (!passLockTest(state, steps, end)) return end;
+
+    if (!hasContainer(state)) {
+      if (!steps.askToCreate) return missing("ask-to-create dialog");
+      state.warning = true;
+      steps.askToCreate(state);
+      if (forms::endRequested()) break;
+      if (state.warning) {
+        if (!steps.createTables) return missing("table creation");
+        steps.createTables(state);
+        if (forms::endRequested()) break;
+      } else {
+        state.datalocation = kMultiple;
+      }
+    }
+    if (state.datalocation != kMultiple && hasContainer(state)) {
+      state.base_path = common::MYPATHABOVE(state.datalocation);
+      UPDATE_INIFILE(state);
+      if (!steps.checkStructure) return missing("structure check");
+      steps.checkStructure(state);
+      if (forms::endRequested()) break;
+      tidyFolders(state);
+      if (!steps.mainMenu) return missing("main menu");
+      steps.mainMenu(state);
+      if (forms::endRequested()) break;
+      state.datalocation = kMultiple;
+    }
+    state.project.clear();
+  }
+  return end;
+}
+
+}  // namespace voltrell::shell

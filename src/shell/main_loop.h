@@ -1,0 +1,37 @@
+#pragma once
+// The main loop: pick a database, refuse a locked one, offer table creation when the folder
+// has no container, bring its structure up to date, open the main menu, and start again.
+// The windows of those steps plug in as MainLoopSteps; while a step is not there the loop
+// ends cleanly where it would be needed.
+
+#include <QString>
+
+#include <functional>
+
+#include "shell/state/run_state.h"
+#include "shell/state/settings_file.h"
+
+namespace voltrell::shell {
+
+struct MainLoopSteps {
+  // The database picker: sets datalocation, "" when the user left it.
+  DatabasePicker pickDatabase;
+  // Tries to delete the lock file at that path; one held by a running job must survive.
+  std::function<void(const QString& lockFile)> removeLockFile;
+  // The ask-to-create dialog: leaves warning true when the user confirms.
+  std::function<void(RunState&)> askToCreate;
+  // Table creation in its immediate mode.
+  std::function<void(RunState&)> createTables;
+  // The structure check UPDATE_STRU.
+  std::function<void(RunState&)> checkStructure;
+  // The main menu; returns when the user switches database.
+  std::function<void(RunState&)> mainMenu;
+};
+
+struct LoopEnd {
+  QString missingStep;  // empty: the program quit
+};
+
+LoopEnd runMainLoop(RunState& state, const MainLoopSteps& steps);
+
+}  // namespace voltrell::shell

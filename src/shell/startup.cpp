@@ -1,0 +1,101 @@
+#include "shell/startup.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <memory>
+
+#include "common/clock.h"
+#include "common/date_text.h"
+#include "engine/table.h"
+#include "forms/end_of_program.h"
+#include "forms/failure.h"
+#include "forms/input_settings.h"
+#include "forms/services/messages.h"
+#include "forms/services/printers.h"
+#include "shell/edit_menu.h"
+#include "shell/error_handlers.h"
+#include "shell/instance_guard.h"
+#include "shell/main_window.h"
+#include "shell/splash_screen.h"
+#include "shell/state/command_line.h"
+#include "shell/state/settings_file.h"
+#include "shell/state/settings_migration.h"
+#include "shell/zip_program.h"
+
+namespace voltrell::shell {
+namespace {
+
+void showSplash(MainWindow& window) {
+  // Errors while the splash screen is shown are ignored.
+  forms::setFailureHandler([](const forms::Failure&) {});
+  SplashScreen splash([&window] {
+    // Without a window manager "maximised" alone would leave the window at its first size.
+    if (const QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+  });
+  splash.exec();
+  installUsual();
+}
+
+void selectStoredPrinter(const RunState& state) {
+  if (state.printername.isEmpty() || state.printername == u"DEFAULT") return;
+  const QStringList installed = forms::printers().installedPrinters();
+  for (const QString& name : installed) {
+    if (name.startsWith(state.printername)) {
+      forms::printers().setCurrentPrinter(name);
+      return;
+    }
+  }
+}
+
+void readSettings(RunState& state) {
+  migrateSettingsFile(state);
+  READ_INIFILE(
+      state, [] { return forms::printers().installedPrinters(); },
+      [](const QString& text, const QString& title) {
+        forms::showMessage(text, title, forms::MessageIcon::Exclamation, forms::MessageButtons::Ok);
+      });
+  selectStoredPrinter(state);
+}
+
+}  // namespace
+
+void applyRunEnvironment(const RunState& state) {
+  engine::engineSettings().hideDeleted = true;
+  common::setDateOrderInForce(common::DateOrder::British);
+  forms::inputSettings() =
+      forms::InputSettings{common::formatDate(state.date, common::DateOrder::British), true};
+}
+
+int runVoltrell(const QStringList& arguments, const MainLoopSteps& steps) {
+  installUsual();
+  RunState& state = runState();
+  state = RunState::atStart(StartFolders::fromEnvironment(), common::clock());
+  applyCommandLine(parseCommandLine(arguments), state);
+  applyRunEnvironment(state);
+
+  MainWindow window(state.systemname);
+  showSplash(window);
+
+  std::unique_ptr<InstanceGuard> instance;
+  forms::guard([&] {
+    if (forms::endRequested()) return;
+    QDir().mkpath(state.whereami);
+    readSettings(state);
+    instance = takeHandleFile(state);
+    if (instance == nullptr) return;
+    installEditMenu(window.menuBar());
+    writeZipProgram(state.whereami);
+    const LoopEnd end = runMainLoop(state, steps);
+    if (!end.missingStep.isEmpty()) {
+      qInfo().noquote() << "Voltrell: the main loop ends before the" << end.missingStep
+                        << "(not part of this build yet).";
+    }
+  });
+  return 0;
+}
+
+}  // namespace voltrell::shell

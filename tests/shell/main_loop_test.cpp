@@ -1,0 +1,194 @@
+// The main loop's steps in order, with scripted windows plugged into its seams: leaving the
+// picker quits, a held lock file refuses the folder, a stale one is removed, declining
+// table creation returns to the picker, an opened database updates the settings file and
+// its folders before the main menu, and a missing step ends the loop cleanly.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "forms/end_of_program.h"
+#include "forms/service_registry.h"
+#include "forms/testing/scripted_services.h"
+#include "shell/main_loop.h"
+#include "shell/state/settings_file.h"
+
+using namespace voltrell;
+using namespace voltrell::forms;
+using namespace voltrell::shell;
+
+namespace {
+
+void touch(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+}
+
+}  // namespace
+
+class MainLoopTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> root_;
+  RunState state_;
+  QStringList steps_;      // what ran, in order
+  QStringList picks_;      // folders the scripted picker returns in turn ("" leaves it)
+  QString regs_;           // <root>/Regs/
+  QString site_;           // <root>/Regs/Site1/
+  ScriptedMessages messages_;
+
+  MainLoopSteps scriptedSteps() {
+    MainLoopSteps steps;
+    steps.pickDatabase = [this](RunState& state) {
+      steps_ << QStringLiteral("picker");
+      state.datalocation = picks_.isEmpty() ? QString() : picks_.takeFirst();
+    };
+    steps.removeLockFile = [this](const QString& lockFile) {
+      steps_ << QStringLiteral("remove lock");
+      if (!lockFile.endsWith(QStringLiteral("held/LOCKED.DCT"))) QFile::remove(lockFile);
+    };
+    steps.askToCreate = [this](RunState& state) {
+      steps_ << QStringLiteral("ask");
+      state.warning = false;
+    };
+    steps.createTables = [this](RunState&) { steps_ << QStringLiteral("create"); };
+    steps.checkStructure = [this](RunState&) { steps_ << QStringLiteral("structure"); };
+    steps.mainMenu = [this](RunState& state) {
+      steps_ << QStringLiteral("menu");
+      state.project = QStringLiteral("1234");
+    };
+    return steps;
+  }
+
+ private slots:
+  void init() {
+    clearEndRequest();
+    root_ = std::make_unique<QTemporaryDir>();
+    const QString root = root_->path() + QLatin1Char('/');
+    state_ = RunState{};
+    state_.whereami = root + QStringLiteral("W/");
+    state_.inifile = state_.whereami + QStringLiteral("Voltrell.INI");
+    state_.tempdir = root + QStringLiteral("tmp/");
+    state_.doclocation = state_.whereami + QStringLiteral("WorkStation/");
+    regs_ = root + QStringLiteral("Regs/");
+    site_ = regs_ + QStringLiteral("Site1/");
+    QDir().mkpath(state_.whereami);
+    QDir().mkpath(site_);
+    steps_.clear();
+    picks_.clear();
+    messages_ = ScriptedMessages{};
+  }
+  void cleanup() { clearEndRequest(); }
+
+  void leavingThePickerQuits() {
+    ScopedService<MessageService> scope(messages_);
+    const LoopEnd end = runMainLoop(state_, scriptedSteps());
+    QCOMPARE(end.missingStep, QString());
+    QVERIFY(endRequested());
+    QCOMPARE(steps_, QStringList{QStringLiteral("picker")});
+  }
+
+  void anOpenedDatabaseGoesThroughEveryStepAndBackToThePicker() {
+    ScopedService<MessageService> scope(messages_);
+    touch(site_ + QStringLiteral("voltrell.dbc"));  // names match without regard to case
+    touch(state_.whereami + QStringLiteral("PKZIP25.EXE"));
+    picks_ << site_;
+    runMainLoop(state_, scriptedSteps());
+
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("structure"), QStringLiteral("menu"),
+                                  QStringLiteral("picker")}));
+    QCOMPARE(state_.base_path, regs_);
+    QCOMPARE(state_.project, QString());
+    QCOMPARE(QDir::currentPath() + QLatin1Char('/'), site_);
+    QVERIFY(!QFile::exists(state_.whereami + QStringLiteral("PKZIP25.EXE")));
+    QVERIFY(QFileInfo(state_.whereami + QStringLiteral("DEFAULTS")).isDir());
+    QVERIFY(QFileInfo(state_.tempdir).isDir());
+    QVERIFY(QFileInfo(state_.doclocation).isDir());
+    QFile ini(state_.inifile);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QStringList lines = settingsFileLines(ini.readAll());
+    QCOMPARE(lines.at(0), QStringLiteral("MULTIPLE"));
+    QCOMPARE(lines.at(5), site_);
+    QCOMPARE(lines.at(6), regs_);
+    QVERIFY(messages_.shown().empty());
+  }
+
+  void aHeldLockFileRefusesTheFolderAndQuits() {
+    ScopedService<MessageService> scope(messages_);
+    const QString held = regs_ + QStringLiteral("held/");
+    QDir().mkpath(held);
+    touch(held + QStringLiteral("LOCKED.DCT"));
+    touch(held + QStringLiteral("Voltrell.DBC"));
+    picks_ << held;
+    runMainLoop(state_, scriptedSteps());
+
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("remove lock")}));
+    QVERIFY(endRequested());
+    QCOMPARE(messages_.shown().size(), std::size_t(1));
+    QCOMPARE(messages_.shown().front(),
+             (Message{QStringLiteral("System Is Locked - Try Later"), held + QStringLiteral("LOCKED.DCT exists"),
+                      MessageIcon::Exclamation, MessageButtons::OkCancel}));
+  }
+
+  void aStaleLockFileIsRemovedSilently() {
+    ScopedService<MessageService> scope(messages_);
+    touch(site_ + QStringLiteral("LOCKED.DCT"));
+    touch(site_ + QStringLiteral("Voltrell.DBC"));
+    picks_ << site_;
+    runMainLoop(state_, scriptedSteps());
+    QCOMPARE(steps_.mid(0, 3), (QStringList{QStringLiteral("picker"), QStringLiteral("remove lock"),
+                                            QStringLiteral("structure")}));
+    QVERIFY(messages_.shown().empty());
+  }
+
+  void decliningToCreateReturnsToThePickerUntouched() {
+    ScopedService<MessageService> scope(messages_);
+    picks_ << site_;
+    runMainLoop(state_, scriptedSteps());
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("ask"), QStringLiteral("picker")}));
+    QCOMPARE(QDir(site_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+  }
+
+  void aMissingStepEndsTheLoopWhereItIsNeeded_data() {
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("withContainer");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("picker") << "picker" << true << "database picker";
+    QTest::newRow("ask-to-create") << "ask" << false << "ask-to-create dialog";
+    QTest::newRow("structure check") << "structure" << true << "structure check";
+    QTest::newRow("main menu") << "menu" << true << "main menu";
+  }
+  void aMissingStepEndsTheLoopWhereItIsNeeded() {
+    QFETCH(QString, removed);
+    QFETCH(bool, withContainer);
+    QFETCH(QString, missing);
+    ScopedService<MessageService> scope(messages_);
+    if (withContainer) touch(site_ + QStringLiteral("Voltrell.DBC"));
+    picks_ << site_;
+    MainLoopSteps steps = scriptedSteps();
+    if (removed == u"picker") steps.pickDatabase = {};
+    if (removed == u"ask") steps.askToCreate = {};
+    if (removed == u"structure") steps.checkStructure = {};
+    if (removed == u"menu") steps.mainMenu = {};
+    QCOMPARE(runMainLoop(state_, steps).missingStep, missing);
+    QVERIFY(!endRequested());
+    QVERIFY(!steps_.contains(removed));
+  }
+
+  void aWindowThatEndsTheProgramStopsTheLoop() {
+    ScopedService<MessageService> scope(messages_);
+    touch(site_ + QStringLiteral("Voltrell.DBC"));
+    picks_ << site_ << site_;
+    MainLoopSteps steps = scriptedSteps();
+    steps.checkStructure = [this](RunState&) {
+      steps_ << QStringLiteral("structure");
+      requestEnd();  // "Exit System"
+    };
+    runMainLoop(state_, steps);
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("structure")}));
+  }
+};
+
+QTEST_MAIN(MainLoopTest)
+#include "main_loop_test.moc"
