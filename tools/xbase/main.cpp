@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command.h"
@@ -22,9 +23,7 @@ void printUsage(std::ostream& out, const std::vector<Command>& commands) {
 
 int main(int argc, char** argv) {
   std::vector<Command> commands = voltrell::xbase::tableCommands();
-#ifdef XBASE_HAS_INDEX_COMMANDS
   for (Command& command : voltrell::xbase::indexCommands()) commands.push_back(std::move(command));
-#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
     printUsage(std::cout, commands);
