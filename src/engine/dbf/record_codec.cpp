@@ -53,28 +53,27 @@ const char* typeName(const Value& value) {
 
 std::optional<std::string> formatNumeric(double value, int length, int decimals) {
   if (!std::isfinite(value)) return std::nullopt;
-  char buffer[64];
-  char* end = nullptr;
-  double scaled = value * std::pow(10.0, decimals);
+  const auto places = static_cast<std::size_t>(std::max(decimals, 0));
+  std::string text;
+  const double scaled = value * std::pow(10.0, decimals);
   if (std::fabs(scaled) < 9e18) {
-    // Half away from zero, as xBase rounds; digits then get their decimal point.
-    long long whole = std::llround(scaled);
-    bool negative = whole < 0;
-    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(whole)
-                                            : static_cast<unsigned long long>(whole);
+    // Half away from zero, as xBase rounds; the digits then get their decimal point.
+    const long long whole = std::llround(scaled);
+    const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                                   : static_cast<unsigned long long>(whole);
     std::string digits = std::to_string(magnitude);
-    if (decimals > 0) {
-      if (digits.size() <= static_cast<std::size_t>(decimals))
-        digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-      digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    if (digits.size() <= places) digits.insert(digits.begin(), places + 1 - digits.size(), '0');
+    const std::size_t point = digits.size() - places;
+    if (whole < 0) text.push_back('-');
+    text.append(digits, 0, point);
+    if (places > 0) {
+      text.push_back('.');
+      text.append(digits, point, places);
     }
-    if (negative) digits.insert(0, "-");
-    std::snprintf(buffer, sizeof buffer, "%s", digits.c_str());
-    end = buffer + digits.size();
   } else {
-    end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+    char buffer[400];
+    text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr);
   }
-  std::string text(buffer, end);
   if (text.size() > static_cast<std::size_t>(length)) return std::nullopt;
   return std::string(static_cast<std::size_t>(length) - text.size(), ' ') + text;
 }

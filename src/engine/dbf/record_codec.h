@@ -6,6 +6,7 @@
 // memo fields the codec handles only the block pointer.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>

@@ -64,6 +64,7 @@ void Table::Impl::setHeader(dbf::TableHeader newHeader) {
   header = std::move(newHeader);
   codec = std::make_unique<dbf::RecordCodec>(header.fields, header.memoPointerWidth());
   record = codec->blankRecord(header.recordLength);
+  dropReadAhead();
 }
 
 IndexContext Table::Impl::indexContext(const std::filesystem::path& indexPath,
@@ -155,6 +156,8 @@ const std::vector<Field>& Table::fields() const { return impl_->header.fields; }
 OpenMode Table::mode() const { return impl_->mode; }
 
 const Field& Table::Impl::fieldNamed(std::string_view name) const {
+  for (const Field& f : header.fields)
+    if (f.name == name) return f;
   for (const Field& f : header.fields)
     if (sameName(f.name, name)) return f;
   throw EngineError(ErrorKind::NotFound, ErrorNumber::FieldNotFound,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_files.h"
@@ -38,12 +39,35 @@ std::vector<std::uint8_t> Table::Impl::readRecord(std::uint32_t n) const {
   return bytes;
 }
 
-RecordSource Table::Impl::recordSource() const {
-  auto buffer = std::make_shared<std::vector<std::uint8_t>>();
-  return [this, buffer](std::uint32_t n, RecordView& out) {
+std::vector<std::uint8_t> Table::Impl::cachedRecord(std::uint32_t n) {
+  using Clock = std::chrono::steady_clock;
+  const bool fresh = mode == OpenMode::Exclusive || Clock::now() - ahead.readAt < kSharedReadAheadLife;
+  if (!fresh || n < ahead.first || n >= ahead.first + ahead.count) {
+    const std::uint32_t count = std::min<std::uint32_t>(
+        header.recordCount - std::min(header.recordCount, n - 1),
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / header.recordLength)));
+    if (count <= 1) return readRecord(n);
+    ahead.bytes.resize(std::size_t{count} * header.recordLength);
+    io::readExactly(*dbf, recordOffset(n), ahead.bytes, path, "record " + std::to_string(n));
+    ahead.first = n;
+    ahead.count = count;
+    ahead.readAt = Clock::now();
+  }
+  auto at = ahead.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{n - ahead.first} * header.recordLength);
+  return std::vector<std::uint8_t>(at, at + header.recordLength);
+}
+
+void Table::Impl::recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes) {
+  if (n >= ahead.first && n < ahead.first + ahead.count)
+    std::copy(bytes.begin(), bytes.end(),
+              ahead.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{n - ahead.first} * header.recordLength));
+}
+
+RecordSource Table::Impl::recordSource() {
+  return [this](std::uint32_t n, RecordView& out) {
     if (n < 1 || n > header.recordCount) return false;
-    *buffer = readRecord(n);
-    out = view(*buffer);
+    sourceRecord = cachedRecord(n);
+    out = view(sourceRecord);
     return true;
   };
 }
@@ -66,42 +90,47 @@ void Table::Impl::toEof() {
   bof = false;
 }
 
-// The first visible record from the top (direction 1) or the bottom (-1).
-std::optional<std::uint32_t> Table::Impl::firstVisible(int direction) {
+// The first visible record from the top (direction 1) or the bottom (-1), its bytes in `bytes`.
+std::optional<std::uint32_t> Table::Impl::firstVisible(int direction, std::vector<std::uint8_t>& bytes) {
   const std::uint32_t count = refreshCount();
   if (order != nullptr) {
     auto n = direction > 0 ? order->first() : order->last();
     while (n) {
-      auto bytes = readRecord(*n);
+      bytes = cachedRecord(*n);
       if (!hidden(bytes)) return n;
       auto v = view(bytes);
       n = direction > 0 ? order->after(*n, v) : order->before(*n, v);
     }
     return std::nullopt;
   }
-  for (std::uint32_t n = direction > 0 ? 1 : count; n >= 1 && n <= count; n += static_cast<std::uint32_t>(direction))
-    if (!hidden(readRecord(n))) return n;
+  for (std::uint32_t n = direction > 0 ? 1 : count; n >= 1 && n <= count; n += static_cast<std::uint32_t>(direction)) {
+    bytes = cachedRecord(n);
+    if (!hidden(bytes)) return n;
+  }
   return std::nullopt;
 }
 
-// The visible record after (1) or before (-1) the current one.
-std::optional<std::uint32_t> Table::Impl::nextVisible(int direction) {
-  const std::uint32_t count = refreshCount();
+// The visible record after (1) or before (-1) the current one. The header is re-read only
+// when the known end is reached: other users only ever add records there.
+std::optional<std::uint32_t> Table::Impl::nextVisible(int direction, std::vector<std::uint8_t>& bytes) {
   if (order != nullptr) {
     std::uint32_t n = recno;
-    auto bytes = record;
+    bytes = record;
     for (;;) {
       auto v = view(bytes);
       auto next = direction > 0 ? order->after(n, v) : order->before(n, v);
       if (!next) return std::nullopt;
-      bytes = readRecord(*next);
+      if (*next > header.recordCount) refreshCount();
+      bytes = cachedRecord(*next);
       if (!hidden(bytes)) return next;
       n = *next;
     }
   }
-  for (std::uint32_t n = recno + static_cast<std::uint32_t>(direction); n >= 1 && n <= count;
-       n += static_cast<std::uint32_t>(direction))
-    if (!hidden(readRecord(n))) return n;
+  for (std::uint32_t n = recno + static_cast<std::uint32_t>(direction); n >= 1; n += static_cast<std::uint32_t>(direction)) {
+    if (n > header.recordCount && (direction < 0 || n > refreshCount())) return std::nullopt;
+    bytes = cachedRecord(n);
+    if (!hidden(bytes)) return n;
+  }
   return std::nullopt;
 }
 
@@ -112,15 +141,17 @@ bool Table::eof() const { return impl_->eof; }
 bool Table::deleted() const { return !impl_->eof && impl_->record[0] == dbf::kDeleted; }
 
 void Table::goTop() {
-  auto n = impl_->firstVisible(1);
-  if (n) return impl_->load(*n, impl_->readRecord(*n));
+  std::vector<std::uint8_t> bytes;
+  auto n = impl_->firstVisible(1, bytes);
+  if (n) return impl_->load(*n, std::move(bytes));
   impl_->toEof();
   impl_->bof = true;
 }
 
 void Table::goBottom() {
-  auto n = impl_->firstVisible(-1);
-  if (n) return impl_->load(*n, impl_->readRecord(*n));
+  std::vector<std::uint8_t> bytes;
+  auto n = impl_->firstVisible(-1, bytes);
+  if (n) return impl_->load(*n, std::move(bytes));
   impl_->toEof();
   impl_->bof = true;
 }
@@ -136,6 +167,7 @@ void Table::go(std::uint32_t recno) {
 
 void Table::skip(std::int64_t count) {
   Impl& t = *impl_;
+  std::vector<std::uint8_t> bytes;
   if (count == 0) {
     if (!t.eof) t.load(t.recno, t.readRecord(t.recno));
     return;
@@ -143,28 +175,28 @@ void Table::skip(std::int64_t count) {
   if (count > 0) {
     if (t.eof) return;
     for (; count > 0; --count) {
-      auto n = t.nextVisible(1);
+      auto n = t.nextVisible(1, bytes);
       if (!n) return t.toEof();
-      t.load(*n, t.readRecord(*n));
+      t.load(*n, std::move(bytes));
     }
     return;
   }
   if (t.eof) {
-    auto last = t.firstVisible(-1);
+    auto last = t.firstVisible(-1, bytes);
     if (!last) {
       t.bof = true;
       return;
     }
-    t.load(*last, t.readRecord(*last));
+    t.load(*last, std::move(bytes));
     ++count;
   }
   for (; count < 0; ++count) {
-    auto n = t.nextVisible(-1);
+    auto n = t.nextVisible(-1, bytes);
     if (!n) {
       t.bof = true;
       return;
     }
-    t.load(*n, t.readRecord(*n));
+    t.load(*n, std::move(bytes));
   }
 }
 

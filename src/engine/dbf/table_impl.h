@@ -4,6 +4,7 @@
 // table_cursor.cpp: navigation and order; table_write.cpp: record writes;
 // table_rewrite.cpp: pack, zap and adding a field).
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "engine/table_index.h"
 
 namespace voltrell::engine {
+
+constexpr std::size_t kReadAheadBytes = 32 * 1024;
+constexpr std::chrono::milliseconds kSharedReadAheadLife{50};
 
 struct Table::Impl {
   FileSystem* fs = nullptr;
@@ -34,6 +38,16 @@ struct Table::Impl {
   std::vector<std::uint8_t> record;  // the current record; blank at EOF
   Date headerDateOnDisk;
 
+  // Records read ahead for navigation. In shared use they are trusted for a moment only;
+  // go(), skip(0) and every write read the record afresh.
+  struct ReadAhead {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::chrono::steady_clock::time_point readAt;
+  } ahead;
+  std::vector<std::uint8_t> sourceRecord;  // the record a RecordSource handed out last
+
   bool shared() const { return mode == OpenMode::Shared && !readOnly; }
   void setHeader(dbf::TableHeader newHeader);
   void openSidecars();
@@ -46,9 +60,12 @@ struct Table::Impl {
   }
   std::uint64_t recordLockOffset(std::uint32_t n) const;
   std::uint64_t headerLockOffset() const;
-  std::vector<std::uint8_t> readRecord(std::uint32_t n) const;
+  std::vector<std::uint8_t> readRecord(std::uint32_t n) const;  // from the file
+  std::vector<std::uint8_t> cachedRecord(std::uint32_t n);      // through the read-ahead
+  void recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes);
+  void dropReadAhead() { ahead.count = 0; }
   RecordView view(const std::vector<std::uint8_t>& bytes) const { return {&header.fields, bytes}; }
-  RecordSource recordSource() const;
+  RecordSource recordSource();
 
   const Field& fieldNamed(std::string_view name) const;
   bool hidden(const std::vector<std::uint8_t>& bytes) const;
@@ -57,8 +74,8 @@ struct Table::Impl {
   // Cursor moves (table_cursor.cpp).
   void load(std::uint32_t n, std::vector<std::uint8_t> bytes);
   void toEof();
-  std::optional<std::uint32_t> firstVisible(int direction);
-  std::optional<std::uint32_t> nextVisible(int direction);
+  std::optional<std::uint32_t> firstVisible(int direction, std::vector<std::uint8_t>& bytes);
+  std::optional<std::uint32_t> nextVisible(int direction, std::vector<std::uint8_t>& bytes);
 
   // Writes (table_write.cpp).
   void requireWritable(const char* what) const;

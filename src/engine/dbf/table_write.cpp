@@ -117,6 +117,7 @@ void Table::Impl::changeRecord(const std::vector<std::pair<std::string, Value>>&
       if (data) codec->setNull(*f, false, after);
     }
     writeRecord(n, after, before);
+    recordWritten(n, after);
   } catch (const EngineError&) {
     undoMemos();
     throw;
@@ -163,8 +164,6 @@ void Table::appendBlank() {
     std::uint8_t head[dbf::kHeaderSize] = {};
     const Date today = engineToday();
     dbf::TableHeader::putDateAndCount(head, today.isEmpty() ? t.headerDateOnDisk : today, n);
-    const std::uint64_t oldSize = t.dbf->size();
-    const auto oldTail = io::readBytes(*t.dbf, t.recordOffset(n), tail.size());
     try {
       io::writeBytes(*t.dbf, t.recordOffset(n), tail);
       io::writeBytes(*t.dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
@@ -175,8 +174,9 @@ void Table::appendBlank() {
           io::putLe(counter, 0, 4, next);
           io::writeBytes(*t.dbf, at, counter);
         }
-        io::writeBytes(*t.dbf, t.recordOffset(n), oldTail);
-        t.dbf->truncate(oldSize);
+        // The table ended at record n: whatever lay there was no record of it.
+        t.dbf->truncate(t.recordOffset(n));
+        io::writeBytes(*t.dbf, t.recordOffset(n), std::span(&dbf::kEndOfFile, 1));
         dbf::TableHeader::putDateAndCount(head, t.headerDateOnDisk, count);
         io::writeBytes(*t.dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
       } catch (const EngineError&) {

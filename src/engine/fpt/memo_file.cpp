@@ -53,23 +53,33 @@ std::unique_ptr<MemoFile> MemoFile::create(FileSystem& fs, const std::filesystem
 }
 
 MemoBlock MemoFile::read(std::uint32_t block) {
-  const std::uint64_t size = file_->size();
   if (block < firstUsableBlock(blockSize_))
     corrupt("Memo pointer " + std::to_string(block) + " lies inside the memo header");
-  if (dialect_ == Dialect::Dbt) return readDbt(block, size);
   const std::uint64_t offset = std::uint64_t{block} * blockSize_;
-  if (offset + kBlockHeaderSize > size)
+  // The size known from the last look suffices unless the memo reaches past it.
+  if (offset + kBlockHeaderSize > knownSize_) knownSize_ = file_->size();
+  if (dialect_ == Dialect::Dbt) return readDbt(block, knownSize_);
+  if (offset + kBlockHeaderSize > knownSize_)
     corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
-  std::uint8_t head[kBlockHeaderSize];
-  io::readExactly(*file_, offset, head, path_, "a memo block header");
+  // One read for the block header and a short memo; a second one for the rest of a long one.
+  auto head = io::readBytes(*file_, offset, kBlockHeaderSize + kFirstRead);
+  if (head.size() < kBlockHeaderSize)
+    corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
   MemoBlock result;
   result.type = io::getBe(head, kOffBlockType, 4);
-  std::uint64_t length = std::min<std::uint64_t>(io::getBe(head, kOffBlockLength, 4),
-                                                 size - offset - kBlockHeaderSize);
-  result.data.resize(static_cast<std::size_t>(length));
-  std::size_t got = file_->readAt(offset + kBlockHeaderSize,
-                                  std::as_writable_bytes(std::span(result.data)));
-  result.data.resize(got);
+  std::uint64_t length = io::getBe(head, kOffBlockLength, 4);
+  if (offset + kBlockHeaderSize + length > knownSize_) {
+    knownSize_ = file_->size();
+    length = std::min<std::uint64_t>(length, knownSize_ - std::min(knownSize_, offset + kBlockHeaderSize));
+  }
+  const std::size_t inHead = std::min<std::size_t>(head.size() - kBlockHeaderSize, static_cast<std::size_t>(length));
+  result.data.assign(head.begin() + kBlockHeaderSize, head.begin() + static_cast<std::ptrdiff_t>(kBlockHeaderSize + inHead));
+  if (inHead < length) {
+    result.data.resize(static_cast<std::size_t>(length));
+    std::size_t got = file_->readAt(offset + kBlockHeaderSize + inHead,
+                                    std::as_writable_bytes(std::span(result.data).subspan(inHead)));
+    result.data.resize(inHead + got);
+  }
   return result;
 }
 
@@ -89,6 +99,7 @@ MemoBlock MemoFile::readDbt(std::uint32_t block, std::uint64_t size) {
 }
 
 std::uint32_t MemoFile::nextFree() {
+  if (!shared_ && cachedNextFree_ != 0) return cachedNextFree_;
   std::uint8_t bytes[4];
   io::readExactly(*file_, kOffNextFree, bytes, path_, "the memo header");
   std::uint32_t next = io::getBe(bytes, 0, 4);
@@ -105,10 +116,13 @@ std::uint32_t MemoFile::append(const std::vector<std::uint8_t>& image, std::uint
   io::ScopedLock lock(*file_, kAllocationLock, shared_, path_, "The memo file");
   std::uint32_t at = nextFree();
   if (std::uint64_t{at} + blocks > 0xFFFFFFFFull) corrupt("Memo file is full");
+  cachedNextFree_ = 0;  // until the header says otherwise
   writeImage(std::uint64_t{at} * blockSize_, image);
   std::uint8_t next[4];
   io::putBe(next, 0, 4, at + blocks);
   io::writeBytes(*file_, kOffNextFree, next);
+  cachedNextFree_ = at + blocks;
+  knownSize_ = std::max<std::uint64_t>(knownSize_, std::uint64_t{at} * blockSize_ + image.size());
   return at;
 }
 
@@ -137,6 +151,7 @@ std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::ui
       if (blocks <= oldBlocks && offset + oldUsed <= size) {
         undo = {offset, io::readBytes(*file_, offset, image.size()), size, true};
         writeImage(offset, image);
+        knownSize_ = std::max<std::uint64_t>(size, offset + image.size());
         return oldBlock;
       }
     }
@@ -148,6 +163,7 @@ void MemoFile::restore(const MemoUndo& undo) {
   if (!undo.active) return;
   io::writeBytes(*file_, undo.offset, undo.bytes);
   if (file_->size() > undo.fileSize) file_->truncate(undo.fileSize);
+  knownSize_ = 0;
 }
 
 }  // namespace voltrell::engine::fpt

@@ -32,6 +32,8 @@ struct MemoBlock {
 
 class MemoFile {
  public:
+  static constexpr std::size_t kFirstRead = 504;  // memo bytes read with the block header
+
   static std::unique_ptr<MemoFile> open(FileSystem& fs, const std::filesystem::path& path,
                                         bool readOnly, bool shared, Dialect dialect);
   // A new empty .FPT (replacing any file of that name). Block sizes 1..32 mean units of 512.
@@ -63,6 +65,8 @@ class MemoFile {
   bool shared_;
   bool readOnly_;
   Dialect dialect_;
+  std::uint64_t knownSize_ = 0;       // file size at the last look; files only grow
+  std::uint32_t cachedNextFree_ = 0;  // exclusive use: next-free as last written, 0 unknown
 };
 
 }  // namespace voltrell::engine::fpt
