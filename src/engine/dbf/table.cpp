@@ -202,6 +202,8 @@ Value Table::get(std::string_view name) const {
 std::string Table::text(std::string_view name) const {
   const Field& f = impl_->fieldNamed(name);
   if (impl_->eof) return {};
+  if (f.type == FieldType::Character && !impl_->codec->isNull(f, impl_->record))
+    return impl_->codec->stored(f, impl_->record);
   Value value = impl_->valueOf(f, impl_->record);
   if (auto s = std::get_if<std::string>(&value)) return *s;
   if (std::holds_alternative<Null>(value)) return {};

@@ -1,6 +1,7 @@
 #include "engine/fpt/memo_file.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/error.h"
 #include "engine/fpt/memo_format.h"
@@ -62,7 +63,7 @@ MemoBlock MemoFile::read(std::uint32_t block) {
   if (offset + kBlockHeaderSize > knownSize_)
     corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
   // One read for the block header and a short memo; a second one for the rest of a long one.
-  auto head = io::readBytes(*file_, offset, kBlockHeaderSize + kFirstRead);
+  auto head = readCached(offset, kBlockHeaderSize + kFirstRead);
   if (head.size() < kBlockHeaderSize)
     corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
   MemoBlock result;
@@ -98,6 +99,19 @@ MemoBlock MemoFile::readDbt(std::uint32_t block, std::uint64_t size) {
   return result;
 }
 
+std::vector<std::uint8_t> MemoFile::readCached(std::uint64_t offset, std::size_t count) {
+  using Clock = std::chrono::steady_clock;
+  const bool fresh = !shared_ || Clock::now() - chunk_.readAt < kSharedChunkLife;
+  if (!fresh || offset < chunk_.offset || offset + count > chunk_.offset + chunk_.bytes.size()) {
+    chunk_.bytes = io::readBytes(*file_, offset, std::max(count, kChunkSize));
+    chunk_.offset = offset;
+    chunk_.readAt = Clock::now();
+  }
+  auto from = chunk_.bytes.begin() + static_cast<std::ptrdiff_t>(offset - chunk_.offset);
+  auto available = static_cast<std::size_t>(chunk_.bytes.end() - from);
+  return std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(std::min(count, available)));
+}
+
 std::uint32_t MemoFile::nextFree() {
   if (!shared_ && cachedNextFree_ != 0) return cachedNextFree_;
   std::uint8_t bytes[4];
@@ -129,6 +143,7 @@ std::uint32_t MemoFile::append(const std::vector<std::uint8_t>& image, std::uint
 std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock,
                               MemoUndo& undo) {
   undo = {};
+  chunk_.bytes.clear();
   if (readOnly_ || dialect_ == Dialect::Dbt)
     throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly,
                       "Memo file cannot be written", path_.string());
@@ -160,6 +175,7 @@ std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::ui
 }
 
 void MemoFile::restore(const MemoUndo& undo) {
+  chunk_.bytes.clear();
   if (!undo.active) return;
   io::writeBytes(*file_, undo.offset, undo.bytes);
   if (file_->size() > undo.fileSize) file_->truncate(undo.fileSize);

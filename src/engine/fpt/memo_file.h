@@ -4,6 +4,7 @@
 // they fit the old blocks and appending at next-free otherwise (under the allocation lock in
 // shared use). Damage throws MemoCorrupt naming the file and the fault.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,8 @@ struct MemoBlock {
 class MemoFile {
  public:
   static constexpr std::size_t kFirstRead = 504;  // memo bytes read with the block header
+  static constexpr std::size_t kChunkSize = 32 * 1024;
+  static constexpr std::chrono::milliseconds kSharedChunkLife{50};
 
   static std::unique_ptr<MemoFile> open(FileSystem& fs, const std::filesystem::path& path,
                                         bool readOnly, bool shared, Dialect dialect);
@@ -54,6 +57,7 @@ class MemoFile {
   MemoFile(std::unique_ptr<File> file, std::filesystem::path path, std::uint32_t blockSize,
            bool shared, bool readOnly, Dialect dialect);
   MemoBlock readDbt(std::uint32_t block, std::uint64_t size);
+  std::vector<std::uint8_t> readCached(std::uint64_t offset, std::size_t count);
   std::uint32_t nextFree();
   std::uint32_t append(const std::vector<std::uint8_t>& image, std::uint32_t blocks);
   void writeImage(std::uint64_t offset, const std::vector<std::uint8_t>& image);
@@ -65,6 +69,12 @@ class MemoFile {
   bool shared_;
   bool readOnly_;
   Dialect dialect_;
+  // The last stretch of the file read, serving the memos that follow (short-lived in shared use).
+  struct Chunk {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+    std::chrono::steady_clock::time_point readAt;
+  } chunk_;
   std::uint64_t knownSize_ = 0;       // file size at the last look; files only grow
   std::uint32_t cachedNextFree_ = 0;  // exclusive use: next-free as last written, 0 unknown
 };
