@@ -193,6 +193,12 @@ void Container::registerTable(Table& table) {
       inCodePage(storedRelative(table.path(), path().parent_path()), mark, "Table path");
   const std::string backlink = inCodePage(
       storedRelative(path(), table.path().parent_path()), table.codePageMark(), "Container path");
+  const std::string oldBacklink = table.containerBacklink();
+  if (!oldBacklink.empty() && lowerAscii(oldBacklink) != lowerAscii(backlink)) {
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                      "Table belongs to another database container (" + oldBacklink + ")",
+                      table.path().string());
+  }
 
   // Records of an earlier registration of the same name, and the next free object number.
   std::vector<std::uint32_t> replaced;

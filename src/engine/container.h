@@ -42,7 +42,8 @@ class Container {
   // Records an open table (exclusive use of both) under its lower-case file stem, with one
   // Field object per field and one Index object per tag, and points the table's backlink
   // at this container. A name already registered is replaced (its Table, Field and Index
-  // records are deleted; other objects are kept). On failure nothing stays changed.
+  // records are deleted; other objects are kept). A table whose backlink names another
+  // container is refused. On failure nothing stays changed.
   void registerTable(Table& table);
   // Removes deleted catalogue records (exclusive use).
   void pack();

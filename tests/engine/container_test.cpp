@@ -263,6 +263,24 @@ TEST_F(ContainerTest, RegisteringNeedsBothFilesExclusively) {
   EXPECT_EQ(sharedTable->containerBacklink(), "");
 }
 
+TEST_F(ContainerTest, ATableOfAnotherContainerIsRefused) {
+  auto first = Container::create(folder_ / "ONE.DBC");
+  auto second = Container::create(folder_ / "TWO.DBC");
+  std::unique_ptr<Table> table = assetTable(folder_ / "asset.dbf");
+  first->registerTable(*table);
+  try {
+    second->registerTable(*table);
+    FAIL() << "registered in two containers";
+  } catch (const EngineError& e) {
+    EXPECT_NE(e.message().find("another database container (ONE.DBC)"), std::string::npos)
+        << e.message();
+  }
+  EXPECT_EQ(table->containerBacklink(), "ONE.DBC");
+  EXPECT_TRUE(second->tables().empty());
+  first->registerTable(*table);  // registering again in its own container is allowed
+  EXPECT_EQ(first->tables().size(), 1u);
+}
+
 TEST_F(ContainerTest, AFailedWriteDuringRegistrationLeavesBothAsTheyWere) {
   int failures = 0;
   for (int after = 0; after < 400; ++after) {
