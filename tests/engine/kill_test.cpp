@@ -74,6 +74,7 @@ class KilledRewrite : public ::testing::TestWithParam<Rewrite> {
       table->replace({{"N", static_cast<double>(i)}, {"NOTES", memoFor(i)}});
       if (i % 3 == 0) table->deleteRecord();
     }
+    table->createTag({"N", "STR(N,8)", "", true, false});
   }
 
   void copyTemplate(const std::filesystem::path& to) {
@@ -98,6 +99,15 @@ class KilledRewrite : public ::testing::TestWithParam<Rewrite> {
       if (table->deleted()) ++deleted;
       if (added && table->text("ADDED") != "     ") return "added field not blank";
     }
+    // The index is whole and matches the records: the tag visits every record, N descending.
+    table->setOrder("N");
+    std::uint32_t visited = 0;
+    double previous = 1e9;
+    for (table->goTop(); !table->eof(); table->skip(), ++visited) {
+      if (table->number("N") >= previous) return "tag out of order at record " + std::to_string(table->recno());
+      previous = table->number("N");
+    }
+    if (visited != count) return "tag holds " + std::to_string(visited) + " of " + std::to_string(count) + " records";
     const bool packed = count == kRecords - kRecords / 3 && deleted == 0;
     const bool original = count == kRecords && deleted == kRecords / 3 && !added;
     if (original) return "old";

@@ -83,6 +83,32 @@ TEST_F(Rewrite, AddFieldKeepsValuesAndLeavesBackups) {
   EXPECT_EQ(reopened->text("NOTES"), "memo 2");
 }
 
+TEST_F(Rewrite, TagsFollowPackZapAndAddField) {
+  auto table = openExclusive();
+  table->createTag({"CODE", "CODE", "", true, false});
+  EXPECT_NE(table->flags() & 0x01, 0);
+  auto walk = [&] {
+    std::string seen;
+    table->setOrder("CODE");
+    for (table->goTop(); !table->eof(); table->skip()) seen += table->text("CODE").substr(0, 1);
+    return seen;
+  };
+  EXPECT_EQ(walk(), "654321");
+  table->pack();
+  EXPECT_EQ(table->order(), "CODE");
+  EXPECT_EQ(walk(), "531");
+  table->addField({"FLAG", FieldType::Logical});
+  EXPECT_EQ(walk(), "531");
+  ASSERT_TRUE(table->seek("3"));
+  EXPECT_EQ(table->recno(), 2u);
+  table->zap();
+  EXPECT_EQ(table->tags().size(), 1u);
+  EXPECT_EQ(walk(), "");
+  table->appendBlank();
+  table->replace("CODE", std::string("9"));
+  EXPECT_EQ(walk(), "9");
+}
+
 TEST_F(Rewrite, NeedsExclusiveUse) {
   auto table = Table::open(path);
   for (auto op : {&Table::pack, &Table::zap}) {
