@@ -16,7 +16,12 @@ FieldSpec general(const char* name) { return {name, FieldType::General, 4}; }
 FieldSpec numeric(const char* name, int width, int decimals) {
   return {name, FieldType::Numeric, width, decimals};
 }
-TagSpec tag(const char* name, const char* expression) { return {name, expression}; }
+TagSpec tag(const char* name, const char* expression) {
+  TagSpec spec;
+  spec.name = name;
+  spec.expression = expression;
+  return spec;
+}
 
 std::vector<FieldSpec> popEventFields() {
   using namespace fields;
@@ -108,7 +113,11 @@ const std::vector<const TableDef*>& createdTables() {
 const TableDef& tmpEvent() {
   static const TableDef def{TMPEVENT,
                             popEventFields(),
-                            {TagSpec{TMPEVENT, "ASSETNO+DTOS(EDATE)", "", true, false}}};
+                            {[] {
+                              TagSpec spec = tag(TMPEVENT, "ASSETNO+DTOS(EDATE)");
+                              spec.descending = true;
+                              return spec;
+                            }()}};
   return def;
 }
 

@@ -56,15 +56,17 @@ bool hasTag(const Table& table, std::string_view name) {
   return false;
 }
 
-// Step 1.00 to 1.01. Each part is skipped when an earlier run did it; a run that was
-// interrupted after adding the field still gets its tag and its filled references, since the
-// stored version only moves on once the whole step is done.
+// Step 1.00 to 1.01. The field is added unless an earlier run added it. The tag is built
+// after the references are filled (one sorted build instead of a key change per
+// appliance); a tag found already is one that a killed run left, possibly part-built, so it
+// is dropped and built afresh. The stored version only moves on once the whole step is done.
 void addReferenceNumbers(const QString& folder) {
   auto assets = openInFolder(folder, POPASSET, OpenMode::Exclusive);
   if (!assets->hasField(fields::REFNO)) assets->addField(popAssetRefno());
-  if (!hasTag(*assets, POPASS4)) assets->createTag(popAss4());
+  if (hasTag(*assets, POPASS4)) assets->deleteTag(POPASS4);
   auto events = openInFolder(folder, POPEVENT, OpenMode::Exclusive);
   fillReferenceNumbers(*assets, *events);
+  assets->createTag(popAss4());
 }
 
 }  // namespace
