@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "engine/codepage.h"
@@ -98,6 +99,18 @@ void appendObject(Table& catalogue, std::int64_t id, std::int64_t parent, std::s
                      {"PROPERTY", Value{properties}}});
 }
 
+// The container a table's backlink names when it is not `ownLink` and exists; a link to a
+// container that is gone is stale and may be taken over.
+std::optional<std::string> otherContainer(const Table& table, std::string_view ownLink,
+                                          FileSystem& files) {
+  const std::string link = table.containerBacklink();
+  if (link.empty() || lowerAscii(link) == lowerAscii(ownLink)) return std::nullopt;
+  std::string relative = link;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  if (!files.exists(table.path().parent_path() / relative)) return std::nullopt;
+  return link;
+}
+
 // Runs each undo step, ignoring their failures: the original failure is the one reported.
 void undoAll(const std::vector<std::function<void()>>& steps) {
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
@@ -110,7 +123,8 @@ void undoAll(const std::vector<std::function<void()>>& steps) {
 
 }  // namespace
 
-Container::Container(std::unique_ptr<Table> catalogue) : catalogue_(std::move(catalogue)) {}
+Container::Container(std::unique_ptr<Table> catalogue, FileSystem& files)
+    : catalogue_(std::move(catalogue)), files_(files) {}
 Container::~Container() = default;
 
 std::unique_ptr<Container> Container::create(const fs::path& path, FileSystem* fileSystem) {
@@ -154,7 +168,8 @@ std::unique_ptr<Container> Container::open(const fs::path& path, const OpenOptio
     throw EngineError(ErrorKind::Corrupt, ErrorNumber::NotATable,
                       "Not a database container", path.string());
   }
-  return std::unique_ptr<Container>(new Container(std::move(table)));
+  FileSystem& files = options.fileSystem ? *options.fileSystem : FileSystem::real();
+  return std::unique_ptr<Container>(new Container(std::move(table), files));
 }
 
 const fs::path& Container::path() const { return catalogue_->path(); }
@@ -193,10 +208,9 @@ void Container::registerTable(Table& table) {
       inCodePage(storedRelative(table.path(), path().parent_path()), mark, "Table path");
   const std::string backlink = inCodePage(
       storedRelative(path(), table.path().parent_path()), table.codePageMark(), "Container path");
-  const std::string oldBacklink = table.containerBacklink();
-  if (!oldBacklink.empty() && lowerAscii(oldBacklink) != lowerAscii(backlink)) {
+  if (const auto other = otherContainer(table, backlink, files_)) {
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
-                      "Table belongs to another database container (" + oldBacklink + ")",
+                      "Table belongs to another database container (" + *other + ")",
                       table.path().string());
   }
 

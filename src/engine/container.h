@@ -43,14 +43,15 @@ class Container {
   // Field object per field and one Index object per tag, and points the table's backlink
   // at this container. A name already registered is replaced (its Table, Field and Index
   // records are deleted; other objects are kept). A table whose backlink names another
-  // container is refused. On failure nothing stays changed.
+  // container that exists is refused. On failure nothing stays changed.
   void registerTable(Table& table);
   // Removes deleted catalogue records (exclusive use).
   void pack();
 
  private:
-  explicit Container(std::unique_ptr<Table> catalogue);
+  Container(std::unique_ptr<Table> catalogue, FileSystem& files);
   std::unique_ptr<Table> catalogue_;
+  FileSystem& files_;
 };
 
 }  // namespace voltrell::engine

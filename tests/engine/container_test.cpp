@@ -279,6 +279,13 @@ TEST_F(ContainerTest, ATableOfAnotherContainerIsRefused) {
   EXPECT_TRUE(second->tables().empty());
   first->registerTable(*table);  // registering again in its own container is allowed
   EXPECT_EQ(first->tables().size(), 1u);
+
+  // Once the first container is gone, the backlink is stale and another may take the table.
+  first.reset();
+  for (const char* file : {"ONE.DBC", "ONE.DCT", "ONE.DCX"}) fs::remove(folder_ / file);
+  second->registerTable(*table);
+  EXPECT_EQ(table->containerBacklink(), "TWO.DBC");
+  EXPECT_EQ(second->tables().size(), 1u);
 }
 
 TEST_F(ContainerTest, AFailedWriteDuringRegistrationLeavesBothAsTheyWere) {
