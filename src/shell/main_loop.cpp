@@ -21,15 +21,14 @@ bool hasContainer(const RunState& state) {
 
 // Loop step 3: false when the folder is locked (after the message) or the step is missing.
 bool passLockTest(const RunState& state, const MainLoopSteps& steps, LoopEnd& end) {
-  const auto lockName = common::existingName(state.datalocation, QStringLiteral("LOCKED.DCT"));
-  if (!lockName) return true;
-  if (!steps.removeLockFile) {
+  if (!common::existingName(state.datalocation, QStringLiteral("LOCKED.DCT"))) return true;
+  if (!steps.lockFilePresent) {
     end.missingStep = QStringLiteral("lock test");
     return false;
   }
-  const QString lockFile = state.datalocation + *lockName;
-  forms::FILEERR([&] { steps.removeLockFile(lockFile); });
-  if (!QFile::exists(lockFile)) return true;
+  bool present = true;
+  forms::FILEERR([&] { present = steps.lockFilePresent(state.datalocation); });
+  if (!present) return true;
   forms::showMessage(QStringLiteral("System Is Locked - Try Later"),
                      state.datalocation + QStringLiteral("LOCKED.DCT exists"),
                      forms::MessageIcon::Exclamation, forms::MessageButtons::OkCancel);

@@ -16,8 +16,9 @@ namespace voltrell::shell {
 struct MainLoopSteps {
   // The database picker: sets datalocation, "" when the user left it.
   DatabasePicker pickDatabase;
-  // Tries to delete the lock file at that path; one held by a running job must survive.
-  std::function<void(const QString& lockFile)> removeLockFile;
+  // The lock test of a data folder: deletes a stale lock file and says whether one is still
+  // there (held by a running job, or not deletable).
+  std::function<bool(const QString& folder)> lockFilePresent;
   // The ask-to-create dialog: leaves warning true when the user confirms.
   std::function<void(RunState&)> askToCreate;
   // Table creation in its immediate mode.

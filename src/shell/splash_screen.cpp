@@ -29,7 +29,7 @@ void SplashScreen::mousePressEvent(QMouseEvent*) { accept(); }
 
 void SplashScreen::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  QTimer::singleShot(kShowMilliseconds, this, [this] { accept(); });
+  QTimer::singleShot(kShowMilliseconds, Qt::PreciseTimer, this, [this] { accept(); });
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }

@@ -12,6 +12,7 @@
 #include "forms/testing/scripted_services.h"
 #include "shell/main_loop.h"
 #include "shell/state/settings_file.h"
+#include "store/lock_file.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;
@@ -44,9 +45,11 @@ class MainLoopTest : public QObject {
       steps_ << QStringLiteral("picker");
       state.datalocation = picks_.isEmpty() ? QString() : picks_.takeFirst();
     };
-    steps.removeLockFile = [this](const QString& lockFile) {
-      steps_ << QStringLiteral("remove lock");
-      if (!lockFile.endsWith(QStringLiteral("held/LOCKED.DCT"))) QFile::remove(lockFile);
+    steps.lockFilePresent = [this](const QString& folder) {
+      steps_ << QStringLiteral("lock test");
+      if (folder.endsWith(QStringLiteral("held/"))) return true;
+      QFile::remove(folder + QStringLiteral("LOCKED.DCT"));
+      return false;
     };
     steps.askToCreate = [this](RunState& state) {
       steps_ << QStringLiteral("ask");
@@ -123,7 +126,7 @@ class MainLoopTest : public QObject {
     picks_ << held;
     runMainLoop(state_, scriptedSteps());
 
-    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("remove lock")}));
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("lock test")}));
     QVERIFY(endRequested());
     QCOMPARE(messages_.shown().size(), std::size_t(1));
     QCOMPARE(messages_.shown().front(),
@@ -137,9 +140,24 @@ class MainLoopTest : public QObject {
     touch(site_ + QStringLiteral("Voltrell.DBC"));
     picks_ << site_;
     runMainLoop(state_, scriptedSteps());
-    QCOMPARE(steps_.mid(0, 3), (QStringList{QStringLiteral("picker"), QStringLiteral("remove lock"),
+    QCOMPARE(steps_.mid(0, 3), (QStringList{QStringLiteral("picker"), QStringLiteral("lock test"),
                                             QStringLiteral("structure")}));
     QVERIFY(messages_.shown().empty());
+  }
+
+  void aLockFileHeldByARunningJobRefusesTheFolder() {
+    ScopedService<MessageService> scope(messages_);
+    touch(site_ + QStringLiteral("Voltrell.DBC"));
+    const auto job = store::DataFolderLock::take(site_);
+    QVERIFY(job != nullptr);
+    picks_ << site_;
+    MainLoopSteps steps = scriptedSteps();
+    steps.lockFilePresent = store::lockFilePresent;
+    runMainLoop(state_, steps);
+    QVERIFY(endRequested());
+    QCOMPARE(messages_.shown().size(), std::size_t(1));
+    QCOMPARE(messages_.shown().front().text, QStringLiteral("System Is Locked - Try Later"));
+    QVERIFY(!steps_.contains(QStringLiteral("structure")));
   }
 
   void decliningToCreateReturnsToThePickerUntouched() {
@@ -155,6 +173,7 @@ class MainLoopTest : public QObject {
     QTest::addColumn<bool>("withContainer");
     QTest::addColumn<QString>("missing");
     QTest::newRow("picker") << "picker" << true << "database picker";
+    QTest::newRow("lock test") << "lock" << true << "lock test";
     QTest::newRow("ask-to-create") << "ask" << false << "ask-to-create dialog";
     QTest::newRow("structure check") << "structure" << true << "structure check";
     QTest::newRow("main menu") << "menu" << true << "main menu";
@@ -165,9 +184,11 @@ class MainLoopTest : public QObject {
     QFETCH(QString, missing);
     ScopedService<MessageService> scope(messages_);
     if (withContainer) touch(site_ + QStringLiteral("Voltrell.DBC"));
+    if (removed == u"lock") touch(site_ + QStringLiteral("LOCKED.DCT"));
     picks_ << site_;
     MainLoopSteps steps = scriptedSteps();
     if (removed == u"picker") steps.pickDatabase = {};
+    if (removed == u"lock") steps.lockFilePresent = {};
     if (removed == u"ask") steps.askToCreate = {};
     if (removed == u"structure") steps.checkStructure = {};
     if (removed == u"menu") steps.mainMenu = {};
