@@ -197,13 +197,13 @@ std::vector<ContainerTable> Container::tables() {
   return result;
 }
 
-void Container::registerTable(Table& table) {
+void Container::registerTable(Table& table, std::string_view tableName) {
   Table& catalogue = *catalogue_;
   requireExclusive(catalogue, "Registering a table in a database container");
   requireExclusive(table, "Registering a table in a database container");
   const std::uint8_t mark = catalogue.codePageMark();
-  const std::string name =
-      inCodePage(lowerAscii(table.path().stem().string()), mark, "Table name");
+  const std::string name = inCodePage(
+      lowerAscii(tableName.empty() ? table.path().stem().string() : tableName), mark, "Table name");
   const std::string tablePath =
       inCodePage(storedRelative(table.path(), path().parent_path()), mark, "Table path");
   const std::string backlink = inCodePage(

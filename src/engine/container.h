@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/table.h"
@@ -39,12 +40,12 @@ class Container {
 
   // Live Table objects in record order.
   std::vector<ContainerTable> tables();
-  // Records an open table (exclusive use of both) under its lower-case file stem, with one
-  // Field object per field and one Index object per tag, and points the table's backlink
-  // at this container. A name already registered is replaced (its Table, Field and Index
-  // records are deleted; other objects are kept). A table whose backlink names another
-  // container that exists is refused. On failure nothing stays changed.
-  void registerTable(Table& table);
+  // Records an open table (exclusive use of both) under `name` in lower case (by default
+  // its file stem), with one Field object per field and one Index object per tag, and points
+  // the table's backlink at this container. A name already registered is replaced (its
+  // Table, Field and Index records are deleted; other objects are kept). A table whose
+  // backlink names another container that exists is refused. On failure nothing changes.
+  void registerTable(Table& table, std::string_view name = {});
   // Removes deleted catalogue records (exclusive use).
   void pack();
 

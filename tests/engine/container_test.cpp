@@ -201,6 +201,16 @@ TEST_F(ContainerTest, RegisteringATableRecordsItsFieldsTagsPathAndBacklink) {
   EXPECT_EQ(Table::open(folder_ / "POPASSET.DBF")->containerBacklink(), "Voltrell.DBC");
 }
 
+TEST_F(ContainerTest, ATableMayBeRegisteredUnderAnotherName) {
+  auto container = Container::create(folder_ / "VoltrellFiles.DBC");
+  std::unique_ptr<Table> table = assetTable(folder_ / "VoltrellFiles.DBF");
+  container->registerTable(*table, "DTAFILES");
+  container->registerTable(*table, "DTAFILES");  // replaces, as under the file stem
+  ASSERT_EQ(container->tables().size(), 1u);
+  EXPECT_EQ(container->tables()[0].name, "dtafiles");
+  EXPECT_EQ(container->tables()[0].path, "VoltrellFiles.DBF");
+}
+
 TEST_F(ContainerTest, PathsBetweenFoldersAreRelativeWithBackslashes) {
   fs::create_directory(folder_ / "data");
   auto container = Container::create(folder_ / "DB.DBC");
