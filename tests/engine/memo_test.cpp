@@ -28,8 +28,8 @@ struct MemoStep {
 class MemoRewrite : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = Table::create(dir / "M.DBF", {{"NOTES", FieldType::Memo}, {"OTHER", FieldType::Memo}});
-    table->appendBlank();
+    Table::create(dir / "M.DBF", {{"NOTES", FieldType::Memo}, {"OTHER", FieldType::Memo}})->appendBlank();
+    table = Table::open(dir / "M.DBF");  // shared: the memo header is written with every value
   }
   testing::TempDir dir;
   std::unique_ptr<Table> table;
@@ -72,6 +72,23 @@ TEST_F(MemoRewrite, KeepsEveryByteValue) {
   EXPECT_EQ(reopened->text("NOTES"), all + all);
 }
 
+TEST_F(MemoRewrite, ExclusiveUseWritesNextFreeByCloseAndAKilledWriterLosesNoBlock) {
+  table.reset();
+  table = Table::open(dir / "M.DBF", {OpenMode::Exclusive});
+  table->replace("NOTES", std::string(100, 'x'));  // blocks 8 and 9
+  EXPECT_EQ(nextFree(dir / "M.FPT"), 8u) << "not written yet";
+  // As after a kill: the header still says 8 while blocks 8 and 9 hold the memo.
+  std::filesystem::copy_file(dir / "M.FPT", dir / "KILLED.FPT");
+  table.reset();
+  EXPECT_EQ(nextFree(dir / "M.FPT"), 10u);
+  std::filesystem::copy_file(dir / "KILLED.FPT", dir / "M.FPT", std::filesystem::copy_options::overwrite_existing);
+  table.reset();
+  table = Table::open(dir / "M.DBF");
+  table->replace("OTHER", std::string(10, 'o'));
+  EXPECT_EQ(table->text("NOTES"), std::string(100, 'x'));
+  EXPECT_EQ(nextFree(dir / "M.FPT"), 11u);
+}
+
 TEST_F(MemoRewrite, PackCompactsTheMemoFile) {
   table->replace("NOTES", std::string(10, 'x'));
   for (std::size_t n : {100u, 300u, 700u}) table->replace("NOTES", std::string(n, 'g'));  // dead space
@@ -80,6 +97,7 @@ TEST_F(MemoRewrite, PackCompactsTheMemoFile) {
   table->deleteRecord();
   table->appendBlank();
   table->replace("OTHER", std::string(70, 'k'));
+  table = (table.reset(), Table::open(dir / "M.DBF", {OpenMode::Exclusive}));
   table->pack();
 
   ASSERT_EQ(table->recordCount(), 2u);
@@ -89,6 +107,7 @@ TEST_F(MemoRewrite, PackCompactsTheMemoFile) {
   table->go(2);
   EXPECT_EQ(table->text("OTHER"), std::string(70, 'k'));
   // 708 bytes take 12 blocks (8..19), 78 bytes two more (20..21).
+  table.reset();
   EXPECT_EQ(nextFree(dir / "M.FPT"), 22u);
   EXPECT_EQ(testing::fileBytes(dir / "M.FPT").size(), 22u * 64);
 }

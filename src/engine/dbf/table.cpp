@@ -53,17 +53,25 @@ EngineSettings& engineSettings() {
 
 Date engineToday() {
   if (engineSettings().today) return engineSettings().today();
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  auto date = Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return date ? *date : Date();
+  // The local date changes only at a whole minute: look it up once a minute.
+  thread_local std::time_t minute = -1;
+  thread_local Date today;
+  const std::time_t now = std::time(nullptr);
+  if (now / 60 != minute) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    auto date = Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    today = date ? *date : Date();
+    minute = now / 60;
+  }
+  return today;
 }
 
 void Table::Impl::setHeader(dbf::TableHeader newHeader) {
   header = std::move(newHeader);
   codec = std::make_unique<dbf::RecordCodec>(header.fields, header.memoPointerWidth());
-  record = codec->blankRecord(header.recordLength);
+  blank = codec->blankRecord(header.recordLength);
+  record = blank;
   dropReadAhead();
 }
 

@@ -85,7 +85,7 @@ void Table::Impl::load(std::uint32_t n, std::vector<std::uint8_t> bytes) {
 
 void Table::Impl::toEof() {
   recno = header.recordCount + 1;
-  record = codec->blankRecord(header.recordLength);
+  record = blank;
   eof = true;
   bof = false;
 }

@@ -36,6 +36,7 @@ struct Table::Impl {
   bool bof = true;
   bool eof = true;
   std::vector<std::uint8_t> record;  // the current record; blank at EOF
+  std::vector<std::uint8_t> blank;   // a blank record of this layout
   Date headerDateOnDisk;
 
   // Records read ahead for navigation. In shared use they are trusted for a moment only;

@@ -73,6 +73,7 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
   try {
     if (backups) {
       io::copyFile(files, path, stage(dbf::sidecarPath(files, path, dbf::Sidecar::TableBackup)));
+      if (memo) memo->flush();
       if (memo) io::copyFile(files, memoPath, stage(dbf::sidecarPath(files, path, dbf::Sidecar::MemoBackup)));
     }
     std::unique_ptr<fpt::MemoFile> memoOut;

@@ -130,7 +130,7 @@ void Table::Impl::changeRecord(const std::vector<std::pair<std::string, Value>>&
 void Table::appendBlank() {
   Impl& t = *impl_;
   t.requireWritable("Appending a record");
-  std::vector<std::uint8_t> bytes = t.codec->blankRecord(t.header.recordLength);
+  std::vector<std::uint8_t> bytes = t.blank;
   std::uint32_t n = 0;
   std::optional<io::ScopedLock> recordLock;
   {

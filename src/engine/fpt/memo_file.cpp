@@ -34,7 +34,9 @@ std::unique_ptr<MemoFile> MemoFile::open(FileSystem& fs, const std::filesystem::
   if (next < firstUsableBlock(blockSize))
     io::throwCorrupt(ErrorNumber::MemoCorrupt, path,
                      "Memo next free block " + std::to_string(next) + " lies inside the header");
-  return std::unique_ptr<MemoFile>(new MemoFile(std::move(file), path, blockSize, shared, readOnly, dialect));
+  std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), path, blockSize, shared, readOnly, dialect));
+  if (!readOnly) memo->settleNextFree();
+  return memo;
 }
 
 std::unique_ptr<MemoFile> MemoFile::create(FileSystem& fs, const std::filesystem::path& path,
@@ -132,10 +134,11 @@ std::uint32_t MemoFile::append(const std::vector<std::uint8_t>& image, std::uint
   if (std::uint64_t{at} + blocks > 0xFFFFFFFFull) corrupt("Memo file is full");
   cachedNextFree_ = 0;  // until the header says otherwise
   writeImage(std::uint64_t{at} * blockSize_, image);
-  std::uint8_t next[4];
-  io::putBe(next, 0, 4, at + blocks);
-  io::writeBytes(*file_, kOffNextFree, next);
   cachedNextFree_ = at + blocks;
+  // In exclusive use the header follows when the file is flushed or closed; after a kill
+  // the next opening takes next-free from the file's end (see settleNextFree).
+  headerBehind_ = !shared_;
+  if (shared_) writeNextFree(at + blocks);
   knownSize_ = std::max<std::uint64_t>(knownSize_, std::uint64_t{at} * blockSize_ + image.size());
   return at;
 }
@@ -172,6 +175,39 @@ std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::ui
     }
   }
   return append(image, blocks);
+}
+
+void MemoFile::writeNextFree(std::uint32_t next) {
+  std::uint8_t bytes[4];
+  io::putBe(bytes, 0, 4, next);
+  io::writeBytes(*file_, kOffNextFree, bytes);
+}
+
+void MemoFile::flush() {
+  if (!headerBehind_) return;
+  writeNextFree(cachedNextFree_);
+  headerBehind_ = false;
+}
+
+void MemoFile::sync() {
+  flush();
+  file_->sync();
+}
+
+MemoFile::~MemoFile() {
+  try {
+    flush();
+  } catch (const EngineError&) {
+    // Nothing is lost: the next opening takes next-free from the file's end.
+  }
+}
+
+void MemoFile::settleNextFree() {
+  io::ScopedLock lock(*file_, kAllocationLock, shared_, path_, "The memo file");
+  const std::uint64_t size = file_->size();
+  const std::uint64_t end = (size + blockSize_ - 1) / blockSize_;
+  if (end > nextFree() && end <= 0xFFFFFFFFull) writeNextFree(static_cast<std::uint32_t>(end));
+  cachedNextFree_ = 0;
 }
 
 void MemoFile::restore(const MemoUndo& undo) {

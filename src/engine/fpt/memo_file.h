@@ -2,7 +2,8 @@
 // A table's memo file (.FPT, or the older .DBT read only): reads memo blocks with every
 // pointer and length checked against the file, stores values by rewriting in place when
 // they fit the old blocks and appending at next-free otherwise (under the allocation lock in
-// shared use). Damage throws MemoCorrupt naming the file and the fault.
+// shared use; in exclusive use the header's next-free is written at flush or close).
+// Damage throws MemoCorrupt naming the file and the fault.
 
 #include <chrono>
 #include <cstdint>
@@ -49,9 +50,14 @@ class MemoFile {
   std::uint32_t store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock, MemoUndo& undo);
   void restore(const MemoUndo& undo);
 
+  ~MemoFile();
+  MemoFile(const MemoFile&) = delete;
+  MemoFile& operator=(const MemoFile&) = delete;
+
   std::uint32_t blockSize() const { return blockSize_; }
   const std::filesystem::path& path() const { return path_; }
-  void sync() { file_->sync(); }
+  void flush();  // writes a next-free that exclusive use keeps in memory
+  void sync();
 
  private:
   MemoFile(std::unique_ptr<File> file, std::filesystem::path path, std::uint32_t blockSize,
@@ -59,6 +65,9 @@ class MemoFile {
   MemoBlock readDbt(std::uint32_t block, std::uint64_t size);
   std::vector<std::uint8_t> readCached(std::uint64_t offset, std::size_t count);
   std::uint32_t nextFree();
+  void writeNextFree(std::uint32_t next);
+  // Raises next-free to the file's end when a writer was killed before writing it.
+  void settleNextFree();
   std::uint32_t append(const std::vector<std::uint8_t>& image, std::uint32_t blocks);
   void writeImage(std::uint64_t offset, const std::vector<std::uint8_t>& image);
   [[noreturn]] void corrupt(const std::string& what) const;
@@ -76,7 +85,8 @@ class MemoFile {
     std::chrono::steady_clock::time_point readAt;
   } chunk_;
   std::uint64_t knownSize_ = 0;       // file size at the last look; files only grow
-  std::uint32_t cachedNextFree_ = 0;  // exclusive use: next-free as last written, 0 unknown
+  std::uint32_t cachedNextFree_ = 0;  // exclusive use: next-free as last stored, 0 unknown
+  bool headerBehind_ = false;         // cachedNextFree_ not yet in the header
 };
 
 }  // namespace voltrell::engine::fpt
