@@ -26,6 +26,8 @@ enum class OpenMode { Shared, Exclusive };
 
 struct OpenOptions {
   OpenMode mode = OpenMode::Shared;
+  // Files opened read-only; writes throw ReadOnly. A read-only opening always takes the
+  // shared open lock (a read-only descriptor cannot hold an exclusive one).
   bool readOnly = false;
   FileSystem* fileSystem = nullptr;  // nullptr: FileSystem::real()
 };

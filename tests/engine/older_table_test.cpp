@@ -124,3 +124,56 @@ TEST(OlderTable, VersionF5ReadsAndWritesTenDigitMemoPointers) {
 
 }  // namespace
 }  // namespace voltrell::engine
+
+namespace voltrell::engine {
+namespace {
+
+// A 0x32 table with V(10) nullable and Q(6): _NullFlags bit 0 is V's length bit, bit 1 its
+// null bit, bit 2 Q's length bit.
+TEST(VarLengthFields, ReadByTheirLengthBitsAndWrittenBack) {
+  testing::TempDir dir;
+  Bytes b(32, 0);
+  b[0] = 0x32;
+  b[4] = 2;
+  const int headerLength = 296 + 3 * 32;
+  b[8] = static_cast<std::uint8_t>(headerLength);
+  b[9] = static_cast<std::uint8_t>(headerLength >> 8);
+  b[10] = 1 + 10 + 6 + 1;
+  auto descriptor = [&](const std::string& name, char type, int displacement, int length, std::uint8_t flags) {
+    Bytes d(32, 0);
+    std::copy(name.begin(), name.end(), d.begin());
+    d[11] = static_cast<std::uint8_t>(type);
+    d[12] = static_cast<std::uint8_t>(displacement);
+    d[16] = static_cast<std::uint8_t>(length);
+    d[18] = flags;
+    b.insert(b.end(), d.begin(), d.end());
+  };
+  descriptor("V", 'V', 1, 10, 0x02);
+  descriptor("Q", 'Q', 11, 6, 0x04);
+  descriptor("_NullFlags", '0', 17, 1, 0x05);
+  b.push_back(0x0D);
+  b.resize(headerLength, 0);
+  Bytes first = {' ', 'a', 'b', 'c', ' ', ' ', ' ', ' ', ' ', ' ', 3, 1, 2, 3, 4, 5, 6, 0x01};
+  Bytes second = {' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 1, 0x06};
+  b.insert(b.end(), first.begin(), first.end());
+  b.insert(b.end(), second.begin(), second.end());
+  b.push_back(0x1A);
+  testing::writeFileBytes(dir / "VQ.DBF", b);
+
+  auto table = Table::open(dir / "VQ.DBF");
+  EXPECT_EQ(table->get("V"), Value(std::string("abc")));
+  EXPECT_EQ(table->get("Q"), Value(std::string("\x01\x02\x03\x04\x05\x06", 6)));
+  table->skip();
+  EXPECT_TRUE(table->isNull("V"));
+  EXPECT_EQ(table->get("Q"), Value(std::string("\x09", 1)));
+  table->replace({{"V", std::string("0123456789")}, {"Q", std::string("xy")}});
+  table.reset();
+  auto reopened = Table::open(dir / "VQ.DBF");
+  reopened->go(2);
+  EXPECT_EQ(reopened->get("V"), Value(std::string("0123456789")));
+  EXPECT_EQ(reopened->get("Q"), Value(std::string("xy")));
+  EXPECT_EQ(reopened->record().bytes[17], 0x04);  // V full width and not NULL; Q shorter
+}
+
+}  // namespace
+}  // namespace voltrell::engine
