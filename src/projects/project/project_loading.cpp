@@ -1,0 +1,94 @@
+#include "projects/project/project_loading.h"
+
+#include <memory>
+
+#include "common/clock.h"
+#include "common/date_text.h"
+#include "engine/codepage.h"
+#include "projects/project/project_tables.h"
+#include "projects/project/project_windows.h"
+#include "store/parameter_keys.h"
+#include "store/schema.h"
+
+namespace voltrell::projects {
+namespace {
+
+QString descrip(engine::Table& poppm, store::ParameterKey key) {
+  return QString::fromStdString(engine::toUtf8(store::GETDESCBYREF(poppm, key),
+                                               engine::codePageOfMark(poppm.codePageMark())));
+}
+
+QString withoutTrailingBlanks(QString text) {
+  while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+  return text;
+}
+
+void takeHeader(shell::RunState& state, const engine::Table& poppj) {
+  state.project = fieldText(poppj, store::fields::PROJECTNO);
+  state.projtitle = fieldText(poppj, store::fields::PROJTITLE);
+}
+
+// Uses the caller's table, or opens it from the data folder for the time of the call.
+class BorrowedOrOwned {
+ public:
+  BorrowedOrOwned(engine::Table* borrowed, const QString& folder, const char* name)
+      : table_(borrowed) {
+    if (table_ == nullptr) {
+      owned_ = openDataTable(folder, QString::fromLatin1(name));
+      owned_->goTop();
+      table_ = owned_.get();
+    }
+  }
+  engine::Table& operator*() const { return *table_; }
+
+ private:
+  engine::Table* table_;
+  std::unique_ptr<engine::Table> owned_;
+};
+
+}  // namespace
+
+QString nonWorkingDaysFor(const shell::RunState& state, engine::Table& poppm,
+                          const QString& fallback) {
+  if (!state.fixdays.trimmed().isEmpty()) return state.fixdays;
+  const QString stored = descrip(poppm, store::kNonWorkingDays);
+  return stored.trimmed().isEmpty() ? fallback : stored;
+}
+
+void applyDateOrder(engine::Table& poppm) {
+  const bool american = descrip(poppm, store::kDateOrder).startsWith(QStringLiteral("US"));
+  common::setDateOrderInForce(american ? common::DateOrder::American : common::DateOrder::British);
+}
+
+bool backupReminderDue(bool reminderOn, QStringView lastBackup, engine::Date today) {
+  if (!reminderOn) return false;
+  const std::optional<engine::Date> last = common::parseDate(lastBackup.trimmed());
+  return !last || last->isEmpty() || *last < today.addDays(-7);
+}
+
+bool RELOAD_PROJECT(shell::RunState& state, engine::Table* poppj, engine::Table* poppm) {
+  {
+    BorrowedOrOwned header(poppj, state.datalocation, store::POPPJ);
+    takeHeader(state, *header);
+  }
+  BorrowedOrOwned settings(poppm, state.datalocation, store::POPPM);
+  state.inhibitdays = nonWorkingDaysFor(state, *settings, QStringLiteral("SAT,SUN,"));
+  state.backupwarning = store::GETFLAGBYREF(*settings, store::kBackup);
+  state.autoids = store::GETFLAGBYREF(*settings, store::kAutoIds);
+  applyDateOrder(*settings);
+  if (backupReminderDue(state.backupwarning, descrip(*settings, store::kBackup),
+                        common::clock().today())) {
+    if (const auto& reminder = projectWindows().backupReminder) reminder(state);
+  }
+  state.lbltitle = withoutTrailingBlanks(descrip(*settings, store::kAssetLabel));
+  return true;
+}
+
+void applyShownProject(shell::RunState& state, const engine::Table& poppj, engine::Table& poppm) {
+  takeHeader(state, poppj);
+  state.inhibitdays = nonWorkingDaysFor(state, poppm, QStringLiteral("SAT,SUN,"));
+  applyDateOrder(poppm);
+  state.backupwarning = store::GETFLAGBYREF(poppm, store::kBackup);
+}
+
+}  // namespace voltrell::projects

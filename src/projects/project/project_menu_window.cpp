@@ -1,0 +1,196 @@
+#include "projects/project/project_menu_window.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/codepage.h"
+#include "forms/services/messages.h"
+#include "forms/text_box.h"
+#include "forms/text_rules.h"
+#include "projects/project/project_header.h"
+#include "projects/project/project_loading.h"
+#include "projects/project/project_number.h"
+#include "projects/project/project_windows.h"
+#include "store/schema.h"
+
+namespace voltrell::projects {
+namespace {
+
+forms::TextBox* upperCaseBox(const QString& name, int maxLength, engine::CodePage page,
+                             QWidget* parent) {
+  return new forms::TextBox(
+      name, {.upperCase = true, .selectOnEntry = true, .maxLength = maxLength, .codePage = page},
+      parent);
+}
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+  auto* created = new QPushButton(caption, parent);
+  created->setObjectName(name);
+  created->setAutoDefault(false);
+  return created;
+}
+
+}  // namespace
+
+ProjectMenuWindow::ProjectMenuWindow(shell::RunState& state, QWidget* parent)
+    : FormWindow(QStringLiteral("MENUPROJ"), QStringLiteral("Select Database"), parent),
+      state_(state),
+      tables_(ProjectTables::open(state.datalocation)) {
+  const engine::CodePage page = engine::codePageOfMark(tables_.poppj->codePageMark());
+  auto* heading = new QLabel(QStringLiteral("Database Selection Menu"), this);
+  heading->setObjectName(QStringLiteral("Heading"));
+  QFont headingFont = heading->font();
+  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.5);
+  headingFont.setBold(true);
+  heading->setFont(headingFont);
+  heading->setAlignment(Qt::AlignCenter);
+
+  number_ = upperCaseBox(QStringLiteral("ProjectNo"), kProjectNumberWidth, page, this);
+  title_ = upperCaseBox(QStringLiteral("ProjTitle"), kProjectTitleWidth, page, this);
+  number_->setMinimumWidth(number_->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('W'))));
+  title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(QString(48, QLatin1Char('W'))));
+  number_->installEventFilter(this);
+  auto* numberLabel = new QLabel(QStringLiteral("Database"), this);
+  auto* titleLabel = new QLabel(QStringLiteral("Title"), this);
+  numberLabel->setBuddy(number_);
+  titleLabel->setBuddy(title_);
+  auto* fields = new QGridLayout;
+  fields->addWidget(numberLabel, 0, 0);
+  fields->addWidget(number_, 0, 1, Qt::AlignLeft);
+  fields->addWidget(titleLabel, 1, 0);
+  fields->addWidget(title_, 1, 1);
+  fields->setColumnStretch(1, 1);
+
+  add_ = button(QStringLiteral("Add"), QStringLiteral("&Save Database Details"), this);
+  edit_ = button(QStringLiteral("Edit"), QStringLiteral("&Edit Database Details"), this);
+  select_ = button(QStringLiteral("SelectBtn"), QStringLiteral("&Select Database"), this);
+  QPushButton* close = addCloseButton(QStringLiteral("Quit"), [this] { quit(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(add_);
+  buttons->addWidget(edit_);
+  buttons->addWidget(select_);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+
+  body()->addWidget(heading);
+  body()->addSpacing(8);
+  body()->addLayout(fields);
+  body()->addSpacing(8);
+  body()->addLayout(buttons);
+
+  onClick(add_, [this] { save(); });
+  onClick(edit_, [this] { edit(); });
+  onClick(select_, [this] { select(); });
+  activate();
+}
+
+bool ProjectMenuWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == number_ && event->type() == QEvent::FocusOut && !number_->isReadOnly()) {
+    number_->setText(cleanProjectNumber(number_->text()));
+  }
+  return FormWindow::eventFilter(watched, event);
+}
+
+void ProjectMenuWindow::activate() {
+  engine::Table& poppj = *tables_.poppj;
+  goToHeader(poppj, state_.project);
+  number_->setText(fieldText(poppj, store::fields::PROJECTNO));
+  title_->setText(fieldText(poppj, store::fields::PROJTITLE));
+  if (hasProjectNumber(poppj)) {
+    showExistingProject();
+  } else {
+    showNewDatabase();
+  }
+}
+
+void ProjectMenuWindow::showExistingProject() {
+  setStatus(QStringLiteral(
+      "Click 'Select Database' to continue, or 'Edit Database' to set Defaults "));
+  number_->setReadOnly(true);
+  title_->setReadOnly(true);
+  add_->hide();
+  edit_->show();
+  edit_->setEnabled(projectWindows().editProject && state_.userid != QStringLiteral("U"));
+  select_->show();
+  select_->setEnabled(true);
+  select_->setFocus();
+}
+
+void ProjectMenuWindow::showNewDatabase() {
+  setStatus(QStringLiteral(
+      "Complete Database No. & Title - Then Click on 'Save Database Details' to Save."));
+  const engine::CodePage page = number_->options().codePage;
+  number_->setText(forms::toUpperInPage(proposedProjectNumber(state_.datalocation), page));
+  if (title_->text().trimmed().isEmpty() && !state_.projtitle.trimmed().isEmpty()) {
+    title_->setText(forms::toUpperInPage(state_.projtitle, page).left(kProjectTitleWidth));
+  }
+  number_->setReadOnly(false);
+  title_->setReadOnly(false);
+  add_->show();
+  add_->setEnabled(true);
+  edit_->hide();
+  select_->hide();
+  number_->setFocus();
+}
+
+void ProjectMenuWindow::save() {
+  number_->setText(cleanProjectNumber(number_->text()));
+  switch (saveNewHeader(state_, *tables_.poppj, *tables_.poppm, number_->text(), title_->text())) {
+    case SaveOutcome::NumberMissing:
+      forms::showMessage(QStringLiteral("Database Must Be Entered"), QStringLiteral("Error"));
+      number_->setFocus();
+      return;
+    case SaveOutcome::NumberExists:
+      forms::showMessage(QStringLiteral("Database Already Exists"), QStringLiteral("Error"));
+      number_->setFocus();
+      return;
+    case SaveOutcome::Saved:
+      showExistingProject();
+      modified_ = true;
+      return;
+  }
+}
+
+void ProjectMenuWindow::edit() {
+  const auto& editProject = projectWindows().editProject;
+  if (!editProject) return;
+  editProject(state_, fieldText(*tables_.poppj, store::fields::PROJECTNO), this);
+  modified_ = true;
+  activate();
+}
+
+void ProjectMenuWindow::select() {
+  if (!hasProjectNumber(*tables_.poppj)) {
+    forms::showMessage(QStringLiteral("Sorry, You Must have a Database to go further"),
+                       QStringLiteral("Select a Database"));
+    return;
+  }
+  RELOAD_PROJECT(state_, tables_.poppj.get(), tables_.poppm.get());
+  closeWindow(QDialog::Accepted);
+}
+
+void ProjectMenuWindow::quit() {
+  if (modified_ || state_.project.trimmed().isEmpty()) {
+    const forms::MessageAnswer answer = forms::showMessage(
+        QStringLiteral("You May Have Modified The Database Details.") + state_.crlf +
+            QStringLiteral("Do you want to apply them from Now"),
+        QStringLiteral("Modified Details"), forms::MessageIcon::Exclamation,
+        forms::MessageButtons::YesNo);
+    if (answer == forms::MessageAnswer::Yes) {
+      applyShownProject(state_, *tables_.poppj, *tables_.poppm);
+    }
+  }
+  closeWindow();
+}
+
+void MENUPROJ(shell::RunState& state, QWidget* parent) {
+  ProjectMenuWindow window(state, parent);
+  window.exec();
+}
+
+}  // namespace voltrell::projects

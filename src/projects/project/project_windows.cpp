@@ -1,0 +1,10 @@
+#include "projects/project/project_windows.h"
+
+namespace voltrell::projects {
+
+ProjectWindows& projectWindows() {
+  static ProjectWindows windows;
+  return windows;
+}
+
+}  // namespace voltrell::projects
