@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "engine/error.h"
 #include "engine/table.h"
@@ -68,6 +70,36 @@ INSTANTIATE_TEST_SUITE_P(Modes, OpenConflict,
                                            OpenPair{OpenMode::Shared, OpenMode::Exclusive, false},
                                            OpenPair{OpenMode::Exclusive, OpenMode::Shared, false},
                                            OpenPair{OpenMode::Exclusive, OpenMode::Exclusive, false}));
+
+// A reader in shared use sees another user's change at once when it goes to the record or
+// refreshes it (skip 0), and within moments when it merely walks past it.
+TEST(SharedReaders, SeeAnotherUsersChange) {
+  testing::TempDir dir;
+  const auto path = dir / "R.DBF";
+  {
+    auto table = Table::create(path, {{"CODE", FieldType::Character, 4}, {"NOTES", FieldType::Memo}});
+    for (int i = 0; i < 3; ++i) {
+      table->appendBlank();
+      table->replace("NOTES", std::string("old"));
+    }
+  }
+  auto reader = Table::open(path);
+  auto writer = Table::open(path);
+  reader->goTop();  // reads records ahead
+  writer->go(2);
+  writer->replace({{"CODE", std::string("NEW")}, {"NOTES", std::string("new")}});
+  reader->go(2);
+  EXPECT_EQ(reader->text("CODE"), "NEW ");
+  EXPECT_EQ(reader->text("NOTES"), "new");
+  writer->go(3);
+  writer->replace("CODE", std::string("LAST"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  reader->skip();
+  EXPECT_EQ(reader->text("CODE"), "LAST");
+  writer->appendBlank();
+  reader->skip();
+  EXPECT_EQ(reader->recno(), 4u) << "the end is re-read when reached";
+}
 
 // One process appends records with memos while another rewrites the fields and memos of
 // the records that were there before; both at once, thousands of writes each.
