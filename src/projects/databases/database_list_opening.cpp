@@ -1,0 +1,82 @@
+#include <QDir>
+#include <QFileInfo>
+
+#include "common/file_names.h"
+#include "engine/error.h"
+#include "forms/fileerr.h"
+#include "projects/databases/database_list.h"
+#include "store/data_folder.h"
+
+namespace voltrell::projects {
+namespace {
+
+using engine::Container;
+using engine::OpenMode;
+using engine::Table;
+
+const engine::TagSpec& descTag() {
+  static const engine::TagSpec tag{DTAFILES, fields::DESC, "", false, false};
+  return tag;
+}
+
+// The container registers a table under its file stem; the list's table is named DTAFILES.
+void nameTable(Container& container, const std::string& registeredAs, const std::string& name) {
+  Table& catalogue = container.catalogue();
+  catalogue.setOrder("");
+  for (catalogue.goTop(); !catalogue.eof(); catalogue.skip()) {
+    if (store::trimmed(catalogue.text("OBJECTTYPE")) == "Table" &&
+        store::trimmed(catalogue.text("OBJECTNAME")) == registeredAs) {
+      catalogue.replace("OBJECTNAME", engine::Value{name});
+      return;
+    }
+  }
+}
+
+void createList(const QString& containerPath, const QString& tablePath) {
+  auto container = Container::create(store::nativePath(containerPath));
+  auto table = Table::create(store::nativePath(tablePath),
+                             {{fields::DESC, engine::FieldType::Character, kDescWidth},
+                              {fields::PATH, engine::FieldType::Character, kPathWidth}});
+  table->createTag(descTag());
+  container->registerTable(*table);
+  nameTable(*container, QFileInfo(tablePath).completeBaseName().toLower().toStdString(),
+            QString::fromLatin1(DTAFILES).toLower().toStdString());
+}
+
+// Removes deleted entries and rebuilds the tag, when no other user has the table open.
+void tidyWhenAlone(const QString& tablePath) {
+  std::unique_ptr<Table> table;
+  forms::FILEERR([&] { table = Table::open(store::nativePath(tablePath), {.mode = OpenMode::Exclusive}); });
+  if (!table) return;
+  table->pack();
+  table->createTag(descTag());
+}
+
+}  // namespace
+
+std::unique_ptr<DatabaseList> DatabaseList::open(const QString& doclocation, const QString& stem,
+                                                 ListFailure& failure) {
+  failure = ListFailure::None;
+  if (!QFileInfo(doclocation).isDir()) forms::FILEERR([&] { QDir().mkpath(doclocation); });
+  if (!QFileInfo(doclocation).isDir()) {
+    failure = ListFailure::LocationMissing;
+    return nullptr;
+  }
+  const QString containerPath = common::pathInFolder(doclocation, stem + QStringLiteral(".DBC"));
+  const QString tablePath = common::pathInFolder(doclocation, stem + QStringLiteral(".DBF"));
+  if (!QFileInfo::exists(containerPath)) createList(containerPath, tablePath);
+
+  std::unique_ptr<Container> container;
+  forms::FILEERR([&] { container = Container::open(store::nativePath(containerPath)); });
+  if (!container) {
+    failure = ListFailure::Locked;
+    return nullptr;
+  }
+  tidyWhenAlone(tablePath);
+  auto table = Table::open(store::nativePath(tablePath));
+  table->setOrder(DTAFILES);
+  table->goTop();
+  return std::unique_ptr<DatabaseList>(new DatabaseList(std::move(container), std::move(table)));
+}
+
+}  // namespace voltrell::projects

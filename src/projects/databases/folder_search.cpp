@@ -1,0 +1,102 @@
+#include "projects/databases/folder_search.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+#include "common/file_names.h"
+#include "common/path_helpers.h"
+#include "engine/codepage.h"
+#include "forms/fileerr.h"
+#include "projects/databases/database_list.h"
+#include "store/data_folder.h"
+#include "store/schema.h"
+
+namespace voltrell::projects {
+namespace {
+
+bool isCharacterField(const engine::Table& table, const char* name) {
+  return table.hasField(name) && table.field(name).type == engine::FieldType::Character;
+}
+
+// The trimmed PROJTITLE of the folder's project header ("" when it has no record), or
+// nothing when the folder is not a database.
+std::optional<QString> projectTitle(const QString& folder, const QString& systemname) {
+  if (!common::existingName(folder, systemname + QStringLiteral(".DBC"))) return std::nullopt;
+  const auto header = common::existingName(folder, QStringLiteral("POPPJ.DBF"));
+  if (!header) return std::nullopt;
+  std::optional<QString> title;
+  forms::FILEERR([&] {
+    auto table = engine::Table::open(store::nativePath(folder + *header),
+                                     {.mode = engine::OpenMode::Shared, .readOnly = true});
+    if (!isCharacterField(*table, store::fields::PROJECTNO) ||
+        !isCharacterField(*table, store::fields::PROJTITLE)) {
+      return;
+    }
+    table->goTop();
+    const std::string text =
+        table->eof() ? std::string() : store::trimmed(table->text(store::fields::PROJTITLE));
+    title = QString::fromStdString(
+        engine::toUtf8(text, engine::codePageOfMark(table->codePageMark())));
+  });
+  return title;
+}
+
+QString descriptionFor(const DatabaseList& list, const QString& title, const QString& name) {
+  const QString desc = title.left(kDescWidth);
+  if (!desc.trimmed().isEmpty() && list.toListText(desc)) return desc;
+  return name.toUpper().left(kDescWidth);
+}
+
+}  // namespace
+
+FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
+                                             const QString& systemname, const SearchStatus& status,
+                                             FolderSearchCounts& counts) {
+  counts = {};
+  if (!QFileInfo(folder).isDir()) return FolderSearchOutcome::FolderMissing;
+  QStringList names;
+  for (const QString& name : QDir(folder).entryList(
+           QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+    if (common::matchesWildcard(QStringLiteral("*."), name)) names << name;
+  }
+  counts.possibilities = static_cast<int>(names.size());
+  if (names.isEmpty()) return FolderSearchOutcome::NothingFound;
+  status(QStringLiteral("Found ") + QStringLiteral("%1").arg(counts.possibilities, 10) +
+         QStringLiteral(" Possibilities..."));
+
+  for (const QString& name : names) {
+    if (name == u"." || name == u"..") {
+      ++counts.skipped;
+      continue;
+    }
+    const QString path = folder + name + common::pathSeparator();
+    if (!QFileInfo(path).isDir() || !list.canStorePath(path)) continue;
+    const std::optional<QString> title = projectTitle(path, systemname);
+    if (!title) continue;
+    if (list.hasPathStartingWith(path)) {
+      ++counts.alreadyListed;
+      continue;
+    }
+    const QString desc = descriptionFor(list, *title, name);
+    if (!list.toListText(desc)) continue;
+    status(QStringLiteral("Adding ") + desc.trimmed());
+    list.append(desc, path);
+    ++counts.added;
+  }
+  return FolderSearchOutcome::Done;
+}
+
+QString folderSearchSummary(const FolderSearchCounts& counts, const QString& crlf) {
+  const int real = counts.possibilities - counts.skipped;
+  return QStringLiteral("Located :%1 'Real' Possibilities.").arg(real) + crlf +
+         QStringLiteral("ADDED :%1 Database(s) to the list.").arg(counts.added) + crlf +
+         QStringLiteral("%1 Database(s) were found, but already existed in the list.")
+             .arg(counts.alreadyListed) +
+         crlf +
+         QStringLiteral("%1 Folder(s) without any data to add.")
+             .arg(real - counts.added - counts.alreadyListed);
+}
+
+}  // namespace voltrell::projects
