@@ -104,7 +104,7 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
           if (const Field* nf = fieldByName(h.fields, f.name)) outCodec.setNull(*nf, codec->isNull(f, old), rec);
         }
         for (const Field& f : header.fields)
-          if (f.varLengthBit >= 0 && codec->isNull(f, old) == false) {
+          if (f.varLengthBit >= 0 && !codec->isNull(f, old)) {
             const Field* nf = fieldByName(h.fields, f.name);
             outCodec.encode(*nf, std::string(codec->stored(f, old)), rec);
           }
