@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 namespace voltrell::xbase {
@@ -71,6 +72,33 @@ TEST(CsvWriting, QuotesOnlyWhatNeedsItAndReadsBack) {
   const std::vector<CsvRecord> back = parseCsv(out.str());
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].fields, fields);
+}
+
+// Random records of the characters that matter to CSV survive writing and reading back, and
+// random text is either read or refused with CsvError, never anything worse.
+TEST(CsvWriting, RandomRecordsRoundTripAndRandomTextNeverBreaksTheReader) {
+  std::mt19937 random(20240315);
+  const std::string alphabet = ",\"\r\n a\xC3\xA9";
+  auto randomText = [&](std::size_t maxLength) {
+    std::string text(random() % (maxLength + 1), ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    Fields fields(1 + random() % 4);
+    for (std::string& field : fields) field = randomText(8);
+    if (fields.size() == 1 && fields[0].empty()) fields[0] = "x";  // an empty line is skipped
+    std::ostringstream out;
+    writeCsvRecord(out, fields);
+    const std::vector<CsvRecord> back = parseCsv(out.str());
+    ASSERT_EQ(back.size(), 1u) << out.str();
+    EXPECT_EQ(back[0].fields, fields) << out.str();
+    try {
+      parseCsv(randomText(40));
+    } catch (const CsvError& e) {
+      EXPECT_GE(e.line(), 1);
+    }
+  }
 }
 
 }  // namespace
