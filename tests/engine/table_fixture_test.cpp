@@ -71,3 +71,31 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ForeignTable,
 
 }  // namespace
 }  // namespace voltrell::engine
+
+namespace voltrell::engine {
+namespace {
+
+// The foreign table's autoincrement field hands out its next value from the descriptor on
+// disk and bumps it by its step.
+TEST(ForeignAutoIncrement, AppendTakesTheNextValueAndBumpsTheDescriptor) {
+  testing::TempDir dir;
+  auto path = testing::copyForeignTable("edge", dir.path());
+  {
+    auto table = Table::open(path);
+    EXPECT_EQ(table->field("ID").autoNext, 601u);
+    table->appendBlank();
+    EXPECT_EQ(table->get("ID"), Value(std::int64_t{601}));
+    table->appendBlank();
+    EXPECT_EQ(table->get("ID"), Value(std::int64_t{602}));
+  }
+  auto bytes = testing::fileBytes(path);
+  EXPECT_EQ(bytes[32 + 19] | bytes[32 + 20] << 8, 603);
+  auto table = Table::open(path);
+  EXPECT_EQ(table->recordCount(), 602u);
+  table->setOrder("");
+  table->goBottom();
+  EXPECT_EQ(table->number("ID"), 602.0);
+}
+
+}  // namespace
+}  // namespace voltrell::engine
