@@ -70,6 +70,10 @@ ProjectMenuWindow::ProjectMenuWindow(shell::RunState& state, QWidget* parent)
   edit_ = button(QStringLiteral("Edit"), QStringLiteral("&Edit Database Details"), this);
   select_ = button(QStringLiteral("SelectBtn"), QStringLiteral("&Select Database"), this);
   QPushButton* close = addCloseButton(QStringLiteral("Quit"), [this] { quit(); });
+  for (QPushButton* each : {add_, edit_, select_}) {
+    each->setMinimumHeight(close->sizeHint().height());
+    each->setMinimumWidth(each->sizeHint().width() + 24);
+  }
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(add_);
   buttons->addWidget(edit_);

@@ -1,0 +1,10 @@
+#include "shell/menu/menu_windows.h"
+
+namespace voltrell::shell {
+
+MenuWindows& menuWindows() {
+  static MenuWindows windows;
+  return windows;
+}
+
+}  // namespace voltrell::shell

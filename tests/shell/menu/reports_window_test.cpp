@@ -1,0 +1,67 @@
+// REPORTS on the offscreen platform: its button waits for the renewal report window and
+// opens it once installed; the close button and Esc close it.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "forms/end_of_program.h"
+#include "shell/menu/menu_windows.h"
+#include "shell/menu/reports_window.h"
+
+using namespace voltrell;
+using shell::menuWindows;
+using shell::ReportsWindow;
+
+class ReportsWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { menuWindows() = {}; }
+
+  void theReportButtonWaitsForItsWindow() {
+    ReportsWindow window(shell::runState());
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Reports"));
+    auto* report = window.findChild<QPushButton*>(QStringLiteral("Assets"));
+    QVERIFY(report != nullptr);
+    QCOMPARE(report->text(), QStringLiteral("&PAT Test Report"));
+    QVERIFY(report->isVisible());
+    QVERIFY(!report->isEnabled());
+    QVERIFY(!window.findChild<QLineEdit*>(QStringLiteral("Message"))->isVisible());
+  }
+
+  void theReportButtonOpensTheInstalledWindow() {
+    QStringList opened;
+    menuWindows().renewalReport = [&opened](shell::RunState&, QWidget* parent) {
+      opened << parent->objectName();
+    };
+    ReportsWindow window(shell::runState());
+    window.show();
+    auto* report = window.findChild<QPushButton*>(QStringLiteral("Assets"));
+    QVERIFY(report->isEnabled());
+    report->click();
+    QCOMPARE(opened, QStringList{QStringLiteral("REPORTS")});
+    QVERIFY(window.isVisible());
+  }
+
+  void closing_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Esc") << true;
+  }
+  void closing() {
+    QFETCH(bool, escape);
+    ReportsWindow window(shell::runState());
+    window.show();
+    if (escape) {
+      QTest::keyClick(&window, Qt::Key_Escape);
+    } else {
+      window.findChild<QPushButton*>(QStringLiteral("Quit"))->click();
+    }
+    QVERIFY(!window.isVisible());
+    QVERIFY(!forms::endRequested());
+  }
+};
+
+QTEST_MAIN(ReportsWindowTest)
+#include "reports_window_test.moc"
