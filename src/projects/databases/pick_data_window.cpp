@@ -158,6 +158,8 @@ void PickDataWindow::refreshView() {
   version_->setText((state_.version + QLatin1Char(' ') + state_.subver).trimmed() +
                     QLatin1Char('\n') + QSysInfo::prettyProductName());
   grid_->refresh();
+  // Without a current entry the view would make its first row current on gaining the focus.
+  if (!list_.atEntry()) grid_->setCurrentIndex({});
   showEntry();
   grid_->setFocus();
 }

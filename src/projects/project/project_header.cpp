@@ -20,8 +20,7 @@ using FieldValues = std::vector<std::pair<std::string, engine::Value>>;
 // The fields of the defaults table's first visible record that POPPJ has with the same type;
 // nothing when there is no defaults table or it holds no visible record.
 FieldValues defaultHeader(const shell::RunState& state, const engine::Table& poppj) {
-  const QString folder =
-      state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator();
+  const QString folder = state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator();
   const auto name = common::existingName(folder, QStringLiteral("POPPJ.DBF"));
   if (!name) return {};
   auto defaults = engine::Table::open(store::nativePath(folder + *name),
@@ -60,7 +59,8 @@ void goToHeader(engine::Table& poppj, const QString& project) {
   if (project.trimmed().isEmpty()) {
     poppj.goTop();
   } else {
-    poppj.seek(tableBytes(poppj, project.leftJustified(kProjectNumberWidth, QLatin1Char(' '), true)));
+    poppj.seek(
+        tableBytes(poppj, project.leftJustified(kProjectNumberWidth, QLatin1Char(' '), true)));
   }
 }
 
@@ -81,8 +81,7 @@ SaveOutcome saveNewHeader(shell::RunState& state, engine::Table& poppj, engine::
     return value.first == store::fields::PROJECTNO || value.first == store::fields::PROJTITLE;
   });
   values.emplace_back(store::fields::PROJECTNO, key);
-  values.emplace_back(store::fields::PROJTITLE,
-                      tableBytes(poppj, title.left(kProjectTitleWidth)));
+  values.emplace_back(store::fields::PROJTITLE, tableBytes(poppj, title.left(kProjectTitleWidth)));
   poppj.appendBlank();
   poppj.replace(values);
   state.project = cleaned;

@@ -113,8 +113,8 @@ void ProjectMenuWindow::activate() {
 }
 
 void ProjectMenuWindow::showExistingProject() {
-  setStatus(QStringLiteral(
-      "Click 'Select Database' to continue, or 'Edit Database' to set Defaults "));
+  setStatus(
+      QStringLiteral("Click 'Select Database' to continue, or 'Edit Database' to set Defaults "));
   number_->setReadOnly(true);
   title_->setReadOnly(true);
   add_->hide();
@@ -180,11 +180,11 @@ void ProjectMenuWindow::select() {
 
 void ProjectMenuWindow::quit() {
   if (modified_ || state_.project.trimmed().isEmpty()) {
-    const forms::MessageAnswer answer = forms::showMessage(
-        QStringLiteral("You May Have Modified The Database Details.") + state_.crlf +
-            QStringLiteral("Do you want to apply them from Now"),
-        QStringLiteral("Modified Details"), forms::MessageIcon::Exclamation,
-        forms::MessageButtons::YesNo);
+    const forms::MessageAnswer answer =
+        forms::showMessage(QStringLiteral("You May Have Modified The Database Details.") +
+                               state_.crlf + QStringLiteral("Do you want to apply them from Now"),
+                           QStringLiteral("Modified Details"), forms::MessageIcon::Exclamation,
+                           forms::MessageButtons::YesNo);
     if (answer == forms::MessageAnswer::Yes) {
       applyShownProject(state_, *tables_.poppj, *tables_.poppm);
     }

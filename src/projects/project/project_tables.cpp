@@ -10,8 +10,8 @@
 namespace voltrell::projects {
 
 std::unique_ptr<engine::Table> openDataTable(const QString& folder, const QString& name) {
-  const QString file = common::pathInFolder(common::withClosingSeparator(folder),
-                                            name + QStringLiteral(".DBF"));
+  const QString file =
+      common::pathInFolder(common::withClosingSeparator(folder), name + QStringLiteral(".DBF"));
   return engine::Table::open(store::nativePath(file));
 }
 
@@ -31,10 +31,10 @@ std::string tableBytes(const engine::Table& table, const QString& text) {
   const engine::CodePage page = engine::codePageOfMark(table.codePageMark());
   std::optional<std::string> bytes = engine::toCodePage(text.toStdString(), page);
   if (!bytes) {
-    throw engine::EngineError(engine::ErrorKind::InvalidArgument, engine::ErrorNumber::InvalidValue,
-                              "Text holds a character that " +
-                                  std::string(engine::codePageName(page)) + " cannot store",
-                              table.path().string());
+    throw engine::EngineError(
+        engine::ErrorKind::InvalidArgument, engine::ErrorNumber::InvalidValue,
+        "Text holds a character that " + std::string(engine::codePageName(page)) + " cannot store",
+        table.path().string());
   }
   return *bytes;
 }

@@ -4,7 +4,6 @@
 // their character fields between the table's code page and the windows' text.
 
 #include <QString>
-
 #include <memory>
 #include <string>
 #include <string_view>

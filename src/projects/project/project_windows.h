@@ -5,7 +5,6 @@
 // backup reminder is not shown (the check itself always runs).
 
 #include <QWidget>
-
 #include <functional>
 
 #include "shell/state/run_state.h"
@@ -14,8 +13,7 @@ namespace voltrell::projects {
 
 struct ProjectWindows {
   // Opens EDITPROJ on the header with that number and waits for it.
-  std::function<void(shell::RunState&, const QString& projectNumber, QWidget* parent)>
-      editProject;
+  std::function<void(shell::RunState&, const QString& projectNumber, QWidget* parent)> editProject;
   // Opens WARNBACK and waits for it.
   std::function<void(shell::RunState&)> backupReminder;
 };

@@ -1,16 +1,17 @@
 // Saving a new project header: refusals that write nothing, the cleaned number, the seeding
 // from the defaults folder's POPPJ and the two settings keys added only where missing.
+#include "projects/project/project_header.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "project_test_support.h"
-#include "projects/project/project_header.h"
 #include "shell/state/run_state.h"
 
 using namespace voltrell;
-using projects::SaveOutcome;
 using projects::saveNewHeader;
+using projects::SaveOutcome;
 using projects::testing::ProjectDatabase;
 
 namespace {
@@ -137,10 +138,10 @@ TEST_F(ProjectHeader, ADefaultsTableWithoutVisibleRecordsGivesABlankHeader) {
 }
 
 TEST_F(ProjectHeader, ADefaultsFieldOfAnotherTypeIsNotCopied) {
-  auto defaults = engine::Table::create(
-      store::nativePath(db_.defaults() + QStringLiteral("POPPJ.DBF")),
-      {{.name = "LOGO", .type = engine::FieldType::Character, .length = 20},
-       {.name = "FLAG", .type = engine::FieldType::Logical}});
+  auto defaults =
+      engine::Table::create(store::nativePath(db_.defaults() + QStringLiteral("POPPJ.DBF")),
+                            {{.name = "LOGO", .type = engine::FieldType::Character, .length = 20},
+                             {.name = "FLAG", .type = engine::FieldType::Logical}});
   defaults->appendBlank();
   defaults->replace({{"LOGO", std::string("not a picture")}, {"FLAG", true}});
   defaults.reset();

@@ -1,6 +1,8 @@
 // RELOAD_PROJECT: the header, the non-working days with the command line's fixed list, the
 // date order, the item word, the two flags, and the backup reminder check around its 7 days.
 // Today is 13 March 2024 (VOLTRELL_TODAY, set by the test's environment).
+#include "projects/project/project_loading.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,7 +10,6 @@
 #include "common/clock.h"
 #include "common/date_text.h"
 #include "project_test_support.h"
-#include "projects/project/project_loading.h"
 #include "projects/project/project_windows.h"
 #include "shell/state/run_state.h"
 
@@ -94,18 +95,19 @@ TEST_P(NonWorkingDays, ComeFromTheCommandLineOrTheDatabase) {
   EXPECT_EQ(state_.inhibitdays, GetParam().expected);
 }
 
-QString padded30(const char* text) { return QString::fromLatin1(text).leftJustified(30, QLatin1Char(' ')); }
+QString padded30(const char* text) {
+  return QString::fromLatin1(text).leftJustified(30, QLatin1Char(' '));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NonWorkingDays,
-    testing::Values(
-        DaysCase{"NoneStored", "", std::nullopt, QStringLiteral("SAT,SUN,")},
-        DaysCase{"BlankStored", "", "", QStringLiteral("SAT,SUN,")},
-        DaysCase{"Stored", "", "SUN,SAT,", padded30("SUN,SAT,")},
-        DaysCase{"AllWorking", "", "NONE", padded30("NONE")},
-        DaysCase{"FixedOverridesStored", "SAT,SUN,                ", "SUN,MON,TUE,",
-                 QStringLiteral("SAT,SUN,                ")},
-        DaysCase{"FixedWithNoneStored", "FRI,", std::nullopt, QStringLiteral("FRI,")}),
+    testing::Values(DaysCase{"NoneStored", "", std::nullopt, QStringLiteral("SAT,SUN,")},
+                    DaysCase{"BlankStored", "", "", QStringLiteral("SAT,SUN,")},
+                    DaysCase{"Stored", "", "SUN,SAT,", padded30("SUN,SAT,")},
+                    DaysCase{"AllWorking", "", "NONE", padded30("NONE")},
+                    DaysCase{"FixedOverridesStored", "SAT,SUN,                ", "SUN,MON,TUE,",
+                             QStringLiteral("SAT,SUN,                ")},
+                    DaysCase{"FixedWithNoneStored", "FRI,", std::nullopt, QStringLiteral("FRI,")}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct OrderCase {
@@ -125,13 +127,14 @@ TEST_P(DateOrder, IsAmericanOnlyForUs) {
   EXPECT_EQ(common::dateOrderInForce(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DateOrder,
-                         testing::Values(OrderCase{"Missing", std::nullopt, common::DateOrder::British},
-                                         OrderCase{"Uk", "UK", common::DateOrder::British},
-                                         OrderCase{"Us", "US", common::DateOrder::American},
-                                         OrderCase{"UsFollowedByMore", "USA", common::DateOrder::American},
-                                         OrderCase{"LeadingBlank", " US", common::DateOrder::British}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DateOrder,
+    testing::Values(OrderCase{"Missing", std::nullopt, common::DateOrder::British},
+                    OrderCase{"Uk", "UK", common::DateOrder::British},
+                    OrderCase{"Us", "US", common::DateOrder::American},
+                    OrderCase{"UsFollowedByMore", "USA", common::DateOrder::American},
+                    OrderCase{"LeadingBlank", " US", common::DateOrder::British}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct ReminderCase {
   const char* name;

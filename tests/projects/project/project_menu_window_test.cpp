@@ -1,12 +1,13 @@
 // MENUPROJ on the offscreen platform: its two states, the number cleaning, Save with its
 // refusals and seeding of the settings keys, Edit with view-only rights, Select, and Quit
 // with its question. Today is 13 March 2024 (VOLTRELL_TODAY, set by the test's environment).
+#include "projects/project/project_menu_window.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <memory>
 
 #include "common/date_text.h"
@@ -15,7 +16,6 @@
 #include "forms/testing/scripted_services.h"
 #include "forms/text_box.h"
 #include "project_test_support.h"
-#include "projects/project/project_menu_window.h"
 #include "projects/project/project_windows.h"
 #include "shell/state/run_state.h"
 
@@ -121,7 +121,8 @@ class ProjectMenuWindowTest : public QObject {
     auto poppj = db_->open(store::POPPJ);
     QCOMPARE(poppj->recordCount(), 1u);
     QCOMPARE(poppj->text(store::fields::PROJECTNO), std::string("A_B_C_D_E "));
-    QCOMPARE(store::trimmed(poppj->text(store::fields::PROJTITLE)), std::string("THE PICKED ENTRY"));
+    QCOMPARE(store::trimmed(poppj->text(store::fields::PROJTITLE)),
+             std::string("THE PICKED ENTRY"));
     auto poppm = db_->open(store::POPPM);
     QVERIFY(store::GETFLAGBYREF(*poppm, store::kBackup));
     QCOMPARE(store::trimmed(store::GETDESCBYREF(*poppm, store::kDateOrder)), std::string("UK"));
@@ -133,8 +134,8 @@ class ProjectMenuWindowTest : public QObject {
     QTest::newRow("empty") << QString() << QStringLiteral("Database Must Be Entered");
     QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("Database Must Be Entered");
     QTest::newRow("held") << QStringLiteral("site1") << QStringLiteral("Database Already Exists");
-    QTest::newRow("held once cleaned") << QStringLiteral("SITE 2")
-                                       << QStringLiteral("Database Already Exists");
+    QTest::newRow("held once cleaned")
+        << QStringLiteral("SITE 2") << QStringLiteral("Database Already Exists");
   }
   void saveRefusals() {
     QFETCH(QString, typed);
@@ -149,8 +150,8 @@ class ProjectMenuWindowTest : public QObject {
     QTest::keyClicks(number(), typed);
     button("Add")->click();
     QCOMPARE(messages_->shown().size(), std::size_t{1});
-    QCOMPARE(messages_->shown()[0],
-             (Message{message, QStringLiteral("Error"), MessageIcon::Exclamation, MessageButtons::Ok}));
+    QCOMPARE(messages_->shown()[0], (Message{message, QStringLiteral("Error"),
+                                             MessageIcon::Exclamation, MessageButtons::Ok}));
     QCOMPARE(status(), kNewStatus);
     QVERIFY(button("Add")->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(number()));
@@ -223,12 +224,12 @@ class ProjectMenuWindowTest : public QObject {
     QTest::addColumn<bool>("asked");
     QTest::addColumn<MessageAnswer>("answer");
     QTest::addColumn<QString>("projectAfter");
-    QTest::newRow("new database, No") << QString() << QString() << true << MessageAnswer::No
-                                      << QString();
-    QTest::newRow("new database, Yes") << QString() << QString() << true << MessageAnswer::Yes
-                                       << QString();
-    QTest::newRow("no project yet, No") << QStringLiteral("SITE1") << QString() << true
-                                        << MessageAnswer::No << QString();
+    QTest::newRow("new database, No")
+        << QString() << QString() << true << MessageAnswer::No << QString();
+    QTest::newRow("new database, Yes")
+        << QString() << QString() << true << MessageAnswer::Yes << QString();
+    QTest::newRow("no project yet, No")
+        << QStringLiteral("SITE1") << QString() << true << MessageAnswer::No << QString();
     QTest::newRow("no project yet, Yes") << QStringLiteral("SITE1") << QString() << true
                                          << MessageAnswer::Yes << padded("SITE1", 10);
     QTest::newRow("current project") << QStringLiteral("SITE1") << QStringLiteral("SITE1") << false

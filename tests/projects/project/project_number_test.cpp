@@ -1,8 +1,8 @@
 // The project number: its cleaning when the number box is left, and the number proposed
 // from the name of the data folder.
-#include <gtest/gtest.h>
-
 #include "projects/project/project_number.h"
+
+#include <gtest/gtest.h>
 
 using voltrell::projects::cleanProjectNumber;
 using voltrell::projects::proposedProjectNumber;
@@ -21,14 +21,14 @@ TEST_P(CleanProjectNumber, GivesTenCharactersWithoutUnfitOnes) {
             GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CleanProjectNumber,
-    testing::Values(Case{"A B/C+D.E", "A_B_C_D_E "}, Case{"SITE1", "SITE1     "},
-                    Case{"A&B\\C", "A_B_C     "}, Case{"AB   ", "AB        "},
-                    Case{"  AB", "__AB      "}, Case{"ABCDEFGHIJKL", "ABCDEFGHIJ"},
-                    Case{"A.B.C.D.E.F.", "A_B_C_D_E_"}, Case{"", "          "},
-                    Case{"     ", "          "}, Case{"X-1_2,3", "X-1_2,3   "},
-                    Case{"A_B_C_D_E ", "A_B_C_D_E "}));
+INSTANTIATE_TEST_SUITE_P(Cases, CleanProjectNumber,
+                         testing::Values(Case{"A B/C+D.E", "A_B_C_D_E "},
+                                         Case{"SITE1", "SITE1     "}, Case{"A&B\\C", "A_B_C     "},
+                                         Case{"AB   ", "AB        "}, Case{"  AB", "__AB      "},
+                                         Case{"ABCDEFGHIJKL", "ABCDEFGHIJ"},
+                                         Case{"A.B.C.D.E.F.", "A_B_C_D_E_"}, Case{"", "          "},
+                                         Case{"     ", "          "}, Case{"X-1_2,3", "X-1_2,3   "},
+                                         Case{"A_B_C_D_E ", "A_B_C_D_E "}));
 
 class ProposedProjectNumber : public testing::TestWithParam<Case> {};
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 
