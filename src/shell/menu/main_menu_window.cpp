@@ -89,7 +89,8 @@ MainMenuWindow::MainMenuWindow(RunState& state, const MainMenuSetup& setup)
                             QStringLiteral("&Switch to an Alternative Database"), this);
   assets_ = menuButton(QStringLiteral("Assets"), assetsCaption(state.lbltitle), this);
   auto* reports = menuButton(QStringLiteral("Reports"), QStringLiteral("&Reports"), this);
-  auto* otherUtil = menuButton(QStringLiteral("OtherUtil"), QStringLiteral("&Other Utilities"), this);
+  auto* otherUtil =
+      menuButton(QStringLiteral("OtherUtil"), QStringLiteral("&Other Utilities"), this);
   assetsHint_ = hint(QStringLiteral("AssetsHint"), assetsHintText(state.lbltitle), this);
   auto* choices = new QGridLayout;
   choices->setHorizontalSpacing(16);
@@ -135,13 +136,9 @@ MainMenuWindow::MainMenuWindow(RunState& state, const MainMenuSetup& setup)
   assets_->setEnabled(static_cast<bool>(menuWindows().assets));
   otherUtil->setEnabled(static_cast<bool>(menuWindows().otherUtilities));
   onClick(pickProject_, [this] { closeWindow(QDialog::Accepted); });
-  onClick(assets_, [this] {
-    openChild([this] { menuWindows().assets(state_, this); });
-  });
+  onClick(assets_, [this] { openChild([this] { menuWindows().assets(state_, this); }); });
   onClick(reports, [this] { openChild([this] { REPORTS(state_, this); }); });
-  onClick(otherUtil, [this] {
-    openChild([this] { menuWindows().otherUtilities(state_, this); });
-  });
+  onClick(otherUtil, [this] { openChild([this] { menuWindows().otherUtilities(state_, this); }); });
 }
 
 void MainMenuWindow::setMainCaption(const QString& caption) {

@@ -5,7 +5,6 @@
 // shown disabled until then.
 
 #include <QWidget>
-
 #include <functional>
 
 #include "shell/state/run_state.h"

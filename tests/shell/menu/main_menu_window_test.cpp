@@ -2,6 +2,8 @@
 // activation (caption, `date`, non-working days, general handler), buttons whose windows are
 // not installed, Reports, Quit and Switch; and the entry with its project menu.
 // Today is 13 March 2024 (VOLTRELL_TODAY, set by the test's environment).
+#include "shell/menu/main_menu_window.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -11,7 +13,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,7 +23,6 @@
 #include "forms/testing/scripted_services.h"
 #include "projects/project/project_test_support.h"
 #include "projects/project/project_windows.h"
-#include "shell/menu/main_menu_window.h"
 #include "shell/menu/menu_windows.h"
 #include "shell/state/run_state.h"
 
@@ -112,16 +112,19 @@ class MainMenuWindowTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
     QTest::newRow("Asset") << QStringLiteral("Asset") << QStringLiteral("&Main Asset Register")
-                           << QStringLiteral("If you are entering or reviewing Asset details. You "
-                                             "can click on the 'Main Asset Register' button.");
+                           << QStringLiteral(
+                                  "If you are entering or reviewing Asset details. You "
+                                  "can click on the 'Main Asset Register' button.");
     QTest::newRow("missing") << QString() << QStringLiteral("&Main  Register")
-                             << QStringLiteral("If you are entering or reviewing  details. You can "
-                                               "click on the 'Main  Register' button.");
+                             << QStringLiteral(
+                                    "If you are entering or reviewing  details. You can "
+                                    "click on the 'Main  Register' button.");
     QTest::newRow("APPLIANCE") << QStringLiteral("APPLIANCE")
                                << QStringLiteral("&Main APPLIANCE Register")
-                               << QStringLiteral("If you are entering or reviewing APPLIANCE "
-                                                 "details. You can click on the 'Main APPLIANCE "
-                                                 "Register' button.");
+                               << QStringLiteral(
+                                      "If you are entering or reviewing APPLIANCE "
+                                      "details. You can click on the 'Main APPLIANCE "
+                                      "Register' button.");
   }
   void theRegisterCaptionAndHintFollowTheItemWord() {
     QFETCH(QString, lbltitle);
@@ -149,8 +152,9 @@ class MainMenuWindowTest : public QObject {
              QStringLiteral("If you want to go back to the list of Databases, click on the "
                             "'Switch to an Alternative Database' button."));
     QCOMPARE(child<QPushButton>(window, "Reports")->text(), QStringLiteral("&Reports"));
-    QCOMPARE(child<QLabel>(window, "ReportsHint")->text(),
-             QStringLiteral("If you need to print a report, you can click on the 'Reports' button."));
+    QCOMPARE(
+        child<QLabel>(window, "ReportsHint")->text(),
+        QStringLiteral("If you need to print a report, you can click on the 'Reports' button."));
     QCOMPARE(child<QPushButton>(window, "OtherUtil")->text(), QStringLiteral("&Other Utilities"));
     QCOMPARE(child<QLabel>(window, "OtherUtilHint")->text(),
              QStringLiteral("If you need to make a back-up, or change any other details, click "
@@ -177,16 +181,18 @@ class MainMenuWindowTest : public QObject {
     state.fixdays = fixdays;
     QDir::setCurrent(QDir::rootPath());
     openMenu();
-    QCOMPARE(mainWindow_->windowTitle(), QStringLiteral("Voltrell Project:SITE1      Name:") +
-                                             padded("THE SITE", 80));
+    QCOMPARE(mainWindow_->windowTitle(),
+             QStringLiteral("Voltrell Project:SITE1      Name:") + padded("THE SITE", 80));
     QCOMPARE(state.date, *engine::Date::fromYmd(2024, 3, 13));
     QCOMPARE(state.inhibitdays, inhibitdays);
-    QCOMPARE(QDir::currentPath() + QLatin1Char('/'), QDir(db_->folder()).canonicalPath() + QLatin1Char('/'));
+    QCOMPARE(QDir::currentPath() + QLatin1Char('/'),
+             QDir(db_->folder()).canonicalPath() + QLatin1Char('/'));
   }
 
   void activationPutsTheGeneralHandlerBack() {
     QStringList handled;
-    forms::setFailureHandler([&handled](const forms::Failure&) { handled << QStringLiteral("other"); });
+    forms::setFailureHandler(
+        [&handled](const forms::Failure&) { handled << QStringLiteral("other"); });
     setup_.errorHandler = [&handled](const forms::Failure& failure) { handled << failure.message; };
     openMenu();
     forms::Failure failure;
@@ -229,12 +235,12 @@ class MainMenuWindowTest : public QObject {
     menuWindows().assets = changeSettings;
     menuWindows().otherUtilities = changeSettings;
     MainMenuWindow& window = openMenu();
-    const QStringList shown = driveWindows(
-        [&] { child<QPushButton>(window, button.toLatin1().constData())->click(); },
-        {{QStringLiteral("REPORTS"), [&](QWidget& reports) {
-            changeSettings(shell::runState(), &reports);
-            child<QPushButton>(reports, "Quit")->click();
-          }}});
+    const QStringList shown =
+        driveWindows([&] { child<QPushButton>(window, button.toLatin1().constData())->click(); },
+                     {{QStringLiteral("REPORTS"), [&](QWidget& reports) {
+                         changeSettings(shell::runState(), &reports);
+                         child<QPushButton>(reports, "Quit")->click();
+                       }}});
     QCOMPARE(shown, button == QStringLiteral("Reports") ? QStringList{QStringLiteral("REPORTS")}
                                                         : QStringList{});
     QCOMPARE(shell::runState().inhibitdays, padded("FRI,", 30));
@@ -282,8 +288,10 @@ class MainMenuWindowTest : public QObject {
     QTest::addColumn<QString>("project");
     QTest::addColumn<QStringList>("windows");
     QTest::newRow("no project") << QString()
-                                << QStringList{QStringLiteral("MENUPROJ"), QStringLiteral("MENUMAIN")};
-    QTest::newRow("current project") << padded("SITE1", 10) << QStringList{QStringLiteral("MENUMAIN")};
+                                << QStringList{QStringLiteral("MENUPROJ"),
+                                               QStringLiteral("MENUMAIN")};
+    QTest::newRow("current project")
+        << padded("SITE1", 10) << QStringList{QStringLiteral("MENUMAIN")};
   }
   void theEntryRunsTheProjectMenuOnlyWithoutAProject() {
     QFETCH(QString, project);
@@ -294,7 +302,8 @@ class MainMenuWindowTest : public QObject {
     const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, setup()); },
                                            {{QStringLiteral("MENUPROJ"), click("SelectBtn")},
                                             {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
-                                               shownProject = child<QLineEdit>(menu, "Project")->text();
+                                               shownProject =
+                                                   child<QLineEdit>(menu, "Project")->text();
                                                child<QPushButton>(menu, "PickProject")->click();
                                              }}});
     QCOMPARE(shown, windows);
@@ -309,9 +318,10 @@ class MainMenuWindowTest : public QObject {
     state.datalocation = db_->folder();
     state.project.clear();
     messages_->answer(MessageAnswer::No);
-    const QStringList shown = driveWindows(
-        [&] { shell::MENUMAIN(state, setup()); },
-        {{QStringLiteral("MENUPROJ"), [](QWidget& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }}});
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, setup()); },
+                                           {{QStringLiteral("MENUPROJ"), [](QWidget& menu) {
+                                               QTest::keyClick(&menu, Qt::Key_Escape);
+                                             }}});
     QCOMPARE(shown, QStringList{QStringLiteral("MENUPROJ")});
     QCOMPARE(messages_->shown().size(), std::size_t{1});
     QCOMPARE(messages_->shown()[0].title, QStringLiteral("Modified Details"));

@@ -28,7 +28,8 @@ void save(QWidget& window, const QString& file) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
+  const QString folder =
+      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
   QDir().mkpath(folder);
   const QSize screen = QApplication::primaryScreen()->size();
   const QString suffix = QStringLiteral("-%1x%2.png").arg(screen.width()).arg(screen.height());
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     shell::MainMenuWindow menu(state, setup);
     menu.activate();
     save(menu, folder + QStringLiteral("/MENUMAIN") + suffix);
-    QApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/MENUMAIN-screen") + suffix);
+    QApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/MENUMAIN-screen") +
+                                                      suffix);
   }
   {
     shell::ReportsWindow reports(state, &mainWindow);

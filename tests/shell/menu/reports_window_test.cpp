@@ -1,12 +1,13 @@
 // REPORTS on the offscreen platform: its button waits for the renewal report window and
 // opens it once installed; the close button and Esc close it.
+#include "shell/menu/reports_window.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "forms/end_of_program.h"
 #include "shell/menu/menu_windows.h"
-#include "shell/menu/reports_window.h"
 
 using namespace voltrell;
 using shell::menuWindows;
