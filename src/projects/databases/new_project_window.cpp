@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "common/path_helpers.h"
@@ -15,6 +14,7 @@
 #include "projects/databases/database_list.h"
 #include "projects/databases/entry_rules.h"
 #include "projects/databases/folder_search.h"
+#include "projects/databases/readable_text.h"
 
 namespace voltrell::projects {
 namespace {
@@ -116,6 +116,7 @@ void NewProjectWindow::buildInputs() {
   getDataPath_ = new QPushButton(QStringLiteral("..."), this);
   getDataPath_->setObjectName(QStringLiteral("GetDataPath"));
   getDataPath_->setFixedWidth(getDataPath_->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+  for (forms::TextBox* box : {subDir_, desc_, dataPath_}) keepTextReadableWhenDisabled(box);
   desc_->setText(kPlaceholder);
   dataPath_->setText(state_.base_path);
   subDir_->setMaximumWidth(subDir_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWWWWW")));

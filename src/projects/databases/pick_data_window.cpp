@@ -24,6 +24,7 @@
 #include "projects/databases/entry_rules.h"
 #include "projects/databases/find_data_window.h"
 #include "projects/databases/new_project_window.h"
+#include "projects/databases/readable_text.h"
 
 namespace voltrell::projects {
 namespace {
@@ -119,6 +120,8 @@ void PickDataWindow::buildDetails() {
       QStringLiteral("Desc"), {.upperCase = true, .selectOnEntry = true, .maxLength = kDescWidth}, this);
   dataPath_ = new forms::TextBox(QStringLiteral("DataPath"),
                                  {.selectOnEntry = true, .maxLength = kPathWidth}, this);
+  keepTextReadableWhenDisabled(desc_);
+  keepTextReadableWhenDisabled(dataPath_);
   getDataPath_ = makeButton("GetDataPath", QStringLiteral("..."), this);
   getDataPath_->setFixedWidth(getDataPath_->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
   auto* descLabel = new QLabel(QStringLiteral("Description"), this);

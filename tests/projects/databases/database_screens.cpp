@@ -1,0 +1,79 @@
+// Renders the picker, the new-database window and the find window with sample entries to
+// PNG files in the folder given as the first argument (named after the screen size), so that
+// their layouts can be looked at. Not a test: run it under a real or virtual display.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/table.h"
+#include "projects/databases/database_list.h"
+#include "projects/databases/find_data_window.h"
+#include "projects/databases/new_project_window.h"
+#include "projects/databases/pick_data_window.h"
+#include "shell/state/run_state.h"
+
+using namespace voltrell;
+using namespace voltrell::projects;
+
+namespace {
+
+void save(QWidget& window, const QString& folder, const QString& name) {
+  window.show();
+  QTest::qWait(150);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const QString file = QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height());
+  window.grab().save(file);
+  qInfo("%s", qPrintable(file));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
+  QDir().mkpath(folder);
+  QTemporaryDir home;
+  engine::engineSettings().hideDeleted = true;
+  shell::RunState& state = shell::runState();
+  state.doclocation = home.path() + QStringLiteral("/WorkStation/");
+  state.base_path = QStringLiteral("/home/ann/Documents/VoltrellData/");
+  state.lastproject = QStringLiteral("HEAD OFFICE");
+
+  ListFailure failure = ListFailure::None;
+  auto list = DatabaseList::open(state.doclocation, state.dtafile, failure);
+  if (!list) return 1;
+  const char* entries[][2] = {
+      {"HEAD OFFICE", "/home/ann/Documents/VoltrellData/HQ/"},
+      {"NORTH DEPOT - WORKSHOP AND STORES", "/srv/shared/registers/NORTH/"},
+      {"SCHOOL ANNEXE", "/home/ann/Documents/VoltrellData/ANNEXE/"},
+      {"WAREHOUSE 2", "/mnt/nas/Voltrell Registers/Warehouse 2/"},
+  };
+  for (const auto& [desc, path] : entries) list->append(QString::fromLatin1(desc), QString::fromLatin1(path));
+
+  {
+    PickDataWindow picker(state, *list);
+    save(picker, folder, QStringLiteral("PICKDATA"));
+    picker.findChild<QPushButton*>(QStringLiteral("Edit"))->click();
+    save(picker, folder, QStringLiteral("PICKDATA-edit"));
+  }
+  {
+    NewProjectWindow window(state, *list);
+    window.show();
+    QTest::qWait(150);
+    QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("SubDir")), QStringLiteral("SITE 7"));
+    window.findChild<QLineEdit*>(QStringLiteral("Desc"))->setFocus();
+    save(window, folder, QStringLiteral("NEWPROJ"));
+    window.findChild<QRadioButton*>(QStringLiteral("Option3"))->click();
+    save(window, folder, QStringLiteral("NEWPROJ-search"));
+  }
+  {
+    FindDataWindow window(*list);
+    save(window, folder, QStringLiteral("FINDDATA"));
+  }
+  return 0;
+}
