@@ -13,7 +13,7 @@ namespace voltrell::engine::cdx {
 namespace {
 
 constexpr std::size_t kMaxDepth = 32;
-constexpr std::size_t kNodeCacheSize = 1024;
+constexpr std::size_t kNodeCacheSize = 4096;
 
 std::uint32_t maxRecno(std::span<const Entry> entries, std::uint32_t hint) {
   std::uint32_t top = hint;
@@ -43,6 +43,7 @@ void Tree::corrupt(const std::string& what) const {
 std::shared_ptr<const Node> Tree::load(std::uint32_t offset) {
   if (epoch_ != store_->epoch()) {
     cache_.clear();
+    cacheOrder_.clear();
     epoch_ = store_->epoch();
   }
   if (auto it = cache_.find(offset); it != cache_.end()) return it->second;
@@ -61,9 +62,26 @@ std::shared_ptr<const Node> Tree::load(std::uint32_t offset) {
       corrupt("interior node " + hex(offset) + " has no entries");
     }
   }
-  if (cache_.size() >= kNodeCacheSize) cache_.clear();
-  cache_[offset] = node;
+  remember(node);
   return node;
+}
+
+void Tree::remember(std::shared_ptr<const Node> node) {
+  std::uint32_t offset = node->offset;
+  if (cache_.insert_or_assign(offset, std::move(node)).second) cacheOrder_.push_back(offset);
+  while (cache_.size() > kNodeCacheSize && !cacheOrder_.empty()) {
+    cache_.erase(cacheOrder_.front());
+    cacheOrder_.pop_front();
+  }
+  if (cacheOrder_.size() > 2 * kNodeCacheSize) {  // drop offsets of nodes erased meanwhile
+    std::erase_if(cacheOrder_, [&](std::uint32_t o) { return !cache_.count(o); });
+  }
+}
+
+bool Tree::isCurrent(const Position& at) {
+  if (epoch_ != store_->epoch()) return false;
+  auto it = cache_.find(at.leaf->offset);
+  return it != cache_.end() && it->second == at.leaf;
 }
 
 std::optional<Tree::Position> Tree::first() {
@@ -225,8 +243,7 @@ std::vector<std::vector<Entry>> Tree::split(const Node& node, bool tail) const {
 
 void Tree::writeNode(const Node& node) {
   writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
-  if (cache_.size() >= kNodeCacheSize) cache_.clear();
-  cache_[node.offset] = std::make_shared<const Node>(node);
+  remember(std::make_shared<const Node>(node));
 }
 
 void Tree::relinkLeftOf(std::uint32_t offset, std::uint32_t newLeft) {

@@ -5,6 +5,7 @@
 // (pointer out of range, cycle) ends in an IndexCorrupt error. Changes need a write batch.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ class Tree {
                              std::span<const Entry> entries);
 
   std::shared_ptr<const Node> load(std::uint32_t offset);
+  // Whether the position's leaf is still the tree's current copy of that page.
+  bool isCurrent(const Position& at);
 
  private:
   struct Step {
@@ -73,7 +76,10 @@ class Tree {
   char pad_;
   std::uint32_t recordHint_ = 1;
   std::uint64_t epoch_ = 0;
+  void remember(std::shared_ptr<const Node> node);
+
   std::unordered_map<std::uint32_t, std::shared_ptr<const Node>> cache_;
+  std::deque<std::uint32_t> cacheOrder_;  // oldest first, for eviction
 };
 
 // Writes `node` (a leaf or interior node of a tree with this key length) into its page.

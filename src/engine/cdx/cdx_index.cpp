@@ -67,8 +67,10 @@ CdxIndex::CdxIndex(const IndexContext& context, bool create) : context_(context)
                                        context_.mode == OpenMode::Shared,
                                        context_.readOnly && !create);
   if (create) writeEmptyFile();
-  ReadSection section(*store_);
-  loadDirectory();
+  store_->reading([&] {
+    loadDirectory();
+    return true;
+  });
 }
 
 void CdxIndex::writeEmptyFile() {
@@ -142,10 +144,10 @@ std::vector<TagInfo> CdxIndex::tags() const {
 }
 
 CdxTag& CdxIndex::cdxTag(std::string_view name) {
-  {
-    ReadSection section(*store_);
+  store_->reading([&] {
     refresh();
-  }
+    return true;
+  });
   CdxTag* t = findTag(name);
   if (t == nullptr) {
     throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
@@ -242,9 +244,8 @@ void CdxIndex::createTag(const TagSpec& spec, const RecordSource& records) {
   std::uint32_t offset = buildTag(prepared, keys);
   directory.setRecordHint(offset);
   directory.insert(directoryKey(s.name), offset);
-  batch.commit();
-  ReadSection section(*store_);
   loadDirectory();
+  batch.commit();
 }
 
 void CdxIndex::deleteTag(std::string_view name) {
@@ -255,16 +256,15 @@ void CdxIndex::deleteTag(std::string_view name) {
                  ' ');
   freeTag(t);
   directory.remove(directoryKey(t.info().name), t.headerOffset());
-  batch.commit();
-  ReadSection section(*store_);
   loadDirectory();
+  batch.commit();
 }
 
 void CdxIndex::rebuild(const RecordSource& records) {
-  {
-    ReadSection section(*store_);
+  store_->reading([&] {
     refresh();
-  }
+    return true;
+  });
   std::vector<PreparedTag> prepared;
   for (auto& t : tags_) {
     if (t->evaluable()) t->requireWritable();
@@ -298,9 +298,8 @@ void CdxIndex::rebuild(const RecordSource& records) {
     root = Tree::build(*store_, kTagNameLength, ' ', hint, names);
   }
   writeTagHeader(*store_, 0, directoryHeader(root));
-  batch.commit();
-  ReadSection section(*store_);
   loadDirectory();
+  batch.commit();
 }
 
 }  // namespace voltrell::engine::cdx

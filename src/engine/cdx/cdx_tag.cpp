@@ -88,74 +88,90 @@ std::string CdxTag::encodeKey(const Value& value) const {
   return key;
 }
 
+std::optional<std::uint32_t> CdxTag::remember(std::optional<Tree::Position> at) {
+  lastVisited_ = at;
+  return recnoAt(at);
+}
+
 std::optional<std::uint32_t> CdxTag::first() {
-  ReadSection section(store_);
-  refresh_();
-  requireEvaluable();
-  return recnoAt(ascending() ? tree_.first() : tree_.last());
+  return store_.reading([&] {
+    refresh_();
+    requireEvaluable();
+    return remember(ascending() ? tree_.first() : tree_.last());
+  });
 }
 
 std::optional<std::uint32_t> CdxTag::last() {
-  ReadSection section(store_);
-  refresh_();
-  requireEvaluable();
-  return recnoAt(ascending() ? tree_.last() : tree_.first());
+  return store_.reading([&] {
+    refresh_();
+    requireEvaluable();
+    return remember(ascending() ? tree_.last() : tree_.first());
+  });
 }
 
 std::optional<Tree::Position> CdxTag::locate(std::uint32_t recno, const RecordView& record) {
   if (key_ != nullptr && machine()) {
     auto key = keyOf(record);
     if (!key) return std::nullopt;
+    // A cursor moving through the tag asks about the entry it was last given.
+    if (lastVisited_ && tree_.isCurrent(*lastVisited_) &&
+        compareEntry(lastVisited_->entry(), *key, recno) == 0) {
+      return lastVisited_;
+    }
     return tree_.lowerBound([&](const Entry& e) { return compareEntry(e, *key, recno) >= 0; });
   }
   // Keys of another collation cannot be computed: find the record by walking the leaves.
   requireEvaluable();
   auto at = tree_.first();
-  for (std::uint32_t steps = 0; at && at->entry().recno != recno; ++steps) at = tree_.next(*at);
+  while (at && at->entry().recno != recno) at = tree_.next(*at);
   return at;
 }
 
 std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordView& record) {
-  ReadSection section(store_);
-  refresh_();
-  auto at = locate(recno, record);
-  bool exact = at && at->entry().recno == recno;
-  if (ascending()) return recnoAt(!at ? std::nullopt : exact ? tree_.next(*at) : at);
-  if (!at) return recnoAt(tree_.last());
-  return recnoAt(tree_.previous(*at));
+  return store_.reading([&] {
+    refresh_();
+    auto at = locate(recno, record);
+    bool exact = at && at->entry().recno == recno;
+    if (ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
+    if (!at) return remember(tree_.last());
+    return remember(tree_.previous(*at));
+  });
 }
 
 std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordView& record) {
-  ReadSection section(store_);
-  refresh_();
-  auto at = locate(recno, record);
-  bool exact = at && at->entry().recno == recno;
-  if (!ascending()) return recnoAt(!at ? std::nullopt : exact ? tree_.next(*at) : at);
-  if (!at) return recnoAt(tree_.last());
-  return recnoAt(tree_.previous(*at));
+  return store_.reading([&] {
+    refresh_();
+    auto at = locate(recno, record);
+    bool exact = at && at->entry().recno == recno;
+    if (!ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
+    if (!at) return remember(tree_.last());
+    return remember(tree_.previous(*at));
+  });
 }
 
 std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {
-  ReadSection section(store_);
-  refresh_();
-  requireEvaluable();
-  if (!machine()) {
-    throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
-                      "Tag " + info_.name + " uses the collation " + collation_ +
-                          " and cannot be searched by key",
-                      store_.name());
-  }
-  std::string wanted(key.substr(0, static_cast<std::size_t>(info_.keyLength)));
-  const std::size_t n = wanted.size();
-  std::optional<Tree::Position> at;
-  if (ascending()) {
-    at = tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) >= 0; });
-  } else {
-    auto beyond = tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) > 0; });
-    at = beyond ? tree_.previous(*beyond) : tree_.last();
-  }
-  if (!at || at->entry().key.compare(0, n, wanted) != 0) return std::nullopt;
-  return at->entry().recno;
+  return store_.reading([&]() -> std::optional<std::uint32_t> {
+    refresh_();
+    requireEvaluable();
+    if (!machine()) {
+      throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
+                        "Tag " + info_.name + " uses the collation " + collation_ +
+                            " and cannot be searched by key",
+                        store_.name());
+    }
+    std::string wanted(key.substr(0, static_cast<std::size_t>(info_.keyLength)));
+    const std::size_t n = wanted.size();
+    std::optional<Tree::Position> at;
+    if (ascending()) {
+      at = tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) >= 0; });
+    } else {
+      auto beyond =
+          tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) > 0; });
+      at = beyond ? tree_.previous(*beyond) : tree_.last();
+    }
+    if (!at || at->entry().key.compare(0, n, wanted) != 0) return std::nullopt;
+    return remember(at);
+  });
 }
 
 void CdxTag::apply(std::uint32_t recno, const std::optional<std::string>& before,

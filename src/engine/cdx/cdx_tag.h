@@ -48,6 +48,7 @@ class CdxTag : public TagOrder {
 
  private:
   std::optional<Tree::Position> locate(std::uint32_t recno, const RecordView& record);
+  std::optional<std::uint32_t> remember(std::optional<Tree::Position> at);
   void requireLive() const;
   bool ascending() const { return !info_.descending; }
 
@@ -60,6 +61,7 @@ class CdxTag : public TagOrder {
   std::unique_ptr<Expression> for_;
   std::string problem_;  // why the expressions cannot be used
   Tree tree_;
+  std::optional<Tree::Position> lastVisited_;
 };
 
 }  // namespace voltrell::engine::cdx

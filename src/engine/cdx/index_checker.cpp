@@ -110,12 +110,8 @@ void compareEntries(const std::vector<Entry>& expected, const std::vector<Entry>
   }
 }
 
-}  // namespace
-
-std::vector<std::string> checkIndex(TableIndex& index, const RecordSource& records) {
-  auto& cdx = dynamic_cast<CdxIndex&>(index);
+std::vector<std::string> check(CdxIndex& cdx, const RecordSource& records) {
   std::vector<std::string> problems;
-  ReadSection section(cdx.store());
   cdx.refresh();
   Tree directory(cdx.store(), getLe32(cdx.store().fileHeader().data()), kTagNameLength, ' ');
   walkTree(cdx.store(), directory, "directory", problems);
@@ -142,6 +138,13 @@ std::vector<std::string> checkIndex(TableIndex& index, const RecordSource& recor
     }
   }
   return problems;
+}
+
+}  // namespace
+
+std::vector<std::string> checkIndex(TableIndex& index, const RecordSource& records) {
+  auto& cdx = dynamic_cast<CdxIndex&>(index);
+  return cdx.store().reading([&] { return check(cdx, records); });
 }
 
 }  // namespace voltrell::engine::cdx

@@ -85,8 +85,8 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
   const int trlMask = (1 << trlBits) - 1;
   int pos = static_cast<int>(kPageSize);
   const int floor = leaf::kEntries + count * e;
-  std::string previous(static_cast<std::size_t>(keyLength), pad);
-  out.reserve(out.size() + static_cast<std::size_t>(count));
+  const std::size_t first = out.size();
+  out.reserve(first + static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     std::uint64_t x = 0;
     const std::uint8_t* entry = p + leaf::kEntries + i * e;
@@ -98,13 +98,12 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
     if (n < 0) corruptLeaf(file, self, "has counts longer than the key");
     pos -= n;
     if (pos < floor) corruptLeaf(file, self, "has key bytes overlapping its entries");
-    std::string key;
-    key.reserve(static_cast<std::size_t>(keyLength));
-    key.append(previous, 0, static_cast<std::size_t>(dup));
-    key.append(reinterpret_cast<const char*>(p + pos), static_cast<std::size_t>(n));
-    key.append(static_cast<std::size_t>(trail), pad);
-    previous = key;
-    out.push_back(Entry{std::move(key), recno, 0});
+    Entry decoded{std::string(), recno, 0};
+    decoded.key.reserve(static_cast<std::size_t>(keyLength));
+    if (dup > 0) decoded.key.append(out.back().key, 0, static_cast<std::size_t>(dup));
+    decoded.key.append(reinterpret_cast<const char*>(p + pos), static_cast<std::size_t>(n));
+    decoded.key.append(static_cast<std::size_t>(trail), pad);
+    out.push_back(std::move(decoded));
   }
 }
 

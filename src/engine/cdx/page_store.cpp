@@ -12,7 +12,7 @@
 namespace voltrell::engine::cdx {
 
 namespace {
-constexpr std::size_t kCachePages = 4096;  // 2 MiB
+constexpr std::size_t kCachePages = 16384;  // 8 MiB
 constexpr auto kLockWait = std::chrono::seconds(10);
 }  // namespace
 
@@ -83,6 +83,9 @@ Page& PageStore::cached(std::uint32_t offset, bool load) {
 }
 
 const Page& PageStore::read(std::uint32_t offset) {
+  if (std::uint64_t{offset} + kPageSize > fileSize_ && writeDepth_ == 0) {
+    fileSize_ = file_->size();  // another tool may have grown it without a counter change
+  }
   if (offset % kPageSize != 0 || std::uint64_t{offset} + kPageSize > fileSize_) {
     corrupt("page offset " + hex(offset) + " is outside the file of " +
             std::to_string(fileSize_) + " bytes");
@@ -166,8 +169,12 @@ void PageStore::lockWithRetry(LockType type) {
   locked_ = true;
 }
 
+void PageStore::unlock() {
+  if (locked_) file_->unlock(kLockOffset, 1);
+  locked_ = false;
+}
+
 void PageStore::refreshIfChanged() {
-  fileSize_ = file_->size();
   std::array<std::uint8_t, 8> now{};
   if (file_->readAt(4, std::as_writable_bytes(std::span(now))) != now.size()) {
     corrupt("the file is shorter than its header");
@@ -175,7 +182,14 @@ void PageStore::refreshIfChanged() {
   if (now != stamp_) {
     dropCache();
     stamp_ = now;
+    fileSize_ = file_->size();
   }
+}
+
+bool PageStore::changedSinceRefresh() {
+  std::array<std::uint8_t, 8> now{};
+  file_->readAt(4, std::as_writable_bytes(std::span(now)));
+  return now != stamp_;
 }
 
 void PageStore::dropCache() {
@@ -185,23 +199,20 @@ void PageStore::dropCache() {
   ++epoch_;
 }
 
-void PageStore::beginRead() {
-  if (readDepth_++ > 0 || writeDepth_ > 0 || !shared_) return;
+void PageStore::startRead(bool locked) {
+  ++readDepth_;
   try {
-    lockWithRetry(LockType::Shared);
+    if (locked) lockWithRetry(LockType::Shared);
     refreshIfChanged();
   } catch (...) {
-    --readDepth_;
-    if (locked_) file_->unlock(kLockOffset, 1);
-    locked_ = false;
+    finishRead();
     throw;
   }
 }
 
-void PageStore::endRead() {
-  if (--readDepth_ > 0 || writeDepth_ > 0 || !shared_) return;
-  if (locked_) file_->unlock(kLockOffset, 1);
-  locked_ = false;
+void PageStore::finishRead() {
+  --readDepth_;
+  unlock();
 }
 
 void PageStore::beginWrite() {
@@ -210,15 +221,21 @@ void PageStore::beginWrite() {
                       "Index is open read-only", name_);
   }
   if (writeDepth_++ > 0) return;
+  if (!shared_) return;
   try {
-    if (shared_) {
-      if (locked_) file_->unlock(kLockOffset, 1);  // upgrade from a read section
-      lockWithRetry(LockType::Exclusive);
-      refreshIfChanged();
-    }
+    lockWithRetry(LockType::Exclusive);
+    refreshIfChanged();
+    // Tell readers in other processes that pages are about to change.
+    Page& header = cached(0, true);
+    putBe32(header.data() + header::kChangeCounter,
+            getBe32(header.data() + header::kChangeCounter) + 1);
+    file_->writeAt(header::kChangeCounter,
+                   std::as_bytes(std::span(header.data() + header::kChangeCounter, 4)));
+    std::memcpy(stamp_.data(), header.data() + 4, 8);
   } catch (...) {
     --writeDepth_;
-    locked_ = false;
+    dropCache();
+    unlock();
     throw;
   }
 }
@@ -252,8 +269,7 @@ void PageStore::endWrite(bool commit) {
     dirty_.clear();
     dropCache();
     fileSize_ = file_->size();
-    if (locked_) file_->unlock(kLockOffset, 1);
-    locked_ = false;
+    unlock();
     throw;
   }
   writeDepth_ = 0;
@@ -262,11 +278,7 @@ void PageStore::endWrite(bool commit) {
     dropCache();
     fileSize_ = file_->size();
   }
-  if (locked_) {
-    file_->unlock(kLockOffset, 1);
-    locked_ = false;
-    if (readDepth_ > 0) lockWithRetry(LockType::Shared);
-  }
+  unlock();
 }
 
 }  // namespace voltrell::engine::cdx

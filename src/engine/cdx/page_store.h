@@ -1,9 +1,10 @@
 #pragma once
 // The pages of one .CDX file behind a bounded cache. Reads check every pointer against the
 // file; writes are collected in a batch and written together when the batch ends, under the
-// index lock in shared use, followed by a bump of the change counter. In shared use every
-// operation first compares the file header's free-list head and change counter with the
-// cached copy and drops the cache when another process changed the file.
+// index lock in shared use. In shared use a batch bumps the change counter as it starts and
+// again when its pages are written; a read first compares the file header's free-list head
+// and change counter with the cached copy (dropping the cache when they differ) and is
+// repeated when they changed while it ran, the last attempt under the shared index lock.
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/error.h"
 #include "engine/file.h"
 
 namespace voltrell::engine::cdx {
@@ -43,11 +45,13 @@ class PageStore {
   // Empties the file (inside a write batch) keeping the change counter, for a rebuild.
   void resetFile();
 
-  // Nestable. A read section holds the shared index lock in shared use; a write section
-  // holds the exclusive lock. endWrite(true) writes the batch (the outermost one writes
-  // the pages); endWrite(false) drops the unwritten pages.
-  void beginRead();
-  void endRead();
+  // Runs a read-only operation on pages that belong to one state of the file (see above).
+  template <class Operation>
+  auto reading(Operation&& operation) -> decltype(operation());
+
+  // Nestable; the outermost write section holds the exclusive index lock in shared use.
+  // endWrite(true) writes the batch (the outermost one writes the pages); endWrite(false)
+  // drops the unwritten pages.
   void beginWrite();
   void endWrite(bool commit);
 
@@ -55,7 +59,11 @@ class PageStore {
   struct Slot;
   Page& cached(std::uint32_t offset, bool load);
   void lockWithRetry(LockType type);
+  void unlock();
   void refreshIfChanged();
+  bool changedSinceRefresh();
+  void startRead(bool locked);
+  void finishRead();
   void dropCache();
   void flush();
   [[noreturn]] void corrupt(const std::string& what) const;
@@ -76,18 +84,33 @@ class PageStore {
   std::vector<std::uint32_t> dirty_;
 };
 
-// Guards for the read and write sections.
-class ReadSection {
- public:
-  explicit ReadSection(PageStore& store) : store_(store) { store_.beginRead(); }
-  ~ReadSection() { store_.endRead(); }
-  ReadSection(const ReadSection&) = delete;
-  ReadSection& operator=(const ReadSection&) = delete;
+template <class Operation>
+auto PageStore::reading(Operation&& operation) -> decltype(operation()) {
+  if (!shared_ || readDepth_ > 0 || writeDepth_ > 0) {
+    ++readDepth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{readDepth_};
+    return operation();
+  }
+  for (int attempt = 0;; ++attempt) {
+    const bool locked = attempt >= 2;
+    startRead(locked);
+    try {
+      auto result = operation();
+      const bool stable = locked || !changedSinceRefresh();
+      finishRead();
+      if (stable) return result;
+    } catch (const EngineError& e) {
+      const bool stable = locked || !changedSinceRefresh();
+      finishRead();
+      if (stable || e.kind() != ErrorKind::Corrupt) throw;
+    }
+  }
+}
 
- private:
-  PageStore& store_;
-};
-
+// Guard for a write batch.
 class WriteBatch {
  public:
   explicit WriteBatch(PageStore& store) : store_(store) { store_.beginWrite(); }
