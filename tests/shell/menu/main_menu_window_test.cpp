@@ -312,6 +312,33 @@ class MainMenuWindowTest : public QObject {
     QVERIFY(!forms::endRequested());
   }
 
+  void aNewDatabaseGetsItsHeaderBeforeTheMenuOpens() {
+    db_ = std::make_unique<projects::testing::ProjectDatabase>();  // a database without header
+    shell::RunState& state = shell::runState();
+    state.datalocation = db_->folder();
+    state.project.clear();
+    state.projtitle = padded("THE PICKED ENTRY", 60);
+    QString caption;
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, setup()); },
+                                           {{QStringLiteral("MENUPROJ"),
+                                             [](QWidget& menu) {
+                                               child<QPushButton>(menu, "Add")->click();
+                                               child<QPushButton>(menu, "SelectBtn")->click();
+                                             }},
+                                            {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
+                                               caption = child<QPushButton>(menu, "Assets")->text();
+                                               child<QPushButton>(menu, "PickProject")->click();
+                                             }}});
+    QCOMPARE(shown, (QStringList{QStringLiteral("MENUPROJ"), QStringLiteral("MENUMAIN")}));
+    QVERIFY(messages_->shown().empty());
+    QCOMPARE(state.project, padded("SITE1", 10));
+    QCOMPARE(state.projtitle, padded("THE PICKED ENTRY", 80));
+    QCOMPARE(caption, QStringLiteral("&Main  Register"));
+    QCOMPARE(mainWindow_->windowTitle(),
+             QStringLiteral("Voltrell Project:SITE1      Name:") + padded("THE PICKED ENTRY", 80));
+    QVERIFY(!forms::endRequested());
+  }
+
   void leavingTheProjectMenuWithoutAProjectEndsTheProgram() {
     db_ = std::make_unique<projects::testing::ProjectDatabase>();  // a database without header
     shell::RunState& state = shell::runState();
