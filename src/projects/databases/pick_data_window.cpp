@@ -331,15 +331,17 @@ void PickDataWindow::quit() {
 }
 
 void PICKDATA(shell::RunState& state) {
-  std::unique_ptr<DatabaseList> list;
   ListFailure failure = ListFailure::None;
-  forms::guardAs(QStringLiteral("PICKDATA.Load"),
-                 [&] { list = DatabaseList::open(state.doclocation, state.dtafile, failure); });
-  if (list) {
+  bool shown = false;
+  forms::guardAs(QStringLiteral("PICKDATA.Init"), [&] {
+    const std::unique_ptr<DatabaseList> list = DatabaseList::open(state.doclocation, state.dtafile, failure);
+    if (!list) return;
     PickDataWindow window(state, *list);
+    shown = true;
     window.exec();
-    if (!forms::endRequested()) return;
-  } else if (failure == ListFailure::LocationMissing) {
+  });
+  if (shown && !forms::endRequested()) return;
+  if (failure == ListFailure::LocationMissing) {
     const QString title = QStringLiteral("Folder : ") + state.doclocation + QStringLiteral(" Does not exist.");
     forms::showMessage(
         state.docdefault

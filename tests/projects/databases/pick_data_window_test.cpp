@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "forms/end_of_program.h"
+#include "forms/failure.h"
 #include "forms/grid.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
@@ -158,6 +159,27 @@ class PickDataWindowTest : public QObject {
     PICKDATA(state());
     QCOMPARE(messages_->shown(), (std::vector<Message>{{text, title.arg(state().doclocation),
                                                         MessageIcon::Exclamation, MessageButtons::Ok}}));
+    QVERIFY(forms::endRequested());
+    QCOMPARE(state().datalocation, QString());
+  }
+
+  void aDamagedListGoesToTheGeneralHandler() {
+    testing::openList(state().doclocation);
+    QFile table(state().doclocation + QStringLiteral("VoltrellFiles.DBF"));
+    QVERIFY(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    table.write("not a table");
+    table.close();
+    std::vector<forms::Failure> failures;
+    forms::setFailureHandler([&](const forms::Failure& failure) {
+      failures.push_back(failure);
+      forms::requestEnd();
+    });
+    state().datalocation = QStringLiteral("MULTIPLE");
+    PICKDATA(state());
+    forms::setFailureHandler({});
+    QCOMPARE(failures.size(), std::size_t{1});
+    QCOMPARE(failures[0].procedure, QStringLiteral("PICKDATA.Init"));
+    QVERIFY(messages_->shown().empty());
     QVERIFY(forms::endRequested());
     QCOMPARE(state().datalocation, QString());
   }
