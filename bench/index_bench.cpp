@@ -54,7 +54,7 @@ struct EventRow {
 
 EventRow eventRow(int i, int assets) {
   EventRow row;
-  row.assetNo = rightAligned(1 + (i * 7919) % assets);
+  row.assetNo = rightAligned(1 + static_cast<int>((i * 7919LL) % assets));
   row.edate = Date::fromJulianDay(2451545 + (i * 37) % 9000);
   row.refNo = padded("R" + std::to_string(i), 10);
   row.result = i % 17 == 0 ? "Fail" : "Pass";

@@ -11,6 +11,36 @@ namespace {
 
 char padFor(const Expression& key) { return key.type() == KeyType::Character ? ' ' : '\0'; }
 
+// Sorts by (key, record). Most comparisons are settled by the first eight key bytes, held
+// as one big-endian number beside each entry's place.
+void sortEntries(std::vector<Entry>& entries) {
+  struct Item {
+    std::uint64_t head;
+    std::uint32_t index;
+  };
+  std::vector<Item> items;
+  items.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::uint64_t head = 0;
+    const std::string& key = entries[i].key;
+    for (std::size_t b = 0; b < 8; ++b) {
+      head = (head << 8) | (b < key.size() ? static_cast<std::uint8_t>(key[b]) : 0u);
+    }
+    items.push_back(Item{head, static_cast<std::uint32_t>(i)});
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const Entry& x = entries[a.index];
+    const Entry& y = entries[b.index];
+    int c = x.key.size() > 8 ? x.key.compare(8, std::string::npos, y.key, 8, std::string::npos) : 0;
+    return c != 0 ? c < 0 : x.recno < y.recno;
+  });
+  std::vector<Entry> sorted;
+  sorted.reserve(entries.size());
+  for (const Item& item : items) sorted.push_back(std::move(entries[item.index]));
+  entries = std::move(sorted);
+}
+
 }  // namespace
 
 PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields) {
@@ -73,8 +103,7 @@ std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& t
   }
   for (std::size_t i = 0; i < tags.size(); ++i) {
     auto& list = keys[i];
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    sortEntries(list);
     if ((tags[i].header.options & option::kUnique) != 0) {
       list.erase(std::unique(list.begin(), list.end(),
                              [](const Entry& a, const Entry& b) { return a.key == b.key; }),

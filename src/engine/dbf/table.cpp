@@ -164,8 +164,8 @@ const std::vector<Field>& Table::fields() const { return impl_->header.fields; }
 OpenMode Table::mode() const { return impl_->mode; }
 
 const Field& Table::Impl::fieldNamed(std::string_view name) const {
-  for (const Field& f : header.fields)
-    if (f.name == name) return f;
+  for (const Field& f : header.fields)  // callers often pass the name from fields()
+    if (f.name.data() == name.data() || f.name == name) return f;
   for (const Field& f : header.fields)
     if (sameName(f.name, name)) return f;
   throw EngineError(ErrorKind::NotFound, ErrorNumber::FieldNotFound,
@@ -213,7 +213,7 @@ std::string Table::text(std::string_view name) const {
   if (f.type == FieldType::Character && !impl_->codec->isNull(f, impl_->record))
     return impl_->codec->stored(f, impl_->record);
   Value value = impl_->valueOf(f, impl_->record);
-  if (auto s = std::get_if<std::string>(&value)) return *s;
+  if (auto s = std::get_if<std::string>(&value)) return std::move(*s);
   if (std::holds_alternative<Null>(value)) return {};
   if (f.type == FieldType::Numeric || f.type == FieldType::Float || f.type == FieldType::Logical ||
       f.type == FieldType::Date)

@@ -39,14 +39,17 @@ std::vector<std::uint8_t> Table::Impl::readRecord(std::uint32_t n) const {
   return bytes;
 }
 
-std::vector<std::uint8_t> Table::Impl::cachedRecord(std::uint32_t n) {
+void Table::Impl::cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out) {
   using Clock = std::chrono::steady_clock;
   const bool fresh = mode == OpenMode::Exclusive || Clock::now() - ahead.readAt < kSharedReadAheadLife;
   if (!fresh || n < ahead.first || n >= ahead.first + ahead.count) {
     const std::uint32_t count = std::min<std::uint32_t>(
         header.recordCount - std::min(header.recordCount, n - 1),
         static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / header.recordLength)));
-    if (count <= 1) return readRecord(n);
+    if (count <= 1) {
+      out = readRecord(n);
+      return;
+    }
     ahead.bytes.resize(std::size_t{count} * header.recordLength);
     io::readExactly(*dbf, recordOffset(n), ahead.bytes, path, "record " + std::to_string(n));
     ahead.first = n;
@@ -54,7 +57,7 @@ std::vector<std::uint8_t> Table::Impl::cachedRecord(std::uint32_t n) {
     ahead.readAt = Clock::now();
   }
   auto at = ahead.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{n - ahead.first} * header.recordLength);
-  return std::vector<std::uint8_t>(at, at + header.recordLength);
+  out.assign(at, at + header.recordLength);
 }
 
 void Table::Impl::recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes) {
@@ -66,7 +69,7 @@ void Table::Impl::recordWritten(std::uint32_t n, const std::vector<std::uint8_t>
 RecordSource Table::Impl::recordSource() {
   return [this](std::uint32_t n, RecordView& out) {
     if (n < 1 || n > header.recordCount) return false;
-    sourceRecord = cachedRecord(n);
+    cachedRecord(n, sourceRecord);
     out = view(sourceRecord);
     return true;
   };
@@ -76,9 +79,9 @@ bool Table::Impl::hidden(const std::vector<std::uint8_t>& bytes) const {
   return engineSettings().hideDeleted && bytes[0] == dbf::kDeleted;
 }
 
-void Table::Impl::load(std::uint32_t n, std::vector<std::uint8_t> bytes) {
+void Table::Impl::load(std::uint32_t n, std::vector<std::uint8_t>&& bytes) {
   recno = n;
-  record = std::move(bytes);
+  record.swap(bytes);  // the caller's buffer keeps the old record's storage for reuse
   bof = false;
   eof = false;
 }
@@ -96,7 +99,7 @@ std::optional<std::uint32_t> Table::Impl::firstVisible(int direction, std::vecto
   if (order != nullptr) {
     auto n = direction > 0 ? order->first() : order->last();
     while (n) {
-      bytes = cachedRecord(*n);
+      cachedRecord(*n, bytes);
       if (!hidden(bytes)) return n;
       auto v = view(bytes);
       n = direction > 0 ? order->after(*n, v) : order->before(*n, v);
@@ -104,7 +107,7 @@ std::optional<std::uint32_t> Table::Impl::firstVisible(int direction, std::vecto
     return std::nullopt;
   }
   for (std::uint32_t n = direction > 0 ? 1 : count; n >= 1 && n <= count; n += static_cast<std::uint32_t>(direction)) {
-    bytes = cachedRecord(n);
+    cachedRecord(n, bytes);
     if (!hidden(bytes)) return n;
   }
   return std::nullopt;
@@ -121,14 +124,14 @@ std::optional<std::uint32_t> Table::Impl::nextVisible(int direction, std::vector
       auto next = direction > 0 ? order->after(n, v) : order->before(n, v);
       if (!next) return std::nullopt;
       if (*next > header.recordCount) refreshCount();
-      bytes = cachedRecord(*next);
+      cachedRecord(*next, bytes);
       if (!hidden(bytes)) return next;
       n = *next;
     }
   }
   for (std::uint32_t n = recno + static_cast<std::uint32_t>(direction); n >= 1; n += static_cast<std::uint32_t>(direction)) {
     if (n > header.recordCount && (direction < 0 || n > refreshCount())) return std::nullopt;
-    bytes = cachedRecord(n);
+    cachedRecord(n, bytes);
     if (!hidden(bytes)) return n;
   }
   return std::nullopt;
@@ -141,7 +144,7 @@ bool Table::eof() const { return impl_->eof; }
 bool Table::deleted() const { return !impl_->eof && impl_->record[0] == dbf::kDeleted; }
 
 void Table::goTop() {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t>& bytes = impl_->spare;
   auto n = impl_->firstVisible(1, bytes);
   if (n) return impl_->load(*n, std::move(bytes));
   impl_->toEof();
@@ -149,7 +152,7 @@ void Table::goTop() {
 }
 
 void Table::goBottom() {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t>& bytes = impl_->spare;
   auto n = impl_->firstVisible(-1, bytes);
   if (n) return impl_->load(*n, std::move(bytes));
   impl_->toEof();
@@ -167,7 +170,7 @@ void Table::go(std::uint32_t recno) {
 
 void Table::skip(std::int64_t count) {
   Impl& t = *impl_;
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t>& bytes = t.spare;
   if (count == 0) {
     if (!t.eof) t.load(t.recno, t.readRecord(t.recno));
     return;

@@ -48,6 +48,7 @@ struct Table::Impl {
     std::chrono::steady_clock::time_point readAt;
   } ahead;
   std::vector<std::uint8_t> sourceRecord;  // the record a RecordSource handed out last
+  std::vector<std::uint8_t> spare;         // buffer for the next record the cursor reads
 
   bool shared() const { return mode == OpenMode::Shared && !readOnly; }
   void setHeader(dbf::TableHeader newHeader);
@@ -62,7 +63,7 @@ struct Table::Impl {
   std::uint64_t recordLockOffset(std::uint32_t n) const;
   std::uint64_t headerLockOffset() const;
   std::vector<std::uint8_t> readRecord(std::uint32_t n) const;  // from the file
-  std::vector<std::uint8_t> cachedRecord(std::uint32_t n);      // through the read-ahead
+  void cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out);  // through the read-ahead
   void recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes);
   void dropReadAhead() { ahead.count = 0; }
   RecordView view(const std::vector<std::uint8_t>& bytes) const { return {&header.fields, bytes}; }
@@ -73,7 +74,7 @@ struct Table::Impl {
   Value valueOf(const Field& field, const std::vector<std::uint8_t>& bytes) const;
 
   // Cursor moves (table_cursor.cpp).
-  void load(std::uint32_t n, std::vector<std::uint8_t> bytes);
+  void load(std::uint32_t n, std::vector<std::uint8_t>&& bytes);
   void toEof();
   std::optional<std::uint32_t> firstVisible(int direction, std::vector<std::uint8_t>& bytes);
   std::optional<std::uint32_t> nextVisible(int direction, std::vector<std::uint8_t>& bytes);
