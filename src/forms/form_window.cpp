@@ -27,6 +27,9 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
   statusLine_->setObjectName(QStringLiteral("Message"));
   statusLine_->setReadOnly(true);
   statusLine_->setFocusPolicy(Qt::NoFocus);
+  QPalette readOnly = statusLine_->palette();
+  readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+  statusLine_->setPalette(readOnly);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(statusLine_);
   layout->addLayout(body_, 1);

@@ -2,6 +2,7 @@
 // refusal, overtype with Insert, select on entry, F8 and date boxes.
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "common/date_text.h"
+#include "forms/caption_label.h"
 #include "forms/choice_inputs.h"
 #include "forms/date_box.h"
 #include "forms/edit_box.h"
@@ -160,24 +162,30 @@ class InputWidgetsTest : public QObject {
     QTest::addColumn<int>("cursor");
     QTest::addColumn<bool>("pressInsert");
     QTest::addColumn<int>("maxLength");
+    QTest::addColumn<bool>("digits");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("types over") << 1 << false << 0 << "AXYDE";
-    QTest::newRow("types over past the end") << 4 << false << 0 << "ABCDXY";
-    QTest::newRow("types over a full box") << 3 << false << 5 << "ABCXY";
-    QTest::newRow("insert after Insert") << 1 << true << 0 << "AXYBCDE";
-    QTest::newRow("insert stops at the maximum") << 1 << true << 6 << "AXBCDE";
+    QTest::newRow("types over") << 1 << false << 0 << false << "xy" << "AXYDE";
+    QTest::newRow("types over past the end") << 4 << false << 0 << false << "xy" << "ABCDXY";
+    QTest::newRow("types over a full box") << 3 << false << 5 << false << "xy" << "ABCXY";
+    QTest::newRow("insert after Insert") << 1 << true << 0 << false << "xy" << "AXYBCDE";
+    QTest::newRow("insert stops at the maximum") << 1 << true << 6 << false << "xy" << "AXBCDE";
+    QTest::newRow("refused key leaves the text") << 1 << false << 0 << true << "x9" << "19345";
   }
   void overtypeReplacesAndInsertToggles() {
     QFETCH(int, cursor);
     QFETCH(bool, pressInsert);
     QFETCH(int, maxLength);
+    QFETCH(bool, digits);
+    QFETCH(QString, typed);
     QFETCH(QString, shown);
-    auto* box = place(new TextBox(QStringLiteral("Box"), BoxOptions{.upperCase = true, .maxLength = maxLength}));
-    box->setText(QStringLiteral("ABCDE"));
+    auto* box = place(new TextBox(QStringLiteral("Box"),
+                                  BoxOptions{.upperCase = true, .digitsOnly = digits, .maxLength = maxLength}));
+    box->setText(digits ? QStringLiteral("12345") : QStringLiteral("ABCDE"));
     box->setFocus();
     box->setCursorPosition(cursor);
     if (pressInsert) QTest::keyClick(box, Qt::Key_Insert);
-    QTest::keyClicks(box, QStringLiteral("xy"));
+    QTest::keyClicks(box, typed);
     QCOMPARE(box->text(), shown);
     QCOMPARE(inputSettings().overtype, !pressInsert);
   }
@@ -277,6 +285,17 @@ class InputWidgetsTest : public QObject {
     common::setDateOrderInForce(common::DateOrder::American);
     box->setDate(*typed);
     QCOMPARE(box->text(), QStringLiteral("03/13/2024"));
+  }
+
+  void accessKeyOfACaptionFocusesItsInput() {
+    auto* box = place(new TextBox(QStringLiteral("FindAsset")));
+    QLabel* caption = captionLabel(QStringLiteral("&Find"), box);
+    window_->body()->addWidget(caption);
+    QTRY_VERIFY(caption->isVisible());  // a layout shows a late child only from the event loop
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(box->hasFocus());
   }
 
   void optionGroupCountsFromOne() {
