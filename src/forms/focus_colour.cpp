@@ -16,7 +16,9 @@ class FocusColourFilter final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr) return false;
-    if (event->type() == QEvent::FocusIn) {
+    // A widget can get a second focus-in without a focus-out between (window activation);
+    // the palette kept then is still the one from before the first.
+    if (event->type() == QEvent::FocusIn && !widget->property(kNormalPalette).isValid()) {
       widget->setProperty(kNormalPalette, QVariant::fromValue(widget->palette()));
       QPalette yellow = widget->palette();
       for (const auto role : {QPalette::Base, QPalette::Window, QPalette::Button}) {
@@ -26,7 +28,9 @@ class FocusColourFilter final : public QObject {
       widget->setPalette(yellow);
     } else if (event->type() == QEvent::FocusOut) {
       const QVariant normal = widget->property(kNormalPalette);
-      if (normal.isValid()) widget->setPalette(normal.value<QPalette>());
+      if (!normal.isValid()) return false;
+      widget->setPalette(normal.value<QPalette>());
+      widget->setProperty(kNormalPalette, QVariant());
     }
     return false;
   }

@@ -104,6 +104,17 @@ class InputWidgetsTest : public QObject {
     QCOMPARE(focused->palette().color(paletteRole), normal);
   }
 
+  void aRepeatedFocusInStillRestoresTheNormalColour() {
+    auto* box = place(new TextBox(QStringLiteral("Box")));
+    const QColor normal = box->palette().color(QPalette::Base);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(box, &in);
+    QApplication::sendEvent(box, &in);
+    QApplication::sendEvent(box, &out);
+    QCOMPARE(box->palette().color(QPalette::Base), normal);
+  }
+
   void typedTextFollowsTheRules_data() {
     QTest::addColumn<bool>("upper");
     QTest::addColumn<bool>("digits");
