@@ -37,14 +37,20 @@ bool passLockTest(const RunState& state, const MainLoopSteps& steps, LoopEnd& en
 }
 
 // Loop step 5.3 and 5.4: housekeeping whose failures are ignored.
-void tidyFolders(const RunState& state) {
+void tidyFolders(RunState& state) {
   forms::FILEERR([&] {
     if (const auto old = common::existingName(state.whereami, QStringLiteral("PKZIP25.EXE"))) {
       QFile::remove(state.whereami + *old);
     }
   });
   forms::FILEERR([&] { QDir().mkpath(state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator()); });
-  forms::FILEERR([&] { common::ensurePrivateFolder(state.tempdir); });
+  forms::FILEERR([&] {
+    // A temp folder that another user could control (a link, someone else's folder) is not
+    // used: working copies then go to a private folder under the workstation folder.
+    if (common::ensurePrivateFolder(state.tempdir).isEmpty()) return;
+    state.tempdir = state.whereami + QStringLiteral("Temp") + common::pathSeparator();
+    common::ensurePrivateFolder(state.tempdir);
+  });
   forms::FILEERR([&] { QDir().mkpath(state.doclocation); });
 }
 

@@ -65,12 +65,13 @@ void readSettings(RunState& state) {
 
 void applyRunEnvironment(const RunState& state) {
   engine::engineSettings().hideDeleted = true;
+  engine::engineSettings().today = [] { return common::clock().today(); };
   common::setDateOrderInForce(common::DateOrder::British);
   forms::inputSettings() =
       forms::InputSettings{common::formatDate(state.date, common::DateOrder::British), true};
 }
 
-int runVoltrell(const QStringList& arguments, const MainLoopSteps& steps) {
+int runVoltrell(const QStringList& arguments, const MainLoopStepsFor& stepsFor) {
   installUsual();
   RunState& state = runState();
   state = RunState::atStart(StartFolders::fromEnvironment(), common::clock());
@@ -89,7 +90,7 @@ int runVoltrell(const QStringList& arguments, const MainLoopSteps& steps) {
     if (instance == nullptr) return;
     installEditMenu(window.menuBar());
     writeZipProgram(state.whereami);
-    const LoopEnd end = runMainLoop(state, steps);
+    const LoopEnd end = runMainLoop(state, stepsFor(window));
     if (!end.missingStep.isEmpty()) {
       qInfo().noquote() << "Voltrell: the main loop ends before the" << end.missingStep
                         << "(not part of this build yet).";

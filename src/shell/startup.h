@@ -6,16 +6,24 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include "shell/main_loop.h"
+
+class QMainWindow;
 
 namespace voltrell::shell {
 
 // The settings every window and table follows for the whole run: deleted records hidden,
-// British dates, overtype typing, F8 typing the start-up date.
+// the engine's today from the program's clock, British dates, overtype typing, F8 typing the
+// start-up date.
 void applyRunEnvironment(const RunState& state);
+
+// The steps of the main loop, made once the main window exists (the main menu sits on it).
+using MainLoopStepsFor = std::function<MainLoopSteps(QMainWindow& mainWindow)>;
 
 // Runs the whole program with `arguments` (the words after the program name); returns the
 // exit code for main.
-int runVoltrell(const QStringList& arguments, const MainLoopSteps& steps);
+int runVoltrell(const QStringList& arguments, const MainLoopStepsFor& stepsFor);
 
 }  // namespace voltrell::shell

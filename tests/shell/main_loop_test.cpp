@@ -117,6 +117,18 @@ class MainLoopTest : public QObject {
     QVERIFY(messages_.shown().empty());
   }
 
+  void aTempFolderThatIsALinkIsReplacedByAPrivateOne() {
+    ScopedService<MessageService> scope(messages_);
+    touch(site_ + QStringLiteral("Voltrell.DBC"));
+    const QString elsewhere = root_->path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    QVERIFY(QFile::link(elsewhere, root_->path() + QStringLiteral("/tmp")));
+    picks_ << site_;
+    runMainLoop(state_, scriptedSteps());
+    QCOMPARE(state_.tempdir, state_.whereami + QStringLiteral("Temp/"));
+    QCOMPARE(QFile::permissions(state_.tempdir) & 0x0077, QFileDevice::Permissions());
+  }
+
   void aHeldLockFileRefusesTheFolderAndQuits() {
     ScopedService<MessageService> scope(messages_);
     const QString held = regs_ + QStringLiteral("held/");

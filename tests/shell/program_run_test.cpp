@@ -1,6 +1,8 @@
 // The program itself on the offscreen platform: it starts, shows the splash screen and the
 // main window, takes its handle file, moves a settings file left in the Windows folder, and
-// ends cleanly where the main loop reaches a step this build does not have yet.
+// reaches the database picker, which makes the database list. The picker waits for a user,
+// so the test stops the program there.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,7 +13,7 @@ class ProgramRunTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void startsAndEndsCleanly() {
+  void startsAndReachesThePicker() {
     QTemporaryDir root;
     const QString home = root.filePath(QStringLiteral("home"));
     const QString windows = root.filePath(QStringLiteral("windows"));
@@ -32,11 +34,13 @@ class ProgramRunTest : public QObject {
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(VOLTRELL_PROGRAM), {});
-    QVERIFY(program.waitForFinished(30000));
-    const QString output = QString::fromLocal8Bit(program.readAll());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    QVERIFY2(output.contains(QStringLiteral("ends before the database picker")), qPrintable(output));
+    QVERIFY(program.waitForStarted());
+    const QString list = home + QStringLiteral("/WorkStation/VoltrellFiles.DBC");
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(list) || program.state() == QProcess::NotRunning,
+                              "the database list was never made", 30000);
+    QVERIFY2(program.state() == QProcess::Running, program.readAll().constData());
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
 
     QVERIFY(QFile::exists(home + QStringLiteral("/Voltrell.HDL")));
     QVERIFY(!QFile::exists(windows + QStringLiteral("/Voltrell.INI")));
