@@ -3,7 +3,8 @@
 // container and each missing table (POPPM seeded from the defaults folder), packs and
 // reindexes the tables that exist, packs the catalogue and every other table it registers,
 // and deletes the leftover *.TB*, *.BAK and *.ZIP files of the folder. Engine failures
-// propagate (the caller's general handler reports them); the lock file is then left behind.
+// propagate (the caller's general handler reports them and ends the program); the lock is
+// released as they pass.
 
 #include <QString>
 

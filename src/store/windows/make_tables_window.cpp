@@ -19,7 +19,7 @@ MakeTablesWindow::MakeTablesWindow(bool immediate, QWidget* parent)
     : FormWindow(QStringLiteral("MAKETABL"), QStringLiteral("Make Tables"), parent) {
   shell::RunState& state = shell::runState();
   state.doitnow = immediate;
-  setStatus(QStringLiteral("Database in: ") + state.datalocation);
+  status(QStringLiteral("Database in: ") + state.datalocation);
 
   auto* heading = new QLabel(QStringLiteral("Make/Index Tables"), this);
   heading->setObjectName(QStringLiteral("Heading"));
@@ -58,9 +58,13 @@ MakeTablesWindow::MakeTablesWindow(bool immediate, QWidget* parent)
   onClick(doIt_, [this] { doIt(); });
   doIt_->setVisible(!immediate);
   close_->setVisible(!immediate);
+  setMinimumWidth(520);
 }
 
-void MakeTablesWindow::status(const QString& text) { setStatus(text); }
+void MakeTablesWindow::status(const QString& text) {
+  setStatus(text);
+  statusLine()->home(false);  // a long folder shows its start, "Database in: ..."
+}
 
 void MakeTablesWindow::box(const QString& box, const QString& text) {
   QLineEdit* field = boxes_.value(box);

@@ -53,6 +53,7 @@ StructureWindow::StructureWindow(const std::string& storedVersion, QWidget* pare
   setStatus(QStringLiteral("System Version: ") + state.version.trimmed() +
             QStringLiteral("  Database Version:") + QString::fromStdString(storedVersion));
   secondStatus_->setText(state.datalocation);
+  secondStatus_->home(false);  // a long folder shows its start
   done_->hide();
   done_->setEnabled(false);
   doIt_->hide();
