@@ -1,0 +1,69 @@
+// Renders the ask-to-create dialog, table creation (waiting and after a run) and the upgrade
+// screen in its three states to PNG files in the folder given as the first argument (named
+// after the screen size), so that their layouts can be looked at. Not a test: run it under a
+// real or virtual display.
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/table.h"
+#include "shell/state/run_state.h"
+#include "store/structure_upgrade.h"
+#include "store/table_creation.h"
+#include "store/windows/data_make_window.h"
+#include "store/windows/make_tables_window.h"
+#include "store/windows/structure_window.h"
+
+using namespace voltrell;
+using namespace voltrell::store;
+
+namespace {
+
+void save(QWidget& window, const QString& folder, const QString& name) {
+  window.show();
+  QTest::qWait(150);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const QString file = QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height());
+  window.grab().save(file);
+  qInfo("%s", qPrintable(file));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
+  QDir().mkpath(folder);
+  QTemporaryDir home;
+  engine::engineSettings().hideDeleted = true;
+  shell::RunState& state = shell::runState();
+  state.whereami = home.path() + QLatin1Char('/');
+  state.datalocation = home.path() + QStringLiteral("/VoltrellData/NORTH DEPOT - WORKSHOP AND STORES/");
+  QDir().mkpath(state.datalocation);
+
+  {
+    DataMakeWindow window;
+    save(window, folder, QStringLiteral("DATAMAKE"));
+  }
+  {
+    MakeTablesWindow window(false);
+    save(window, folder, QStringLiteral("MAKETABL"));
+    // The boxes as a run leaves them; the window itself is the progress display.
+    createPackAndReindex(state.datalocation, state.whereami + QStringLiteral("DEFAULTS/"), window);
+    save(window, folder, QStringLiteral("MAKETABL-done"));
+  }
+  {
+    StructureWindow window(readStoredVersion(state.datalocation));
+    save(window, folder, QStringLiteral("STRUCTURE"));
+    window.findChild<QPushButton*>(QStringLiteral("DOIT"))->click();
+    save(window, folder, QStringLiteral("STRUCTURE-done"));
+  }
+  {
+    StructureWindow window("1.02");
+    save(window, folder, QStringLiteral("STRUCTURE-newer"));
+  }
+  return 0;
+}
