@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "engine/container.h"
 #include "engine/table.h"
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
@@ -82,6 +83,8 @@ class StoreWindowsTest : public QObject {
                  shell::runState().datalocation);
     QCOMPARE(child<QPushButton>(window, "Try")->text(),
              QStringLiteral("&Ok - Create The New Database"));
+    QCOMPARE(child<QPushButton>(window, "Quit")->text(),
+             QStringLiteral("&No - Do Not Create The New Database\n(take me back to locate one)"));
     if (press == QStringLiteral("Esc")) {
       QTest::keyClick(&window, Qt::Key_Escape);
     } else {
@@ -114,6 +117,14 @@ class StoreWindowsTest : public QObject {
     window.show();
     QCOMPARE(child<QLineEdit>(window, "Message")->text(),
              QStringLiteral("Database in: ") + shell::runState().datalocation);
+    QCOMPARE(child<QPushButton>(window, "DOIT")->text(), QStringLiteral("&Do It!"));
+    QStringList labels;
+    for (const QLabel* label : window.findChildren<QLabel*>()) labels << label->text();
+    QCOMPARE(labels, (QStringList{QStringLiteral("Make/Index Tables"),
+                                  QStringLiteral("Project General Details"),
+                                  QStringLiteral("System Codes"), QStringLiteral("Assets"),
+                                  QStringLiteral("Events"), QStringLiteral("Attachments"),
+                                  QStringLiteral("Holidays"), QStringLiteral("Others")}));
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
     QVERIFY(QDir(data_->path()).isEmpty());
@@ -151,6 +162,59 @@ class StoreWindowsTest : public QObject {
     QVERIFY(!window.isVisible());
   }
 
+  void aLockFileThatCannotBeMadeEndsTheProgram() {
+    forms::ScriptedMessages messages;
+    forms::ScopedService<forms::MessageService> scope(messages);
+    shell::runState().datalocation = data_->path() + QStringLiteral("/gone/");
+    MakeTablesWindow window(false);
+    window.show();
+    child<QPushButton>(window, "DOIT")->click();
+    QCOMPARE(messages.shown().size(), std::size_t{1});
+    QCOMPARE(messages.shown()[0], (Message{QStringLiteral("Unable to Lock System"),
+                                           QStringLiteral("Error"), MessageIcon::Exclamation,
+                                           MessageButtons::Ok}));
+    QVERIFY(forms::endRequested());
+  }
+
+  void upgradeFailuresShowTheirMessageAndChangeNothing_data() {
+    QTest::addColumn<bool>("lockHeld");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("lock file present")
+        << true << QStringLiteral("Unable to Lock System") << QStringLiteral("Error");
+    QTest::newRow("database open elsewhere")
+        << false << QStringLiteral("Cannot Update - the Project is in use by another User")
+        << QStringLiteral("Problem");
+  }
+  void upgradeFailuresShowTheirMessageAndChangeNothing() {
+    QFETCH(bool, lockHeld);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    createDatabase();
+    const QString folder = shell::runState().datalocation;
+    forms::ScriptedMessages messages;
+    forms::ScopedService<forms::MessageService> scope(messages);
+    std::unique_ptr<DataFolderLock> lock;
+    std::unique_ptr<engine::Container> openElsewhere;
+    if (lockHeld) {
+      lock = DataFolderLock::take(folder);
+      QVERIFY(lock != nullptr);
+    } else {
+      openElsewhere =
+          engine::Container::open(nativePath(folder + QStringLiteral("Voltrell.DBC")));
+    }
+    StructureWindow window(readStoredVersion(folder));
+    window.show();
+    child<QPushButton>(window, "DOIT")->click();
+    QCOMPARE(messages.shown().size(), std::size_t{1});
+    QCOMPARE(messages.shown()[0],
+             (Message{text, title, MessageIcon::Exclamation, MessageButtons::Ok}));
+    QVERIFY(forms::endRequested());
+    QCOMPARE(readStoredVersion(folder), std::string("1.00"));
+    QVERIFY(!engine::Table::open(nativePath(folder + QStringLiteral("POPASSET.DBF")))
+                 ->hasField(fields::REFNO));
+  }
+
   void upgradeScreenWaitsThenUpdates() {
     createDatabase();
     StructureWindow window(readStoredVersion(shell::runState().datalocation));
@@ -164,6 +228,9 @@ class StoreWindowsTest : public QObject {
     QVERIFY(!child<QPushButton>(window, "Done")->isVisible());
     QVERIFY(child<QPushButton>(window, "DOIT")->isVisible());
     QVERIFY(child<QPushButton>(window, "Quit")->isVisible());
+    QCOMPARE(child<QPushButton>(window, "Done")->text(), QStringLiteral("&Done"));
+    QCOMPARE(child<QPushButton>(window, "DOIT")->text(), QStringLiteral("&Update Structure Now"));
+    QCOMPARE(child<QPushButton>(window, "Quit")->text(), QStringLiteral("E&xit System"));
 
     child<QPushButton>(window, "DOIT")->click();
     QCOMPARE(child<QPlainTextEdit>(window, "Text")->toPlainText(),
