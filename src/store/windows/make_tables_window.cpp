@@ -32,11 +32,13 @@ MakeTablesWindow::MakeTablesWindow(bool immediate, QWidget* parent)
 
   auto* boxes = new QFormLayout;
   body()->addLayout(boxes);
-  const std::pair<const char*, const char*> rows[] = {
-      {"POPPJ", "Project General Details"}, {"POPPM", "System Codes"},
-      {"POPASSET", "Assets"},               {"POPEVENT", "Events"},
-      {"PopAtt", "Attachments"},            {"PopHol", "Holidays"},
-      {"AllOthers", "Others"}};
+  const std::pair<const char*, const char*> rows[] = {{"POPPJ", "Project General Details"},
+                                                      {"POPPM", "System Codes"},
+                                                      {"POPASSET", "Assets"},
+                                                      {"POPEVENT", "Events"},
+                                                      {"PopAtt", "Attachments"},
+                                                      {"PopHol", "Holidays"},
+                                                      {"AllOthers", "Others"}};
   for (const auto& [name, label] : rows) {
     auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromLatin1(name));

@@ -59,9 +59,10 @@ StructureWindow::StructureWindow(const std::string& storedVersion, QWidget* pare
   doIt_->hide();
   doIt_->setEnabled(false);
   if (isNewerVersion(storedVersion, state.version.toStdString())) {
-    text_->setPlainText(QStringLiteral("This copy of the system is out-of-date.\n"
-                                       "Contact support to get it updated ASAP. \n"
-                                       "Your User Rights Have been set to View Only.\n"));
+    text_->setPlainText(
+        QStringLiteral("This copy of the system is out-of-date.\n"
+                       "Contact support to get it updated ASAP. \n"
+                       "Your User Rights Have been set to View Only.\n"));
     state.userid = QStringLiteral("U");
     done_->setEnabled(true);
     done_->show();
@@ -109,8 +110,8 @@ bool UPDATE_STRU(QWidget* parent) {
   const QString folder = dataFolderOf(state.datalocation);
   std::string stored;
   {
-    auto poppm = engine::Table::open(
-        nativePath(common::pathInFolder(folder, QStringLiteral("POPPM.DBF"))));
+    auto poppm =
+        engine::Table::open(nativePath(common::pathInFolder(folder, QStringLiteral("POPPM.DBF"))));
     if (!structureCheckNeeded(*poppm, state.version.toStdString())) return true;
     stored = storedVersionAt(*poppm);
   }

@@ -26,7 +26,8 @@ void save(QWidget& window, const QString& folder, const QString& name) {
   window.show();
   QTest::qWait(150);
   const QSize screen = QGuiApplication::primaryScreen()->size();
-  const QString file = QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height());
+  const QString file =
+      QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height());
   window.grab().save(file);
   qInfo("%s", qPrintable(file));
 }
@@ -35,13 +36,15 @@ void save(QWidget& window, const QString& folder, const QString& name) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
+  const QString folder =
+      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
   QDir().mkpath(folder);
   QTemporaryDir home;
   engine::engineSettings().hideDeleted = true;
   shell::RunState& state = shell::runState();
   state.whereami = home.path() + QLatin1Char('/');
-  state.datalocation = home.path() + QStringLiteral("/VoltrellData/NORTH DEPOT - WORKSHOP AND STORES/");
+  state.datalocation =
+      home.path() + QStringLiteral("/VoltrellData/NORTH DEPOT - WORKSHOP AND STORES/");
   QDir().mkpath(state.datalocation);
 
   {

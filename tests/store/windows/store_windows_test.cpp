@@ -78,9 +78,10 @@ class StoreWindowsTest : public QObject {
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Data Location"));
     QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Create New Database"));
-    QCOMPARE(child<QLabel>(window, "Explanation")->text(),
-             QStringLiteral("Are You Sure You Want To Create A New Voltrell Database\nIN FOLDER: ") +
-                 shell::runState().datalocation);
+    QCOMPARE(
+        child<QLabel>(window, "Explanation")->text(),
+        QStringLiteral("Are You Sure You Want To Create A New Voltrell Database\nIN FOLDER: ") +
+            shell::runState().datalocation);
     QCOMPARE(child<QPushButton>(window, "Try")->text(),
              QStringLiteral("&Ok - Create The New Database"));
     QCOMPARE(child<QPushButton>(window, "Quit")->text(),
@@ -170,9 +171,9 @@ class StoreWindowsTest : public QObject {
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QCOMPARE(messages.shown().size(), std::size_t{1});
-    QCOMPARE(messages.shown()[0], (Message{QStringLiteral("Unable to Lock System"),
-                                           QStringLiteral("Error"), MessageIcon::Exclamation,
-                                           MessageButtons::Ok}));
+    QCOMPARE(messages.shown()[0],
+             (Message{QStringLiteral("Unable to Lock System"), QStringLiteral("Error"),
+                      MessageIcon::Exclamation, MessageButtons::Ok}));
     QVERIFY(forms::endRequested());
   }
 
@@ -200,8 +201,7 @@ class StoreWindowsTest : public QObject {
       lock = DataFolderLock::take(folder);
       QVERIFY(lock != nullptr);
     } else {
-      openElsewhere =
-          engine::Container::open(nativePath(folder + QStringLiteral("Voltrell.DBC")));
+      openElsewhere = engine::Container::open(nativePath(folder + QStringLiteral("Voltrell.DBC")));
     }
     StructureWindow window(readStoredVersion(folder));
     window.show();
@@ -275,10 +275,10 @@ class StoreWindowsTest : public QObject {
  private:
   void createDatabase() {
     NoProgress progress;
-    QCOMPARE(createPackAndReindex(shell::runState().datalocation,
-                                  shell::runState().whereami + QStringLiteral("DEFAULTS/"),
-                                  progress),
-             CreationOutcome::Done);
+    QCOMPARE(
+        createPackAndReindex(shell::runState().datalocation,
+                             shell::runState().whereami + QStringLiteral("DEFAULTS/"), progress),
+        CreationOutcome::Done);
   }
 
   // Runs work and closes every modal window it opens, returning their names.
