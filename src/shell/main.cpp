@@ -6,5 +6,6 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  return voltrell::shell::runVoltrell(QApplication::arguments().mid(1), voltrell::shell::programSteps);
+  return voltrell::shell::runVoltrell(QApplication::arguments().mid(1),
+                                      voltrell::shell::programSteps);
 }

@@ -16,7 +16,8 @@ namespace {
 const QString kMultiple = QStringLiteral("MULTIPLE");
 
 bool hasContainer(const RunState& state) {
-  return common::existingName(state.datalocation, state.systemname + QStringLiteral(".DBC")).has_value();
+  return common::existingName(state.datalocation, state.systemname + QStringLiteral(".DBC"))
+      .has_value();
 }
 
 // Loop step 3: false when the folder is locked (after the message) or the step is missing.
@@ -43,7 +44,9 @@ void tidyFolders(RunState& state) {
       QFile::remove(state.whereami + *old);
     }
   });
-  forms::FILEERR([&] { QDir().mkpath(state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator()); });
+  forms::FILEERR([&] {
+    QDir().mkpath(state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator());
+  });
   forms::FILEERR([&] {
     // A temp folder that another user could control (a link, someone else's folder) is not
     // used: working copies then go to a private folder under the workstation folder.

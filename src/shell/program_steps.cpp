@@ -14,10 +14,14 @@ MainLoopSteps programSteps(QMainWindow& mainWindow) {
   MainLoopSteps steps;
   steps.pickDatabase = projects::PICKDATA;
   steps.lockFilePresent = store::lockFilePresent;
-  steps.askToCreate = [&mainWindow](RunState& state) { state.warning = store::askToCreateDatabase(&mainWindow); };
+  steps.askToCreate = [&mainWindow](RunState& state) {
+    state.warning = store::askToCreateDatabase(&mainWindow);
+  };
   steps.createTables = [&mainWindow](RunState&) { store::MAKETABL(true, &mainWindow); };
   steps.checkStructure = [&mainWindow](RunState&) { store::UPDATE_STRU(&mainWindow); };
-  steps.mainMenu = [&mainWindow](RunState& state) { MENUMAIN(state, MainMenuSetup{&mainWindow, USUAL}); };
+  steps.mainMenu = [&mainWindow](RunState& state) {
+    MENUMAIN(state, MainMenuSetup{&mainWindow, USUAL});
+  };
   return steps;
 }
 

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QScreen>
-
 #include <memory>
 
 #include "common/clock.h"

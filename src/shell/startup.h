@@ -5,7 +5,6 @@
 // single-instance guard, the menu bar, the zip program, then the main loop.
 
 #include <QStringList>
-
 #include <functional>
 
 #include "shell/main_loop.h"

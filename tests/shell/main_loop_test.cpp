@@ -2,6 +2,8 @@
 // picker quits, a held lock file refuses the folder, a stale one is removed, declining
 // table creation returns to the picker, an opened database updates the settings file and
 // its folders before the main menu, and a missing step ends the loop cleanly.
+#include "shell/main_loop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +12,6 @@
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
-#include "shell/main_loop.h"
 #include "shell/state/settings_file.h"
 #include "store/lock_file.h"
 
@@ -33,10 +34,10 @@ class MainLoopTest : public QObject {
  private:
   std::unique_ptr<QTemporaryDir> root_;
   RunState state_;
-  QStringList steps_;      // what ran, in order
-  QStringList picks_;      // folders the scripted picker returns in turn ("" leaves it)
-  QString regs_;           // <root>/Regs/
-  QString site_;           // <root>/Regs/Site1/
+  QStringList steps_;  // what ran, in order
+  QStringList picks_;  // folders the scripted picker returns in turn ("" leaves it)
+  QString regs_;       // <root>/Regs/
+  QString site_;       // <root>/Regs/Site1/
   ScriptedMessages messages_;
 
   MainLoopSteps scriptedSteps() {
@@ -99,8 +100,8 @@ class MainLoopTest : public QObject {
     picks_ << site_;
     runMainLoop(state_, scriptedSteps());
 
-    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("structure"), QStringLiteral("menu"),
-                                  QStringLiteral("picker")}));
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("structure"),
+                                  QStringLiteral("menu"), QStringLiteral("picker")}));
     QCOMPARE(state_.base_path, regs_);
     QCOMPARE(state_.project, QString());
     QCOMPARE(QDir::currentPath() + QLatin1Char('/'), site_);
@@ -142,8 +143,9 @@ class MainLoopTest : public QObject {
     QVERIFY(endRequested());
     QCOMPARE(messages_.shown().size(), std::size_t(1));
     QCOMPARE(messages_.shown().front(),
-             (Message{QStringLiteral("System Is Locked - Try Later"), held + QStringLiteral("LOCKED.DCT exists"),
-                      MessageIcon::Exclamation, MessageButtons::OkCancel}));
+             (Message{QStringLiteral("System Is Locked - Try Later"),
+                      held + QStringLiteral("LOCKED.DCT exists"), MessageIcon::Exclamation,
+                      MessageButtons::OkCancel}));
   }
 
   void aStaleLockFileIsRemovedSilently() {
@@ -176,7 +178,8 @@ class MainLoopTest : public QObject {
     ScopedService<MessageService> scope(messages_);
     picks_ << site_;
     runMainLoop(state_, scriptedSteps());
-    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("ask"), QStringLiteral("picker")}));
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("ask"),
+                                  QStringLiteral("picker")}));
     QCOMPARE(QDir(site_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
   }
 

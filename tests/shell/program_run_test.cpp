@@ -18,7 +18,9 @@ class ProgramRunTest : public QObject {
     const QString home = root.filePath(QStringLiteral("home"));
     const QString windows = root.filePath(QStringLiteral("windows"));
     QVERIFY(QDir().mkpath(windows));
-    const QByteArray settings = "MULTIPLE\r\n/backups/\r\n/imports/\r\nDEFAULT\r\n/\r\n/old/\r\n/base/\r\n\r\nZAPZIP.EXE\r\nSite One";
+    const QByteArray settings =
+        "MULTIPLE\r\n/backups/\r\n/imports/\r\nDEFAULT\r\n/\r\n/old/\r\n/base/"
+        "\r\n\r\nZAPZIP.EXE\r\nSite One";
     {
       QFile old(windows + QStringLiteral("/Voltrell.INI"));
       QVERIFY(old.open(QIODevice::WriteOnly));
