@@ -54,9 +54,7 @@ std::vector<ParameterRow> parameterRows(const testing::TempFolder& folder) {
 
 class TableCreation : public ::testing::Test {
  protected:
-  CreationOutcome run() {
-    return createPackAndReindex(data_.path(), defaults_.path(), progress_);
-  }
+  CreationOutcome run() { return createPackAndReindex(data_.path(), defaults_.path(), progress_); }
   testing::TempFolder data_;
   testing::TempFolder defaults_;
   RecordedProgress progress_;
@@ -69,42 +67,39 @@ TEST_F(TableCreation, ANewFolderGetsTheContainerEveryTableAndTheVersionRecord) {
   EXPECT_FALSE(data_.exists(QStringLiteral("Locked.DCT")));
   EXPECT_EQ(parameterRows(data_), (std::vector<ParameterRow>{{"0", "-1", "1.00"}}));
 
-  auto container =
-      engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))));
+  auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))));
   std::vector<std::string> registered;
   for (const auto& entry : container->tables()) registered.push_back(entry.name);
-  EXPECT_EQ(registered,
-            (std::vector<std::string>{"poppj", "poppm", "popasset", "popevent", "popatt", "pophol"}));
-  for (const TableDef* def : {&popPj(), &popPm(), &popAssetAsCreated(), &popEvent(), &popAtt(),
-                              &popHol()}) {
+  EXPECT_EQ(registered, (std::vector<std::string>{"poppj", "poppm", "popasset", "popevent",
+                                                  "popatt", "pophol"}));
+  for (const TableDef* def :
+       {&popPj(), &popPm(), &popAssetAsCreated(), &popEvent(), &popAtt(), &popHol()}) {
     auto table = data_.open(QString::fromStdString(def->name) + QStringLiteral(".DBF"));
     EXPECT_EQ(table->containerBacklink(), "Voltrell.DBC") << def->name;
     ASSERT_EQ(table->tags().size(), def->tags.size()) << def->name;
     EXPECT_FALSE(table->hasField(fields::REFNO) && def == &popAssetAsCreated());
   }
 
-  EXPECT_EQ(progress_.log,
-            (QStringList{
-                QStringLiteral("status Creating Database"), QStringLiteral("status Creating Tables"),
-                QStringLiteral("POPPJ Creating..."), QStringLiteral("POPPJ Indexing..."),
-                QStringLiteral("POPPJ Done:       0 Records"), QStringLiteral("POPPM Creating..."),
-                QStringLiteral("POPPM Indexing POPPM..."),
-                QStringLiteral("POPPM Done:       1 Records"),
-                QStringLiteral("POPASSET POPASSET..."),
-                QStringLiteral("POPASSET Done:       0 Records"),
-                QStringLiteral("POPEVENT POPEVENT..."),
-                QStringLiteral("POPEVENT Done:       0 Records"),
-                QStringLiteral("PopAtt POPATT..."), QStringLiteral("PopAtt Indexing POPATT..."),
-                QStringLiteral("PopAtt Indexing POPATT1..."),
-                QStringLiteral("PopAtt Done:       0 Records"), QStringLiteral("PopHol POPHOL..."),
-                QStringLiteral("PopHol Indexing POPHOL..."),
-                QStringLiteral("PopHol Done:       0 Records")}));
+  EXPECT_EQ(
+      progress_.log,
+      (QStringList{
+          QStringLiteral("status Creating Database"), QStringLiteral("status Creating Tables"),
+          QStringLiteral("POPPJ Creating..."), QStringLiteral("POPPJ Indexing..."),
+          QStringLiteral("POPPJ Done:       0 Records"), QStringLiteral("POPPM Creating..."),
+          QStringLiteral("POPPM Indexing POPPM..."), QStringLiteral("POPPM Done:       1 Records"),
+          QStringLiteral("POPASSET POPASSET..."), QStringLiteral("POPASSET Done:       0 Records"),
+          QStringLiteral("POPEVENT POPEVENT..."), QStringLiteral("POPEVENT Done:       0 Records"),
+          QStringLiteral("PopAtt POPATT..."), QStringLiteral("PopAtt Indexing POPATT..."),
+          QStringLiteral("PopAtt Indexing POPATT1..."),
+          QStringLiteral("PopAtt Done:       0 Records"), QStringLiteral("PopHol POPHOL..."),
+          QStringLiteral("PopHol Indexing POPHOL..."),
+          QStringLiteral("PopHol Done:       0 Records")}));
 }
 
 TEST_F(TableCreation, DefaultsSeedTheParametersWithTheVersionSetTo100) {
   {
-    auto defaults = Table::create(nativePath(defaults_.file(QStringLiteral("POPPM.DBF"))),
-                                  popPm().fields);
+    auto defaults =
+        Table::create(nativePath(defaults_.file(QStringLiteral("POPPM.DBF"))), popPm().fields);
     addParameter(*defaults, "L", "01", "Appliance");
     addParameter(*defaults, "0", "-1", "0.50");
     addParameter(*defaults, "0", "-2", "SUN,SAT,");
@@ -112,15 +107,15 @@ TEST_F(TableCreation, DefaultsSeedTheParametersWithTheVersionSetTo100) {
     defaults->deleteRecord();
   }
   ASSERT_EQ(run(), CreationOutcome::Done);
-  EXPECT_EQ(parameterRows(data_), (std::vector<ParameterRow>{{"L", "01", "Appliance"},
-                                                             {"0", "-1", "1.00"},
-                                                             {"0", "-2", "SUN,SAT,"}}));
+  EXPECT_EQ(parameterRows(data_),
+            (std::vector<ParameterRow>{
+                {"L", "01", "Appliance"}, {"0", "-1", "1.00"}, {"0", "-2", "SUN,SAT,"}}));
 }
 
 TEST_F(TableCreation, DefaultsWithoutAVersionRecordLeaveNone) {
   {
-    auto defaults = Table::create(nativePath(defaults_.file(QStringLiteral("popPM.dbf"))),
-                                  popPm().fields);
+    auto defaults =
+        Table::create(nativePath(defaults_.file(QStringLiteral("popPM.dbf"))), popPm().fields);
     addParameter(*defaults, "L", "01", "Appliance");
   }
   ASSERT_EQ(run(), CreationOutcome::Done);
@@ -152,20 +147,43 @@ TEST_F(TableCreation, OldTablesWithoutContainerArePackedAndReindexedNotRecreated
 TEST_F(TableCreation, AForeignTableOfTheCatalogueIsPackedOnceUnderOthers) {
   ASSERT_EQ(run(), CreationOutcome::Done);
   {
-    auto container = engine::Container::open(
-        nativePath(data_.file(QStringLiteral("Voltrell.DBC"))), {.mode = OpenMode::Exclusive});
+    auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))),
+                                             {.mode = OpenMode::Exclusive});
     auto extra = Table::create(nativePath(data_.file(QStringLiteral("EXTRA.DBF"))),
                                {{"NAME", engine::FieldType::Character, 10}});
     extra->appendBlank();
     extra->appendBlank();
     extra->deleteRecord();
     container->registerTable(*extra);
+    // A second catalogue record of the same name, as another tool may leave one.
+    Table& catalogue = container->catalogue();
+    catalogue.appendBlank();
+    catalogue.replace({{"PARENTID", engine::Value(std::int64_t{1})},
+                       {"OBJECTTYPE", std::string("Table")},
+                       {"OBJECTNAME", std::string("extra")}});
   }
   progress_.log.clear();
   ASSERT_EQ(run(), CreationOutcome::Done);
   EXPECT_EQ(data_.open(QStringLiteral("EXTRA.DBF"))->recordCount(), 1u);
   EXPECT_EQ(progress_.log.filter(QStringLiteral("AllOthers")),
             QStringList{QStringLiteral("AllOthers EXTRA...")});
+}
+
+TEST_F(TableCreation, AForeignTableInUseElsewhereIsSkippedSilently) {
+  ASSERT_EQ(run(), CreationOutcome::Done);
+  {
+    auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))),
+                                             {.mode = OpenMode::Exclusive});
+    auto extra = Table::create(nativePath(data_.file(QStringLiteral("EXTRA.DBF"))),
+                               {{"NAME", engine::FieldType::Character, 10}});
+    extra->appendBlank();
+    extra->deleteRecord();
+    container->registerTable(*extra);
+  }
+  const auto inUse = data_.open(QStringLiteral("EXTRA.DBF"));
+  ASSERT_EQ(run(), CreationOutcome::Done);
+  EXPECT_EQ(inUse->recordCount(), 1u) << "not packed";
+  EXPECT_FALSE(data_.exists(QStringLiteral("Locked.DCT")));
 }
 
 TEST_F(TableCreation, LeftoverFilesAreDeletedOnlyInTheDataFolder) {
