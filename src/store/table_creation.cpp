@@ -27,8 +27,8 @@ constexpr char kInitialVersion[] = "1.00";
 // Copies every visible record of the defaults table into the new POPPM, field by field for
 // the fields both tables have.
 void appendDefaults(Table& poppm, const QString& defaultsTable) {
-  auto defaults = Table::open(nativePath(defaultsTable),
-                              {.mode = OpenMode::Shared, .readOnly = true});
+  auto defaults =
+      Table::open(nativePath(defaultsTable), {.mode = OpenMode::Shared, .readOnly = true});
   for (defaults->goTop(); !defaults->eof(); defaults->skip()) {
     std::vector<std::pair<std::string, engine::Value>> values;
     for (const engine::Field& field : defaults->fields()) {
@@ -86,8 +86,8 @@ class Job {
     container_->pack();
     packOthers();
     container_.reset();
-    common::deleteMatching(folder_, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"),
-                                     QStringLiteral("*.ZIP")});
+    common::deleteMatching(
+        folder_, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"), QStringLiteral("*.ZIP")});
   }
 
  private:
@@ -156,13 +156,16 @@ class Job {
       if (done_.contains(name)) continue;
       progress_.box(QStringLiteral("AllOthers"), name + QStringLiteral("..."));
       const auto file = common::existingName(folder_, name + QStringLiteral(".DBF"));
+      std::unique_ptr<Table> table;
       if (file) {
         try {
-          Table::open(nativePath(folder_ + *file), {.mode = OpenMode::Exclusive})->pack();
+          table = Table::open(nativePath(folder_ + *file), {.mode = OpenMode::Exclusive});
         } catch (const engine::EngineError&) {
           // Skipped: in use elsewhere or not openable.
         }
       }
+      // A table that opened and then fails to pack is a failure like any other.
+      if (table) table->pack();
       done_ << name;
     }
   }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "engine/container.h"
+#include "engine/error.h"
 #include "store/lock_file.h"
 #include "store/schema.h"
 #include "store_test_support.h"
@@ -184,6 +185,24 @@ TEST_F(TableCreation, AForeignTableInUseElsewhereIsSkippedSilently) {
   ASSERT_EQ(run(), CreationOutcome::Done);
   EXPECT_EQ(inUse->recordCount(), 1u) << "not packed";
   EXPECT_FALSE(data_.exists(QStringLiteral("Locked.DCT")));
+}
+
+TEST_F(TableCreation, AForeignTableThatOpensButCannotBePackedIsAFailure) {
+  ASSERT_EQ(run(), CreationOutcome::Done);
+  {
+    auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))),
+                                             {.mode = OpenMode::Exclusive});
+    auto extra = Table::create(nativePath(data_.file(QStringLiteral("EXTRA.DBF"))),
+                               {{"NOTES", engine::FieldType::Memo, 4}});
+    extra->appendBlank();
+    extra->replace("NOTES", std::string(5000, 'n'));
+    extra->appendBlank();
+    extra->deleteRecord();
+    container->registerTable(*extra);
+  }
+  // The memo file loses the blocks the record points at.
+  ASSERT_TRUE(QFile::resize(data_.file(QStringLiteral("EXTRA.FPT")), 512));
+  EXPECT_THROW(run(), engine::EngineError);
 }
 
 TEST_F(TableCreation, LeftoverFilesAreDeletedOnlyInTheDataFolder) {
