@@ -1,101 +1,25 @@
 // The xbase binary end to end, each test in its own temporary folder.
 
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
 #include "engine/container.h"
 #include "engine/table.h"
-
-extern char** environ;
+#include "xbase_tool_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace xbase_test;
 using voltrell::engine::OpenMode;
 using voltrell::engine::OpenOptions;
 using voltrell::engine::Table;
-
-struct Result {
-  int exit = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class XbaseTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "xbase-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  fs::path at(const std::string& name) const { return folder_ / name; }
-
-  Result run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {XBASE_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    const std::string outPath = at("stdout.txt").string();
-    const std::string errPath = at("stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Result result;
-    if (posix_spawn(&pid, XBASE_BINARY, &actions, nullptr, pointers.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
-  }
-
-  // A table of the usual kinds of field, created by the tool.
-  std::string assetTable(const std::string& name = "asset.dbf") const {
-    const Result created = run({"create", at(name).string(),
-                                "CODE C(10), DESCRIP C(30), ACQUIRED D, PERIOD N(5,0), "
-                                "PRICE N(8,2), FLAG L, COMMENTS M"});
-    EXPECT_EQ(created.exit, 0) << created.err;
-    return at(name).string();
-  }
-
-  std::string importText(const std::string& csv) const {
-    writeFile(at("data.csv"), csv);
-    return at("data.csv").string();
-  }
-
-  fs::path folder_;
-};
 
 const char* const kHeader = "CODE,DESCRIP,ACQUIRED,PERIOD,PRICE,FLAG,COMMENTS\r\n";
 
 TEST_F(XbaseTool, UsageListsEveryCommandAndBadUsageExitsWithTwo) {
   const Result help = run({"help"});
   EXPECT_EQ(help.exit, 0);
-  for (const char* usage : {"info FILE", "create FILE", "import FILE DATA.csv",
-                            "dump FILE [--deleted] [--order TAG]", "pack FILE"}) {
+  for (const char* usage :
+       {"info FILE", "create FILE", "import FILE DATA.csv", "dump FILE [--deleted] [--order TAG]",
+        "pack FILE", "tags FILE", "index FILE TAG \"EXPR\" [--descending]", "check FILE",
+        "reindex FILE", "seek FILE TAG KEY", "exit codes: 0 ok, 1"}) {
     EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
   }
   const Result none = run({});
@@ -112,6 +36,12 @@ TEST_F(XbaseTool, UsageListsEveryCommandAndBadUsageExitsWithTwo) {
       {{"dump", "a.dbf", "--order"}, "usage: xbase dump FILE"},
       {{"dump", "a.dbf", "--sorted"}, "usage: xbase dump FILE"},
       {{"pack"}, "usage: xbase pack FILE"},
+      {{"tags", "a.dbf", "b.dbf"}, "usage: xbase tags FILE"},
+      {{"index", "a.dbf", "TAG"}, "usage: xbase index FILE TAG"},
+      {{"index", "a.dbf", "TAG", "CODE", "--ascending"}, "usage: xbase index FILE TAG"},
+      {{"check"}, "usage: xbase check FILE"},
+      {{"reindex", "a.dbf", "b.dbf"}, "usage: xbase reindex FILE"},
+      {{"seek", "a.dbf", "TAG"}, "usage: xbase seek FILE TAG KEY"},
   };
   for (const auto& [args, message] : bad) {
     const Result result = run(args);
@@ -124,8 +54,8 @@ TEST_F(XbaseTool, CreateThenInfoShowsTheStructure) {
   const std::string table = assetTable();
   const Result info = run({"info", table});
   ASSERT_EQ(info.exit, 0) << info.err;
-  for (const char* line : {"Version:       0x30\n", "Records:       0\n",
-                           "Record length: 67\n", "Flags:         0x02 (memo file)\n",
+  for (const char* line : {"Version:       0x30\n", "Records:       0\n", "Record length: 67\n",
+                           "Flags:         0x02 (memo file)\n",
                            "Code page:     0x03 (Windows 1252)\n", "Container:     (free table)\n",
                            "Fields:        7\n", "    1  CODE        C(10)     offset     1\n",
                            "    3  ACQUIRED    D         offset    41\n",
@@ -190,8 +120,8 @@ class XbaseImportRefusal : public XbaseTool, public ::testing::WithParamInterfac
 
 TEST_P(XbaseImportRefusal, NamesLineAndFieldAndAppendsNothing) {
   const std::string table = assetTable();
-  const std::string csv = std::string(kHeader) + "OK,Valid first record,2024-01-01,1,1.00,T,memo\n" +
-                          GetParam().csv;
+  const std::string csv =
+      std::string(kHeader) + "OK,Valid first record,2024-01-01,1,1.00,T,memo\n" + GetParam().csv;
   const Result result = run({"import", table, importText(csv)});
   EXPECT_EQ(result.exit, 1);
   EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
@@ -202,15 +132,23 @@ TEST_P(XbaseImportRefusal, NamesLineAndFieldAndAppendsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Values, XbaseImportRefusal,
     ::testing::Values(
-        Refusal{"TooLong", "ABCDEFGHIJK,,,,,,\n", "line 3, field CODE: \"ABCDEFGHIJK\" longer than 10"},
-        Refusal{"CodePage", "X,\xC5\x81\xC3\xB3" "d\xC5\xBA,,,,,\n",
-                "line 3, field DESCRIP: \"\xC5\x81\xC3\xB3" "d\xC5\xBA\" holds a character that "
+        Refusal{"TooLong", "ABCDEFGHIJK,,,,,,\n",
+                "line 3, field CODE: \"ABCDEFGHIJK\" longer than 10"},
+        Refusal{"CodePage",
+                "X,\xC5\x81\xC3\xB3"
+                "d\xC5\xBA,,,,,\n",
+                "line 3, field DESCRIP: \"\xC5\x81\xC3\xB3"
+                "d\xC5\xBA\" holds a character that "
                 "code page Windows 1252 cannot store"},
-        Refusal{"NoSuchDate", "X,,2024-02-30,,,,\n", "line 3, field ACQUIRED: \"2024-02-30\" no such date"},
-        Refusal{"DateForm", "X,,15/03/2024,,,,\n", "field ACQUIRED: \"15/03/2024\" not a date of the form YYYY-MM-DD"},
+        Refusal{"NoSuchDate", "X,,2024-02-30,,,,\n",
+                "line 3, field ACQUIRED: \"2024-02-30\" no such date"},
+        Refusal{"DateForm", "X,,15/03/2024,,,,\n",
+                "field ACQUIRED: \"15/03/2024\" not a date of the form YYYY-MM-DD"},
         Refusal{"Logical", "X,,,,,maybe,\n", "line 3, field FLAG: \"maybe\" not a logical value"},
-        Refusal{"TooWide", "X,,,123456,,,\n", "line 3, field PERIOD: \"123456\" does not fit N(5,0)"},
-        Refusal{"TooManyDecimals", "X,,,,1.005,,\n", "line 3, field PRICE: \"1.005\" does not fit N(8,2)"},
+        Refusal{"TooWide", "X,,,123456,,,\n",
+                "line 3, field PERIOD: \"123456\" does not fit N(5,0)"},
+        Refusal{"TooManyDecimals", "X,,,,1.005,,\n",
+                "line 3, field PRICE: \"1.005\" does not fit N(8,2)"},
         Refusal{"NotANumber", "X,,,1e3,,,\n", "line 3, field PERIOD: \"1e3\" not a number"},
         Refusal{"ValueCount", "X,,\n", "line 3: 3 values, but the header names 7"},
         Refusal{"LineAfterMultiLineMemo", "X,,,,,,\"one\ntwo\nthree\"\nY,,,,,Q,\n",
@@ -220,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(XbaseTool, ImportRefusesAHeaderNamingUnknownOrRepeatedFields) {
   const std::string table = assetTable();
-  for (const auto& [header, message] :
-       std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [header, message] : std::vector<std::pair<std::string, std::string>>{
            {"CODE,NOPE\nA,B\n", "line 1: the table has no field \"NOPE\""},
            {"CODE,code\nA,B\n", "line 1: field CODE is named twice"},
            {"", "has no header line"}}) {
@@ -234,10 +171,8 @@ TEST_F(XbaseTool, ImportRefusesAHeaderNamingUnknownOrRepeatedFields) {
 
 TEST_F(XbaseTool, DumpDeletedMarksThemAndPackRemovesThem) {
   const std::string table = assetTable();
-  ASSERT_EQ(run({"import", table,
-                 importText("CODE,DESCRIP\nA1,first\nB2,second\nC3,third\n")})
-                .exit,
-            0);
+  ASSERT_EQ(
+      run({"import", table, importText("CODE,DESCRIP\nA1,first\nB2,second\nC3,third\n")}).exit, 0);
   {
     OpenOptions options;
     options.mode = OpenMode::Exclusive;
@@ -247,9 +182,9 @@ TEST_F(XbaseTool, DumpDeletedMarksThemAndPackRemovesThem) {
   }
   const std::string rest = ",,0,0.00,F,\r\n";
   EXPECT_EQ(run({"dump", table}).out, kHeader + ("A1,first" + rest) + "C3,third" + rest);
-  EXPECT_EQ(run({"dump", "--deleted", table}).out,
-            "_DELETED," + std::string(kHeader) + ",A1,first" + rest + "*,B2,second" + rest +
-                ",C3,third" + rest);
+  EXPECT_EQ(run({"dump", "--deleted", table}).out, "_DELETED," + std::string(kHeader) +
+                                                       ",A1,first" + rest + "*,B2,second" + rest +
+                                                       ",C3,third" + rest);
 
   const Result pack = run({"pack", table});
   ASSERT_EQ(pack.exit, 0) << pack.err;
@@ -260,9 +195,7 @@ TEST_F(XbaseTool, DumpDeletedMarksThemAndPackRemovesThem) {
 
 TEST_F(XbaseTool, DumpInTagOrder) {
   const std::string table = assetTable();
-  ASSERT_EQ(run({"import", table,
-                 importText("CODE,DESCRIP\nA1,pear\nB2,apple\nC3,fig\n")})
-                .exit,
+  ASSERT_EQ(run({"import", table, importText("CODE,DESCRIP\nA1,pear\nB2,apple\nC3,fig\n")}).exit,
             0);
   {
     OpenOptions options;
@@ -306,8 +239,9 @@ TEST_F(XbaseTool, InfoShowsTheContainerOfARegisteredTable) {
   ASSERT_EQ(info.exit, 0) << info.err;
   EXPECT_NE(info.out.find("Container:     DB.DBC\n"), std::string::npos) << info.out;
   const Result catalogue = run({"info", at("DB.DBC").string()});
-  EXPECT_NE(catalogue.out.find("Flags:         0x07 (structural index, memo file, database container)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      catalogue.out.find("Flags:         0x07 (structural index, memo file, database container)\n"),
+      std::string::npos)
       << catalogue.out;
 }
 

@@ -3,12 +3,24 @@
 #include <ostream>
 
 #include "engine/error.h"
+#include "engine/table.h"
 
 namespace voltrell::xbase {
 
 int usageError(std::ostream& err, const std::string& usage) {
   err << "usage: xbase " << usage << '\n';
   return kExitUsage;
+}
+
+bool setOrderOrReport(engine::Table& table, const std::string& tag, std::ostream& err) {
+  try {
+    table.setOrder(tag);
+    return true;
+  } catch (const engine::EngineError& e) {
+    if (e.number() != static_cast<int>(engine::ErrorNumber::TagNotFound)) throw;
+    err << "xbase: " << e.what() << '\n';
+    return false;
+  }
 }
 
 int runGuarded(std::ostream& err, const std::function<int()>& body) {
@@ -20,9 +32,11 @@ int runGuarded(std::ostream& err, const std::function<int()>& body) {
       case engine::ErrorKind::NotFound:
       case engine::ErrorKind::Corrupt:
       case engine::ErrorKind::Io:
-      case engine::ErrorKind::Unsupported: return kExitUsage;
+      case engine::ErrorKind::Unsupported:
+        return kExitUsage;
       case engine::ErrorKind::Locked:
-      case engine::ErrorKind::InvalidArgument: break;
+      case engine::ErrorKind::InvalidArgument:
+        break;
     }
     return kExitFailed;
   } catch (const std::exception& e) {

@@ -8,10 +8,18 @@
 
 #include "command.h"
 
+namespace voltrell::engine {
+class Table;
+}
+
 namespace voltrell::xbase {
 
 // Prints "usage: xbase USAGE" and returns kExitUsage.
 int usageError(std::ostream& err, const std::string& usage);
+
+// Sets the table's order to `tag`; an unknown tag is printed as a failed look-up and gives
+// false. Other errors are thrown.
+bool setOrderOrReport(engine::Table& table, const std::string& tag, std::ostream& err);
 
 // Runs body; an exception is printed as one "xbase: ..." line and turned into an exit code.
 int runGuarded(std::ostream& err, const std::function<int()>& body);

@@ -78,50 +78,56 @@ int runIndex(const std::vector<std::string>& args, std::ostream& out, std::ostre
   });
 }
 
+// Checks every tag of the table against its records; prints the findings.
+int checkTable(const std::string& path, std::ostream& out) {
+  auto table = openTable(path, engine::OpenMode::Shared, true);
+  std::filesystem::path indexPath = indexBeside(path);
+  bool flagged = (table->flags() & 0x01) != 0;
+  if (indexPath.empty()) {
+    if (!flagged) {
+      out << "No structural index.\n";
+      return kExitOk;
+    }
+    out << "The table is marked as indexed but has no .CDX file.\n";
+    return kExitFailed;
+  }
+  if (!flagged) {
+    out << "The table is not marked as indexed but " << indexPath.filename().string()
+        << " exists.\n";
+    return kExitFailed;
+  }
+  engine::IndexContext context;
+  context.fileSystem = &engine::FileSystem::real();
+  context.path = indexPath;
+  context.fields = &table->fields();
+  context.mode = engine::OpenMode::Shared;
+  context.readOnly = true;
+  std::unique_ptr<engine::TableIndex> index = engine::openStructuralIndex(context);
+  const std::uint32_t count = table->recordCount();
+  std::vector<std::string> problems =
+      engine::cdx::checkIndex(*index, [&](std::uint32_t recno, engine::RecordView& view) {
+        if (recno < 1 || recno > count) return false;
+        table->go(recno);
+        view = table->record();
+        return true;
+      });
+  for (const std::string& problem : problems) out << problem << '\n';
+  if (!problems.empty()) return kExitFailed;
+  out << "All " << index->tags().size() << " tags agree with the " << count << " records.\n";
+  return kExitOk;
+}
+
 int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usageError(err, "check FILE");
   return runGuarded(err, [&] {
-    auto table = openTable(args[0], engine::OpenMode::Shared, true);
-    std::filesystem::path indexPath = indexBeside(args[0]);
-    bool flagged = (table->flags() & 0x01) != 0;
-    if (indexPath.empty()) {
-      if (!flagged) {
-        out << "No structural index.\n";
-        return kExitOk;
-      }
-      out << "The table is marked as indexed but has no .CDX file.\n";
-      return kExitFailed;
-    }
-    if (!flagged) {
-      out << "The table is not marked as indexed but " << indexPath.filename().string()
-          << " exists.\n";
-      return kExitFailed;
-    }
-    engine::IndexContext context;
-    context.fileSystem = &engine::FileSystem::real();
-    context.path = indexPath;
-    context.fields = &table->fields();
-    context.mode = engine::OpenMode::Shared;
-    context.readOnly = true;
-    std::unique_ptr<engine::TableIndex> index;
     try {
-      index = engine::openStructuralIndex(context);
+      return checkTable(args[0], out);
     } catch (const engine::EngineError& e) {
+      // A damaged index is what the check looks for: a finding, not an unreadable file.
+      if (e.number() != static_cast<int>(engine::ErrorNumber::IndexCorrupt)) throw;
       out << e.what() << '\n';
       return kExitFailed;
     }
-    const std::uint32_t count = table->recordCount();
-    std::vector<std::string> problems = engine::cdx::checkIndex(
-        *index, [&](std::uint32_t recno, engine::RecordView& view) {
-          if (recno < 1 || recno > count) return false;
-          table->go(recno);
-          view = table->record();
-          return true;
-        });
-    for (const std::string& problem : problems) out << problem << '\n';
-    if (!problems.empty()) return kExitFailed;
-    out << "All " << index->tags().size() << " tags agree with the " << count << " records.\n";
-    return kExitOk;
   });
 }
 
@@ -182,7 +188,7 @@ int runSeek(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (args.size() != 3) return usageError(err, "seek FILE TAG KEY");
   return runGuarded(err, [&] {
     auto table = openTable(args[0], engine::OpenMode::Shared, true);
-    table->setOrder(args[1]);
+    if (!setOrderOrReport(*table, args[1], err)) return kExitFailed;
     engine::TagInfo tag;
     for (const engine::TagInfo& t : table->tags()) {
       if (t.name == table->order()) tag = t;

@@ -48,7 +48,8 @@ std::string flagWords(std::uint8_t flags) {
 
 std::string codePageText(std::uint8_t mark) {
   try {
-    return hexByte(mark) + " (" + std::string(engine::codePageName(engine::codePageOfMark(mark))) + ")";
+    return hexByte(mark) + " (" + std::string(engine::codePageName(engine::codePageOfMark(mark))) +
+           ")";
   } catch (const engine::EngineError&) {
     return hexByte(mark) + " (not supported)";
   }
@@ -56,10 +57,10 @@ std::string codePageText(std::uint8_t mark) {
 
 std::string fieldFlagWords(const Field& field) {
   std::string words;
-  for (const auto& [has, word] : {std::pair{field.isSystem(), "system"},
-                                  std::pair{field.isNullable(), "nullable"},
-                                  std::pair{field.isBinary(), "binary"},
-                                  std::pair{(field.flags & 0x08) != 0, "autoincrement"}}) {
+  for (const auto& [has, word] :
+       {std::pair{field.isSystem(), "system"}, std::pair{field.isNullable(), "nullable"},
+        std::pair{field.isBinary(), "binary"},
+        std::pair{(field.flags & 0x08) != 0, "autoincrement"}}) {
     if (has) words += std::string(" ") + word;
   }
   return words;
@@ -70,11 +71,13 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return runGuarded(err, [&] {
     const std::unique_ptr<Table> table = openTable(args[0], engine::OpenMode::Shared);
     std::uint32_t recordLength = 1;
-    for (const Field& field : table->fields()) recordLength += static_cast<std::uint32_t>(field.length);
+    for (const Field& field : table->fields())
+      recordLength += static_cast<std::uint32_t>(field.length);
     const engine::Date updated = table->lastUpdate();
     char date[16] = "(none)";
     if (!updated.isEmpty()) {
-      std::snprintf(date, sizeof date, "%04d-%02d-%02d", updated.year(), updated.month(), updated.day());
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", updated.year(), updated.month(),
+                    updated.day());
     }
     const std::string backlink = table->containerBacklink();
     out << "File:          " << args[0] << '\n'
@@ -155,15 +158,8 @@ int runDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       cells.push_back(field.name);
     }
     engine::engineSettings().hideDeleted = !options->deleted;
-    if (!options->order.empty()) {
-      try {
-        table->setOrder(options->order);
-      } catch (const engine::EngineError& e) {
-        if (e.number() != static_cast<int>(engine::ErrorNumber::TagNotFound)) throw;
-        err << "xbase: " << e.what() << '\n';
-        return kExitFailed;
-      }
-    }
+    if (!options->order.empty() && !setOrderOrReport(*table, options->order, err))
+      return kExitFailed;
     writeCsvRecord(out, cells);
     for (table->goTop(); !table->eof(); table->skip()) {
       cells.clear();
@@ -194,14 +190,14 @@ std::vector<Command> tableCommands() {
   return {
       {"info", "info FILE", "show a table's header, fields, flags, code page and container",
        runInfo},
-      {"create", "create FILE \"CODE C(10), DESCRIP C(30), ACQUIRED D, PERIOD N(5,0), FLAG L, COMMENTS M\"",
+      {"create",
+       "create FILE \"CODE C(10), DESCRIP C(30), ACQUIRED D, PERIOD N(5,0), FLAG L, COMMENTS M\"",
        "create an empty table with the fields listed", runCreate},
       {"import", "import FILE DATA.csv",
        "append the records of a CSV file (UTF-8, header naming fields); all or nothing", runImport},
       {"dump", "dump FILE [--deleted] [--order TAG]",
        "print the records as CSV; --deleted adds deleted ones with a _DELETED column", runDump},
-      {"pack", "pack FILE", "remove deleted records for good (needs the table to itself)",
-       runPack},
+      {"pack", "pack FILE", "remove deleted records for good (needs the table to itself)", runPack},
   };
 }
 
