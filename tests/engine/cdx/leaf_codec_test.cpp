@@ -1,6 +1,8 @@
 // Node bytes against hand-computed pages: the three-key leaf and the tag directory of the
 // format description, a foreign duplicate count that reaches into the previous key's pad.
 
+#include "engine/cdx/leaf_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 
 #include "cdx_test_support.h"
 #include "engine/cdx/cdx_index.h"
-#include "engine/cdx/leaf_codec.h"
 
 namespace voltrell::engine::cdx {
 namespace {
@@ -32,11 +33,16 @@ const std::vector<Entry> kCable = {
     {"CABLE     ", 3, 0}, {"CABLEREEL ", 1, 0}, {"CHARGER   ", 2, 0}};
 
 TEST(LeafCodec, ThreeKeysWithThreeByteEntriesMatchTheWorkedExample) {
-  Page page = pageFrom({{0, {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}});
+  Page page =
+      pageFrom({{0, {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}});
   encodeLeaf(kCable, LeafWidths{16, 4, 3}, 10, ' ', page);
   Page expected = pageFrom({
-      {0x00, {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD0, 0x01, 0xFF, 0xFF}},
-      {0x10, {0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03, 0x03, 0x00, 0x50, 0x01, 0x00, 0x15, 0x02, 0x00}},
+      {0x00,
+       {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD0, 0x01, 0xFF,
+        0xFF}},
+      {0x10,
+       {0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03, 0x03, 0x00, 0x50, 0x01, 0x00, 0x15, 0x02,
+        0x00}},
       {0x20, {0x31}},
       {0x1F1, text("HARGERREELCABLE")},
   });
@@ -78,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, LeafWidthRule,
                                            WidthCase{10, 70000, 24, 4, 4},
                                            WidthCase{40, 7, 4, 6, 2}, WidthCase{148, 1, 8, 8, 3},
                                            WidthCase{240, 0xFFFFFFFF, 32, 8, 6},
-                                           WidthCase{10, 0xC00, 16, 4, 3}, WidthCase{4, 1, 10, 3, 2}));
+                                           WidthCase{10, 0xC00, 16, 4, 3},
+                                           WidthCase{4, 1, 10, 3, 2}));
 
 TEST(LeafCodec, DecodesADuplicateCountReachingIntoThePreviousPad) {
   // keyLength 18, widths 6/5/5: an all-blank key, then ten blanks and "00010101" stored
@@ -106,7 +113,8 @@ TEST(LeafCodec, RejectsPagesThatContradictThemselves) {
   };
   std::vector<Bad> cases = {
       {"widths do not add up", pageFrom({{0, {3, 0, 1, 0}}, {20, {8, 4, 4, 3}}})},
-      {"counts longer than the key", pageFrom({{0, {3, 0, 1, 0}}, {20, {8, 4, 4, 2}}, {24, {1, 0xF0}}})},
+      {"counts longer than the key",
+       pageFrom({{0, {3, 0, 1, 0}}, {20, {8, 4, 4, 2}}, {24, {1, 0xF0}}})},
       {"more entries than room", pageFrom({{0, {3, 0, 0xFF, 0}}, {20, {8, 4, 4, 2}}})},
   };
   for (const Bad& c : cases) {
@@ -139,10 +147,10 @@ TEST(TagDirectory, ThreeFreshTagsMatchTheWorkedDirectory) {
                                      bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
   };
   EXPECT_EQ(at(0x400, 0x22),
-            (std::vector<std::uint8_t>{0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                       0xFF, 0xFF, 0xCF, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F,
-                                       0x10, 0x04, 0x04, 0x03, 0x00, 0x06, 0x60, 0x00, 0x12, 0x24,
-                                       0x00, 0x0C, 0x20, 0x00}));
+            (std::vector<std::uint8_t>{0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0xCF, 0x01, 0xFF, 0xFF, 0x00, 0x00,
+                                       0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03, 0x00, 0x06, 0x60,
+                                       0x00, 0x12, 0x24, 0x00, 0x0C, 0x20, 0x00}));
   EXPECT_EQ(at(0x5F0, 16), text("DESCCODEDATECODE"));
   // File header: directory root 0x400, empty free list, key length 10, options 0xE0,
   // signature 1 (bytes 8-11 count the write batches).
@@ -154,9 +162,38 @@ TEST(TagDirectory, ThreeFreshTagsMatchTheWorkedDirectory) {
   EXPECT_EQ(at(0x600 + 502, 10), (std::vector<std::uint8_t>{0, 0, 5, 0, 1, 0, 0, 0, 5, 0}));
   EXPECT_EQ(at(0x800, 6), (std::vector<std::uint8_t>{'C', 'O', 'D', 'E', 0, 0}));
   // Its empty root leaf.
-  EXPECT_EQ(at(0xA00, 24), (std::vector<std::uint8_t>{0x03, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xE8, 0x01, 0xFF, 0x03, 0,
-                                                      0, 0x07, 0x07, 0x0A, 0x03, 0x03, 0x02}));
+  EXPECT_EQ(at(0xA00, 24),
+            (std::vector<std::uint8_t>{0x03, 0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0xE8, 0x01, 0xFF, 0x03,
+                                       0,    0,    0x07, 0x07, 0x0A, 0x03, 0x03, 0x02}));
+}
+
+// The worked three-key leaf as the engine writes it to a file: a tag built on three records
+// is one root leaf of the minimal widths (8/4/4 bits, two-byte entries, free 467).
+TEST(TagFile, ThreeKeysGiveTheHandComputedRootLeaf) {
+  TempFolder folder;
+  MemoryTable table(layout({{"NAME", FieldType::Character, 10}}));
+  for (const char* name : {"CABLEREEL", "CHARGER", "CABLE"})
+    table.setText(table.appendBlank(), "NAME", name);
+  auto path = folder / "t.cdx";
+  {
+    CdxIndex index(contextFor(path, table), true);
+    index.createTag(testing::tagSpec("NAME", "NAME"), table.source());
+  }
+  auto bytes = fileBytes(path);
+  const std::size_t root =
+      bytes[0x600] | bytes[0x601] << 8 | bytes[0x602] << 16 | bytes[0x603] << 24;
+  ASSERT_EQ(bytes.size(), root + 512);
+  Page expected = pageFrom({
+      {0x00,
+       {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD3, 0x01, 0xFF,
+        0x00}},
+      {0x10, {0x00, 0x00, 0x0F, 0x0F, 0x08, 0x04, 0x04, 0x02, 0x03, 0x50, 0x01, 0x15, 0x02, 0x31}},
+      {0x1F1, text("HARGERREELCABLE")},
+  });
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(root), bytes.end()),
+      std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
 
 }  // namespace

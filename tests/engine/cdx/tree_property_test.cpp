@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "cdx_test_support.h"
@@ -29,11 +30,13 @@ MemoryTable makeTable() {
 }
 
 void fill(MemoryTable& table, std::uint32_t recno, std::mt19937& random) {
-  static const char* prefixes[] = {"", "A", "SHARED-PREFIX-SHARED-", "SHARED-PREFIX-SHARED-X", "Z z"};
+  static const char* prefixes[] = {"", "A", "SHARED-PREFIX-SHARED-", "SHARED-PREFIX-SHARED-X",
+                                   "Z z"};
   std::string name = prefixes[random() % 5];
   if (random() % 4 != 0) name += std::to_string(random() % 400);  // many duplicates
   table.setText(recno, "NAME", name);
-  table.setText(recno, "GROUP", random() % 3 == 0 ? "" : std::string(1, static_cast<char>('A' + random() % 4)));
+  table.setText(recno, "GROUP",
+                random() % 3 == 0 ? "" : std::string(1, static_cast<char>('A' + random() % 4)));
   char date[9];
   std::snprintf(date, sizeof date, "%04lu%02lu%02lu", 1990 + random() % 40, 1 + random() % 12,
                 1 + random() % 28);
@@ -63,26 +66,32 @@ void expectNavigationMatches(CdxIndex& index, const MemoryTable& table, std::mt1
     TagOrder& tag = index.tag(info.name);
     std::vector<std::uint32_t> expected = model(tag, table);
     std::vector<std::uint32_t> forward;
-    for (auto r = tag.first(); r && forward.size() <= table.count(); r = tag.after(*r, table.view(*r))) {
+    for (auto r = tag.first(); r && forward.size() <= table.count();
+         r = tag.after(*r, table.view(*r))) {
       forward.push_back(*r);
     }
     ASSERT_EQ(forward, expected) << info.name;
     std::vector<std::uint32_t> backward;
-    for (auto r = tag.last(); r && backward.size() <= table.count(); r = tag.before(*r, table.view(*r))) {
+    for (auto r = tag.last(); r && backward.size() <= table.count();
+         r = tag.before(*r, table.view(*r))) {
       backward.push_back(*r);
     }
     std::reverse(backward.begin(), backward.end());
     ASSERT_EQ(backward, expected) << info.name;
     std::vector<std::string> keys;
     for (std::uint32_t r : expected) keys.push_back(*tag.keyOf(table.view(r)));
-    for (int probe = 0; probe < 50 && !expected.empty(); ++probe) {
+    // Leading parts of stored keys, and the same with the last byte raised (mostly found
+    // in no key, though keys follow on both sides of it).
+    for (int probe = 0; probe < 100 && !expected.empty(); ++probe) {
       const std::string& key = keys[random() % keys.size()];
       std::string prefix = key.substr(0, 1 + random() % key.size());
+      if (probe % 2 == 1) ++prefix.back();
       auto first = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) {
         return k.compare(0, prefix.size(), prefix) == 0;
       });
-      EXPECT_EQ(tag.seek(prefix), expected[static_cast<std::size_t>(first - keys.begin())])
-          << info.name;
+      std::optional<std::uint32_t> want;
+      if (first != keys.end()) want = expected[static_cast<std::size_t>(first - keys.begin())];
+      EXPECT_EQ(tag.seek(prefix), want) << info.name;
     }
     EXPECT_EQ(tag.seek(std::string(1, '\x7F')), std::nullopt);
   }
