@@ -20,6 +20,7 @@
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
+#include "forms/testing/widget_lookup.h"
 #include "shell/program_steps.h"
 #include "shell/startup.h"
 #include "shell/state/settings_file.h"
@@ -28,13 +29,6 @@ using namespace voltrell;
 using namespace voltrell::forms;
 
 namespace {
-
-template <class T>
-T* child(QWidget& window, const char* name) {
-  T* widget = window.findChild<T*>(QString::fromLatin1(name));
-  if (widget == nullptr) qFatal("no widget %s in %s", name, qPrintable(window.objectName()));
-  return widget;
-}
 
 // Clicks a button once the current event has been handled, as a user's click would come:
 // a window the click opens then runs its own event loop, in which the next step is driven.
@@ -89,7 +83,13 @@ class User {
       return;
     }
     if (seen_.isEmpty() || seen_.back() != top->objectName()) seen_ << top->objectName();
-    if (steps_.empty() || top->objectName() != steps_.front().window) return;
+    // A window that has just closed may still be running its last events: the one below is
+    // on top before the code that opened the closed window has gone on. A step waits until
+    // its window has been on top at two polls in a row.
+    const bool settled = top == lastTop_;
+    lastTop_ = top;
+    if (!settled || steps_.empty() || top->objectName() != steps_.front().window) return;
+    lastTop_ = nullptr;
     Step step = std::move(steps_.front());
     steps_.pop_front();
     step.action(*top);
@@ -97,6 +97,7 @@ class User {
 
   std::deque<Step> steps_;
   QStringList seen_;
+  QWidget* lastTop_ = nullptr;
   QTimer timer_;
 };
 

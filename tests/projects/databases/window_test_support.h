@@ -12,16 +12,12 @@
 
 #include "engine/table.h"
 #include "forms/end_of_program.h"
+#include "forms/testing/widget_lookup.h"
 #include "shell/state/run_state.h"
 
 namespace voltrell::projects::testing {
 
-template <class T>
-T* child(QWidget& window, const char* name) {
-  T* widget = window.findChild<T*>(QString::fromLatin1(name));
-  if (widget == nullptr) qFatal("no widget %s in %s", name, qPrintable(window.objectName()));
-  return widget;
-}
+using forms::child;
 
 // A workstation folder set as VOLTRELL_HOME, and the run state of a new run on it: document
 // location <home>/WorkStation/, base folder <home>/VoltrellData/.

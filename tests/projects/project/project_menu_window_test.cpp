@@ -14,12 +14,14 @@
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
+#include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
 #include "project_test_support.h"
 #include "projects/project/project_windows.h"
 #include "shell/state/run_state.h"
 
 using namespace voltrell;
+using forms::child;
 using forms::Message;
 using forms::MessageAnswer;
 using forms::MessageButtons;
@@ -28,13 +30,6 @@ using projects::ProjectMenuWindow;
 using projects::projectWindows;
 
 namespace {
-
-template <class T>
-T* child(QWidget& window, const char* name) {
-  T* widget = window.findChild<T*>(QString::fromLatin1(name));
-  if (widget == nullptr) qFatal("no widget %s", name);
-  return widget;
-}
 
 const QString kNewStatus = QStringLiteral(
     "Complete Database No. & Title - Then Click on 'Save Database Details' to Save.");

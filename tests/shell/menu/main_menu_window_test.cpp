@@ -21,12 +21,14 @@
 #include "forms/failure.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
+#include "forms/testing/widget_lookup.h"
 #include "projects/project/project_test_support.h"
 #include "projects/project/project_windows.h"
 #include "shell/menu/menu_windows.h"
 #include "shell/state/run_state.h"
 
 using namespace voltrell;
+using forms::child;
 using forms::Message;
 using forms::MessageAnswer;
 using forms::MessageButtons;
@@ -35,13 +37,6 @@ using shell::MainMenuWindow;
 using shell::menuWindows;
 
 namespace {
-
-template <class T>
-T* child(QWidget& window, const char* name) {
-  T* widget = window.findChild<T*>(QString::fromLatin1(name));
-  if (widget == nullptr) qFatal("no widget %s", name);
-  return widget;
-}
 
 QString padded(const char* text, int width) {
   return QString::fromLatin1(text).leftJustified(width, QLatin1Char(' '));
