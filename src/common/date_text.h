@@ -3,10 +3,9 @@
 // four-digit years, the empty date shown blank. Two-digit years roll over at 60: 60-99 are
 // 1960-1999, 00-59 are 2000-2059. The order in force is run-wide and starts British.
 
-#include <optional>
-
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 #include "engine/date.h"
 

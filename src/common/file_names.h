@@ -4,11 +4,10 @@
 // Wildcards are "*" (any run of characters) and "?" (one character); a pattern ending in
 // "." also matches names without an extension ("*." matches "SITE1").
 
-#include <optional>
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 namespace voltrell::common {
 

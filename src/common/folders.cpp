@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 
 #include "common/path_helpers.h"
 
@@ -35,9 +34,7 @@ QString workstationFolder() {
   return withClosingSeparator(data + QStringLiteral("/Voltrell"));
 }
 
-bool workstationFolderFromEnvironment() {
-  return !qEnvironmentVariableIsEmpty("VOLTRELL_HOME");
-}
+bool workstationFolderFromEnvironment() { return !qEnvironmentVariableIsEmpty("VOLTRELL_HOME"); }
 
 QString documentsFolder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

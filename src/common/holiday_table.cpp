@@ -8,8 +8,7 @@ namespace {
 
 // Puts a table back at the order and record it had; a cursor that stood past the end goes
 // past the end again.
-void restoreCursor(engine::Table& table, const std::string& order, std::uint32_t recno,
-                   bool eof) {
+void restoreCursor(engine::Table& table, const std::string& order, std::uint32_t recno, bool eof) {
   table.setOrder(order);
   if (!eof) {
     table.go(recno);

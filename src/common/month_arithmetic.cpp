@@ -9,7 +9,7 @@ namespace voltrell::common {
 
 namespace {
 
-constexpr int kMonday = 2;  // Date::dayOfWeek: 1 = Sunday
+constexpr int kMonday = 2;                                // Date::dayOfWeek: 1 = Sunday
 constexpr double kAverageMonthDays = 30.416666666666668;  // 365 / 12
 
 // Moves to the month reached `stepDays` after the first of the date's month and keeps the

@@ -5,10 +5,9 @@
 namespace voltrell::common {
 
 QStringView dayAbbreviation(engine::Date date) {
-  static const QString kNames[] = {QStringLiteral("SUN"), QStringLiteral("MON"),
-                                   QStringLiteral("TUE"), QStringLiteral("WED"),
-                                   QStringLiteral("THU"), QStringLiteral("FRI"),
-                                   QStringLiteral("SAT")};
+  static const QString kNames[] = {
+      QStringLiteral("SUN"), QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"),
+      QStringLiteral("THU"), QStringLiteral("FRI"), QStringLiteral("SAT")};
   return kNames[date.dayOfWeek() - 1];
 }
 

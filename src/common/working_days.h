@@ -4,9 +4,8 @@
 // English day names, such as "SAT,SUN,"; holidays are asked of a HolidayTest
 // (holiday_table.h gives the one over the POPHOL table).
 
-#include <functional>
-
 #include <QStringView>
+#include <functional>
 
 #include "engine/date.h"
 

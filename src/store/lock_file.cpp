@@ -1,10 +1,10 @@
 #include "store/lock_file.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <filesystem>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "common/file_names.h"
 #include "engine/error.h"

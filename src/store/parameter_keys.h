@@ -20,8 +20,8 @@ struct ParameterKey {
 };
 inline constexpr ParameterKey kStructureVersion{"0", "-1"};  // DESCRIP: "1.00", "1.01"
 inline constexpr ParameterKey kNonWorkingDays{"0", "-2"};    // DESCRIP: "SUN,SAT," or "NONE"
-inline constexpr ParameterKey kBackup{"0", "BK"};  // FLAG: reminder on; DESCRIP: last backup date
-inline constexpr ParameterKey kAutoIds{"0", "AI"};     // FLAG: asset numbers right-aligned
+inline constexpr ParameterKey kBackup{"0", "BK"};   // FLAG: reminder on; DESCRIP: last backup date
+inline constexpr ParameterKey kAutoIds{"0", "AI"};  // FLAG: asset numbers right-aligned
 inline constexpr ParameterKey kDateOrder{"0", "DT"};   // DESCRIP: "UK" or "US"
 inline constexpr ParameterKey kAssetLabel{"L", "01"};  // DESCRIP: the word for an appliance
 

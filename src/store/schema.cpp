@@ -25,20 +25,19 @@ TagSpec tag(const char* name, const char* expression) {
 
 std::vector<FieldSpec> popEventFields() {
   using namespace fields;
-  return {chr(ASSETNO, 10),    date(EDATE),         chr(REFNO, 10),     chr(VISUALTEST, 30),
-          chr(EARTHBOND, 30),  chr(CONTINUITY, 30), chr(INSULATION, 30), chr(OPERATION, 30),
-          chr(OTHER, 30),      chr(WORKER, 30),     numeric(PERIOD, 5, 0), date(RENEW),
-          memo(COMMENTS),      logical(FLAG)};
+  return {chr(ASSETNO, 10),   date(EDATE),         chr(REFNO, 10),        chr(VISUALTEST, 30),
+          chr(EARTHBOND, 30), chr(CONTINUITY, 30), chr(INSULATION, 30),   chr(OPERATION, 30),
+          chr(OTHER, 30),     chr(WORKER, 30),     numeric(PERIOD, 5, 0), date(RENEW),
+          memo(COMMENTS),     logical(FLAG)};
 }
 
 }  // namespace
 
 const TableDef& popPj() {
   using namespace fields;
-  static const TableDef def{
-      POPPJ,
-      {chr(PROJECTNO, 10), chr(PROJTITLE, 80), general(LOGO), logical(FLAG)},
-      {tag(POPPJ, PROJECTNO)}};
+  static const TableDef def{POPPJ,
+                            {chr(PROJECTNO, 10), chr(PROJTITLE, 80), general(LOGO), logical(FLAG)},
+                            {tag(POPPJ, PROJECTNO)}};
   return def;
 }
 
@@ -91,11 +90,10 @@ const TableDef& popEvent() {
 
 const TableDef& popAtt() {
   using namespace fields;
-  static const TableDef def{
-      POPATT,
-      {chr(ASSETNO, 10), date(EDATE), chr(ATTFILE, 100), chr(ATTEXT, 3), logical(ACCEPTABLE),
-       logical(FLAG)},
-      {tag(POPATT1, "ASSETNO+DTOS(EDATE)+ATTFILE+ATTEXT")}};
+  static const TableDef def{POPATT,
+                            {chr(ASSETNO, 10), date(EDATE), chr(ATTFILE, 100), chr(ATTEXT, 3),
+                             logical(ACCEPTABLE), logical(FLAG)},
+                            {tag(POPATT1, "ASSETNO+DTOS(EDATE)+ATTFILE+ATTEXT")}};
   return def;
 }
 
@@ -111,9 +109,7 @@ const std::vector<const TableDef*>& createdTables() {
 }
 
 const TableDef& tmpEvent() {
-  static const TableDef def{TMPEVENT,
-                            popEventFields(),
-                            {[] {
+  static const TableDef def{TMPEVENT, popEventFields(), {[] {
                               TagSpec spec = tag(TMPEVENT, "ASSETNO+DTOS(EDATE)");
                               spec.descending = true;
                               return spec;

@@ -150,8 +150,8 @@ UpgradeOutcome upgradeStructure(const QString& folder, std::string_view version,
   }
   progress.append(QStringLiteral("Update Completed"));
   container.reset();
-  common::deleteMatching(folder, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"),
-                                  QStringLiteral("*.ZIP")});
+  common::deleteMatching(
+      folder, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"), QStringLiteral("*.ZIP")});
   return UpgradeOutcome::Done;
 }
 

@@ -74,8 +74,8 @@ TEST_P(DateTextRejects, GivesNothing) {
 INSTANTIATE_TEST_SUITE_P(NotDates, DateTextRejects,
                          ::testing::Values("31/02/2024", "29/02/2023", "13/13/2024", "00/01/2024",
                                            "01/00/2024", "05/03", "05/03/2024/1", "5//2024",
-                                           "aa/03/2024", "05/03/20245", "005/03/2024",
-                                           "05/03/0000", "+5/03/2024", "05 03 2024"));
+                                           "aa/03/2024", "05/03/20245", "005/03/2024", "05/03/0000",
+                                           "+5/03/2024", "05 03 2024"));
 
 TEST(DateText, MonthOrderDoesNotChangeTheMonthArithmetic) {
   setDateOrderInForce(DateOrder::American);

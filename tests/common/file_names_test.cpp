@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/test_support.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "common/test_support.h"
 
 namespace voltrell::common {
 namespace {
@@ -21,30 +21,24 @@ class Wildcard : public ::testing::TestWithParam<WildcardCase> {};
 
 TEST_P(Wildcard, MatchesWithoutCase) {
   const WildcardCase c = GetParam();
-  EXPECT_EQ(matchesWildcard(QString::fromLatin1(c.pattern), QString::fromLatin1(c.name)),
-            c.matches)
+  EXPECT_EQ(matchesWildcard(QString::fromLatin1(c.pattern), QString::fromLatin1(c.name)), c.matches)
       << c.pattern << " / " << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, Wildcard,
-    ::testing::Values(WildcardCase{"*.TB*", "POPASSET.TBK", true},
-                      WildcardCase{"*.TB*", "popasset.tbk", true},
-                      WildcardCase{"*.TB*", "POPASSET.DBF", false},
-                      WildcardCase{"*.BAK", "POPEVENT.BAK", true},
-                      WildcardCase{"*.BAK", "POPEVENT.BAKX", false},
-                      WildcardCase{"*.ZIP", "123(Voltrell).zip", true},
-                      WildcardCase{"*.DB*", "Voltrell.DBC", true},
-                      WildcardCase{"*.DB*", "POPPJ.DBF", true},
-                      WildcardCase{"*.DB*", "DBNOTES.TXT", false},
-                      WildcardCase{"ZAPZIP.EXE", "zapzip.exe", true},
-                      WildcardCase{"POP?.DBF", "POPX.DBF", true},
-                      WildcardCase{"POP?.DBF", "POP.DBF", false},
-                      WildcardCase{"*", "anything", true}, WildcardCase{"*", "", true},
-                      WildcardCase{"a*b*c", "aXXbYYc", true},
-                      WildcardCase{"a*b*c", "aXXcYYb", false},
-                      WildcardCase{"*.", "SITE1", true}, WildcardCase{"*.", "SITE1.DBF", false},
-                      WildcardCase{"SITE1.", "site1", true}, WildcardCase{"", "x", false}));
+    ::testing::Values(
+        WildcardCase{"*.TB*", "POPASSET.TBK", true}, WildcardCase{"*.TB*", "popasset.tbk", true},
+        WildcardCase{"*.TB*", "POPASSET.DBF", false}, WildcardCase{"*.BAK", "POPEVENT.BAK", true},
+        WildcardCase{"*.BAK", "POPEVENT.BAKX", false},
+        WildcardCase{"*.ZIP", "123(Voltrell).zip", true},
+        WildcardCase{"*.DB*", "Voltrell.DBC", true}, WildcardCase{"*.DB*", "POPPJ.DBF", true},
+        WildcardCase{"*.DB*", "DBNOTES.TXT", false}, WildcardCase{"ZAPZIP.EXE", "zapzip.exe", true},
+        WildcardCase{"POP?.DBF", "POPX.DBF", true}, WildcardCase{"POP?.DBF", "POP.DBF", false},
+        WildcardCase{"*", "anything", true}, WildcardCase{"*", "", true},
+        WildcardCase{"a*b*c", "aXXbYYc", true}, WildcardCase{"a*b*c", "aXXcYYb", false},
+        WildcardCase{"*.", "SITE1", true}, WildcardCase{"*.", "SITE1.DBF", false},
+        WildcardCase{"SITE1.", "site1", true}, WildcardCase{"", "x", false}));
 
 class FolderFixture : public ::testing::Test {
  protected:
@@ -97,8 +91,8 @@ TEST_F(DeleteMatching, DeletesMatchingFilesOnlyAndNeverFollowsLinks) {
   QFile(target).open(QIODevice::WriteOnly);
   ASSERT_TRUE(QDir(outside.path()).mkdir(QStringLiteral("OLD.TBK")));
 
-  for (const char* name : {"POPASSET.TBK", "popevent.bak", "1(Voltrell).ZIP", "POPASSET.DBF",
-                           "NOTES.TXT"}) {
+  for (const char* name :
+       {"POPASSET.TBK", "popevent.bak", "1(Voltrell).ZIP", "POPASSET.DBF", "NOTES.TXT"}) {
     touch(QString::fromLatin1(name));
   }
   ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("ARCHIVE.ZIP")));
@@ -112,8 +106,8 @@ TEST_F(DeleteMatching, DeletesMatchingFilesOnlyAndNeverFollowsLinks) {
       folder(), {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"), QStringLiteral("*.ZIP")});
 
   EXPECT_TRUE(failed.isEmpty()) << failed.join(u',').toStdString();
-  for (const char* gone : {"POPASSET.TBK", "popevent.bak", "1(Voltrell).ZIP", "LINK.BAK",
-                           "DANGLING.BAK"}) {
+  for (const char* gone :
+       {"POPASSET.TBK", "popevent.bak", "1(Voltrell).ZIP", "LINK.BAK", "DANGLING.BAK"}) {
     EXPECT_FALSE(exists(QString::fromLatin1(gone))) << gone;
   }
   for (const char* kept : {"POPASSET.DBF", "NOTES.TXT", "ARCHIVE.ZIP"}) {
@@ -121,7 +115,8 @@ TEST_F(DeleteMatching, DeletesMatchingFilesOnlyAndNeverFollowsLinks) {
   }
   EXPECT_TRUE(QFileInfo::exists(target)) << "the target of a link is untouched";
   EXPECT_TRUE(QFileInfo(outside.filePath(QStringLiteral("OLD.TBK"))).isDir());
-  EXPECT_TRUE(exists(QStringLiteral("FOLDERLINK.TBK"))) << "a link to a folder is left alone like a folder";
+  EXPECT_TRUE(exists(QStringLiteral("FOLDERLINK.TBK")))
+      << "a link to a folder is left alone like a folder";
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "common/folders.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +78,8 @@ TEST_F(PrivateFolder, AnExistingOpenFolderIsNarrowed) {
 
 TEST_F(PrivateFolder, RefusesALinkAFileAndAMissingParent) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("real")));
-  ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("real")), dir_.filePath(QStringLiteral("link"))));
+  ASSERT_TRUE(
+      QFile::link(dir_.filePath(QStringLiteral("real")), dir_.filePath(QStringLiteral("link"))));
   QFile(dir_.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
 
   EXPECT_TRUE(ensurePrivateFolder(path("link")).contains(QStringLiteral("symbolic link")));

@@ -27,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("It%/L%s%/C%%/N%%/Q%ok%/Q%%/C%%/N%")},
         EncodeCase{QStringLiteral("abc"), QStringLiteral("abc%/C%%/N%")},
         EncodeCase{QStringLiteral("abc\r\n\r\n\r\n   "), QStringLiteral("abc%/C%%/N%")},
-        EncodeCase{QStringLiteral("\r\n  \r\nx  "), QStringLiteral("%/C%%/N%  %/C%%/N%x  %/C%%/N%")},
+        EncodeCase{QStringLiteral("\r\n  \r\nx  "),
+                   QStringLiteral("%/C%%/N%  %/C%%/N%x  %/C%%/N%")},
         EncodeCase{QStringLiteral("a\nb\rc"), QStringLiteral("a%/C%%/N%b%/C%%/N%c%/C%%/N%")},
         EncodeCase{QString(), QString()}, EncodeCase{QStringLiteral("     "), QString()},
         EncodeCase{QStringLiteral("\r\n\r\n"), QString()}));

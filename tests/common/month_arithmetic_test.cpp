@@ -26,20 +26,20 @@ TEST_P(AddMonths, GivesTheDueDate) {
       << c.from.dtos() << " + " << c.months << " gave " << ADDMONTHS(c.from, c.months).dtos();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CalendarMonths, AddMonths,
-    ::testing::Values(AddMonthsCase{ymd(2024, 3, 15), 0, ymd(2024, 3, 15)},
-                      AddMonthsCase{ymd(2024, 1, 15), 12, ymd(2025, 1, 15)},
-                      AddMonthsCase{ymd(2024, 2, 29), 12, ymd(2025, 3, 1)},
-                      AddMonthsCase{ymd(2024, 2, 29), 24, ymd(2026, 3, 1)},
-                      AddMonthsCase{ymd(2023, 12, 31), 36, ymd(2026, 12, 31)},
-                      AddMonthsCase{ymd(2023, 8, 31), 6, ymd(2024, 3, 2)},
-                      AddMonthsCase{ymd(2024, 8, 31), 6, ymd(2025, 3, 3)},
-                      AddMonthsCase{ymd(2024, 3, 31), 6, ymd(2024, 10, 1)},
-                      AddMonthsCase{ymd(2024, 11, 30), 3, ymd(2025, 3, 2)},
-                      AddMonthsCase{ymd(2024, 12, 31), 3, ymd(2025, 3, 31)},
-                      AddMonthsCase{ymd(2024, 3, 31), 3, ymd(2024, 7, 1)},
-                      AddMonthsCase{Date(), 12, Date()}, AddMonthsCase{Date(), 7, Date()}));
+INSTANTIATE_TEST_SUITE_P(CalendarMonths, AddMonths,
+                         ::testing::Values(AddMonthsCase{ymd(2024, 3, 15), 0, ymd(2024, 3, 15)},
+                                           AddMonthsCase{ymd(2024, 1, 15), 12, ymd(2025, 1, 15)},
+                                           AddMonthsCase{ymd(2024, 2, 29), 12, ymd(2025, 3, 1)},
+                                           AddMonthsCase{ymd(2024, 2, 29), 24, ymd(2026, 3, 1)},
+                                           AddMonthsCase{ymd(2023, 12, 31), 36, ymd(2026, 12, 31)},
+                                           AddMonthsCase{ymd(2023, 8, 31), 6, ymd(2024, 3, 2)},
+                                           AddMonthsCase{ymd(2024, 8, 31), 6, ymd(2025, 3, 3)},
+                                           AddMonthsCase{ymd(2024, 3, 31), 6, ymd(2024, 10, 1)},
+                                           AddMonthsCase{ymd(2024, 11, 30), 3, ymd(2025, 3, 2)},
+                                           AddMonthsCase{ymd(2024, 12, 31), 3, ymd(2025, 3, 31)},
+                                           AddMonthsCase{ymd(2024, 3, 31), 3, ymd(2024, 7, 1)},
+                                           AddMonthsCase{Date(), 12, Date()},
+                                           AddMonthsCase{Date(), 7, Date()}));
 
 // Average months of 365/12 days, the fraction rounded to the nearest day (half up).
 INSTANTIATE_TEST_SUITE_P(

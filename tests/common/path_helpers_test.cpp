@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/test_support.h"
-
 #include <QDir>
 #include <QTemporaryDir>
+
+#include "common/test_support.h"
 
 namespace voltrell::common {
 namespace {
@@ -30,9 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"/srv/zip/PROG.EXE", "/srv/zip/", "/srv/zip/"},
                       PathCase{"PROG.EXE", "", ""},
                       PathCase{"/srv/regs/site1/", "/srv/regs/site1/", "/srv/regs/"},
-                      PathCase{"/srv/", "/srv/", "/"}, PathCase{"/", "/", ""},
-                      PathCase{"", "", ""}, PathCase{"D:", "D:", ""},
-                      PathCase{"C:/", "C:/", "C:"}, PathCase{"D:PROG.EXE", "D:", "D:"},
+                      PathCase{"/srv/", "/srv/", "/"}, PathCase{"/", "/", ""}, PathCase{"", "", ""},
+                      PathCase{"D:", "D:", ""}, PathCase{"C:/", "C:/", "C:"},
+                      PathCase{"D:PROG.EXE", "D:", "D:"},
                       PathCase{"D:/REGS/SITE1/", "D:/REGS/SITE1/", "D:/REGS/"}));
 
 TEST(VolumeName, IsTheDrivePartOrTheRootFolder) {

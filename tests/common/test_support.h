@@ -1,12 +1,11 @@
 #pragma once
 // Small helpers for the tests of the common procedures and the shell state.
 
-#include <optional>
-#include <ostream>
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <ostream>
 
 #include "engine/date.h"
 

@@ -23,23 +23,24 @@ TEST_P(WorksOut, MatchesUnderTheOption) {
       << c.option << " '" << c.target << "' in '" << c.value << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, WorksOut,
-    ::testing::Values(WorksOutCase{kStarts, "", "anything", true},
-                      WorksOutCase{kEnds, "", "", true}, WorksOutCase{kContains, "", "x", true},
-                      WorksOutCase{kStarts, "FU", "FUSE BLOWN", true},
-                      WorksOutCase{kStarts, "FU", "BLOWN FUSE", false},
-                      WorksOutCase{kStarts, "fu", "Fuse", true},
-                      WorksOutCase{kStarts, "FU", " FUSE", false},
-                      WorksOutCase{kStarts, "FUSES", "FUSE", false},
-                      WorksOutCase{kEnds, "FUSE", "BLOWN FUSE      ", true},
-                      WorksOutCase{kEnds, "fuse", "Blown Fuse", true},
-                      WorksOutCase{kEnds, "FUSE", "FUSE BLOWN", false},
-                      WorksOutCase{kEnds, "A FUSE", "FUSE  ", false},
-                      WorksOutCase{kContains, "use", "FUSE", true},
-                      WorksOutCase{kContains, "OWN F", "BLOWN FUSE", true},
-                      WorksOutCase{kContains, "CABLE", "BLOWN FUSE", false},
-                      WorksOutCase{0, "use", "FUSE", true}, WorksOutCase{7, "X", "FUSE", false}));
+INSTANTIATE_TEST_SUITE_P(Examples, WorksOut,
+                         ::testing::Values(WorksOutCase{kStarts, "", "anything", true},
+                                           WorksOutCase{kEnds, "", "", true},
+                                           WorksOutCase{kContains, "", "x", true},
+                                           WorksOutCase{kStarts, "FU", "FUSE BLOWN", true},
+                                           WorksOutCase{kStarts, "FU", "BLOWN FUSE", false},
+                                           WorksOutCase{kStarts, "fu", "Fuse", true},
+                                           WorksOutCase{kStarts, "FU", " FUSE", false},
+                                           WorksOutCase{kStarts, "FUSES", "FUSE", false},
+                                           WorksOutCase{kEnds, "FUSE", "BLOWN FUSE      ", true},
+                                           WorksOutCase{kEnds, "fuse", "Blown Fuse", true},
+                                           WorksOutCase{kEnds, "FUSE", "FUSE BLOWN", false},
+                                           WorksOutCase{kEnds, "A FUSE", "FUSE  ", false},
+                                           WorksOutCase{kContains, "use", "FUSE", true},
+                                           WorksOutCase{kContains, "OWN F", "BLOWN FUSE", true},
+                                           WorksOutCase{kContains, "CABLE", "BLOWN FUSE", false},
+                                           WorksOutCase{0, "use", "FUSE", true},
+                                           WorksOutCase{7, "X", "FUSE", false}));
 
 struct DosFileCase {
   const char* text;
@@ -55,15 +56,13 @@ TEST_P(DosFile, ReplacesCharactersUnfitForAFolderName) {
             QString::fromLatin1(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, DosFile,
-                         ::testing::Values(DosFileCase{"Site 1.A", '_', "Site_1_A"},
-                                           DosFileCase{"..", '_', "  "},
-                                           DosFileCase{"a,b\\c/d|e>f<g", '_', "a_b_c_d_e_f_g"},
-                                           DosFileCase{"Site 1", '-', "Site-1"},
-                                           DosFileCase{" / ", '-', "   "},
-                                           DosFileCase{"__", '_', "  "},
-                                           DosFileCase{"Site1", '_', "Site1"},
-                                           DosFileCase{"", '_', ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, DosFile,
+    ::testing::Values(DosFileCase{"Site 1.A", '_', "Site_1_A"}, DosFileCase{"..", '_', "  "},
+                      DosFileCase{"a,b\\c/d|e>f<g", '_', "a_b_c_d_e_f_g"},
+                      DosFileCase{"Site 1", '-', "Site-1"}, DosFileCase{" / ", '-', "   "},
+                      DosFileCase{"__", '_', "  "}, DosFileCase{"Site1", '_', "Site1"},
+                      DosFileCase{"", '_', ""}));
 
 TEST(DosFile, ReplacesWithAnUnderscoreWhenNoCharacterIsGiven) {
   EXPECT_EQ(DOS_FILE(u"a b"), QStringLiteral("a_b"));

@@ -14,8 +14,7 @@ using testing::padded;
 class ParameterKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    poppm_ = Table::create(nativePath(folder_.file(QStringLiteral("POPPM.DBF"))),
-                           popPm().fields);
+    poppm_ = Table::create(nativePath(folder_.file(QStringLiteral("POPPM.DBF"))), popPm().fields);
     poppm_->createTag(popPm().tags.front());
     add("0", "-1", "1.01", false);
     add("0", "BK", "03/04/2024", true);

@@ -38,20 +38,20 @@ TEST_P(SchemaTables, CreateWithTheirRecordLayoutAndTagKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     DataFolder, SchemaTables,
-    ::testing::Values(
-        SchemaCase{&popPj(), 1 + 10 + 80 + 4 + 1, {{"POPPJ", 10}}},
-        SchemaCase{&popPm(), 1 + 1 + 2 + 2 + 30 + 1 + 4 + 1, {{"POPPM", 3}}},
-        SchemaCase{&popAssetAsCreated(),
-                   1 + 10 + 30 * 4 + 8 + 8 + 30 * 3 + 4 + 1,
-                   {{"POPASS1", 10}, {"POPASS2", 60}, {"POPASS3", 60}}},
-        SchemaCase{&popAsset(),
-                   1 + 10 + 30 * 4 + 8 + 8 + 30 * 3 + 4 + 1 + 10,
-                   {{"POPASS1", 10}, {"POPASS2", 60}, {"POPASS3", 60}, {"POPASS4", 20}}},
-        SchemaCase{&popEvent(),
-                   1 + 10 + 8 + 10 + 30 * 7 + 5 + 8 + 4 + 1,
-                   {{"POPEVNT1", 18}, {"POPEVNT2", 20}}},
-        SchemaCase{&popAtt(), 1 + 10 + 8 + 100 + 3 + 1 + 1, {{"POPATT1", 121}}},
-        SchemaCase{&popHol(), 1 + 8, {{"POPHOL", 8}}}));
+    ::testing::Values(SchemaCase{&popPj(), 1 + 10 + 80 + 4 + 1, {{"POPPJ", 10}}},
+                      SchemaCase{&popPm(), 1 + 1 + 2 + 2 + 30 + 1 + 4 + 1, {{"POPPM", 3}}},
+                      SchemaCase{&popAssetAsCreated(),
+                                 1 + 10 + 30 * 4 + 8 + 8 + 30 * 3 + 4 + 1,
+                                 {{"POPASS1", 10}, {"POPASS2", 60}, {"POPASS3", 60}}},
+                      SchemaCase{
+                          &popAsset(),
+                          1 + 10 + 30 * 4 + 8 + 8 + 30 * 3 + 4 + 1 + 10,
+                          {{"POPASS1", 10}, {"POPASS2", 60}, {"POPASS3", 60}, {"POPASS4", 20}}},
+                      SchemaCase{&popEvent(),
+                                 1 + 10 + 8 + 10 + 30 * 7 + 5 + 8 + 4 + 1,
+                                 {{"POPEVNT1", 18}, {"POPEVNT2", 20}}},
+                      SchemaCase{&popAtt(), 1 + 10 + 8 + 100 + 3 + 1 + 1, {{"POPATT1", 121}}},
+                      SchemaCase{&popHol(), 1 + 8, {{"POPHOL", 8}}}));
 
 TEST(Schema, TheFiveCreatedTablesComeInCreationOrderWithoutRefno) {
   std::vector<std::string> names;

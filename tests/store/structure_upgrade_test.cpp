@@ -92,7 +92,8 @@ TEST_F(StructureUpgrade, AFreshDatabaseGetsReferenceNumbersAndVersion101) {
   addAsset("         1");
   ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
 
-  EXPECT_EQ(progress_.statusText, QStringLiteral("Updating Database Structure from 1.00 to 1.01      "));
+  EXPECT_EQ(progress_.statusText,
+            QStringLiteral("Updating Database Structure from 1.00 to 1.01      "));
   EXPECT_EQ(progress_.area, QStringLiteral("Updating structure 1.01\rUpdate Completed"));
   EXPECT_EQ(readStoredVersion(data_.path()), "1.01");
   EXPECT_FALSE(checkNeeded());
@@ -136,7 +137,8 @@ TEST_F(StructureUpgrade, AMissingVersionRecordIsTreatedAs100) {
   EXPECT_TRUE(checkNeeded());
   EXPECT_EQ(readStoredVersion(data_.path()), "");
   ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
-  EXPECT_EQ(progress_.statusText, QStringLiteral("Updating Database Structure from  to 1.01      "));
+  EXPECT_EQ(progress_.statusText,
+            QStringLiteral("Updating Database Structure from  to 1.01      "));
   EXPECT_EQ(readStoredVersion(data_.path()), "1.01");
   EXPECT_TRUE(data_.open(QStringLiteral("POPASSET.DBF"))->hasField(fields::REFNO));
 }
@@ -160,9 +162,12 @@ TEST(StructureVersion, OnlyANumberGreaterThanTheProgramsIsNewer) {
 }
 
 TEST_F(StructureUpgrade, A101DatabaseNeedsNoCheckAndOtherTextsDo) {
-  for (const auto& [stored, needed] : std::vector<std::pair<const char*, bool>>{
-           {"1.01", false}, {"1.01      x", false}, {"1.00", true}, {"1.010", true},
-           {"1.02", true}}) {
+  for (const auto& [stored, needed] :
+       std::vector<std::pair<const char*, bool>>{{"1.01", false},
+                                                 {"1.01      x", false},
+                                                 {"1.00", true},
+                                                 {"1.010", true},
+                                                 {"1.02", true}}) {
     setStoredVersion(stored);
     EXPECT_EQ(checkNeeded(), needed) << stored;
   }

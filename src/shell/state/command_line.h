@@ -3,10 +3,9 @@
 // start counts. "-P<folder>" names the document location, "-I<days>" fixes the non-working
 // days ("-IUKSTD" for Saturday and Sunday); the switch letter may be in either case.
 
-#include <optional>
-
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "shell/state/run_state.h"
 

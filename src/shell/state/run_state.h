@@ -16,7 +16,7 @@ namespace voltrell::shell {
 // The folders outside the data folders that the start values derive from, each with a
 // closing separator; fromEnvironment() asks the platform for them.
 struct StartFolders {
-  QString workstation;  // the program folder `whereami`
+  QString workstation;                      // the program folder `whereami`
   bool workstationFromEnvironment = false;  // chosen by $VOLTRELL_HOME
   QString documents;
   QString home;

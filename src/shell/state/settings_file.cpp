@@ -20,15 +20,13 @@ QString fromFileBytes(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8(bytes);
   if (!utf8.hasError()) return text;
-  return QString::fromStdString(engine::toUtf8(
-      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-      engine::CodePage::Windows1252));
+  return QString::fromStdString(
+      engine::toUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                     engine::CodePage::Windows1252));
 }
 
 // A value with a line break in it would shift every later line of the file.
-QString asOneLine(QString value) {
-  return value.replace(u'\r', u' ').replace(u'\n', u' ');
-}
+QString asOneLine(QString value) { return value.replace(u'\r', u' ').replace(u'\n', u' '); }
 
 // Line 4: a stored name stays when an installed printer's name begins with it (an empty
 // name always stays); otherwise the default printer; with no printer at all, no name.
@@ -50,9 +48,15 @@ QString checkedPrinter(const QString& stored, const QStringList& installed) {
 }  // namespace
 
 QByteArray settingsFileBytes(const RunState& state) {
-  const QStringList values = {QStringLiteral("MULTIPLE"), state.export_path, state.import_path,
-                              state.printername,          state.graph_path,  state.datalocation,
-                              state.base_path,            state.zippath,     state.zipexe,
+  const QStringList values = {QStringLiteral("MULTIPLE"),
+                              state.export_path,
+                              state.import_path,
+                              state.printername,
+                              state.graph_path,
+                              state.datalocation,
+                              state.base_path,
+                              state.zippath,
+                              state.zipexe,
                               state.lastproject};
   QStringList lines;
   for (const QString& value : values) lines.append(asOneLine(value));
@@ -91,8 +95,8 @@ bool READ_INIFILE(RunState& state, const InstalledPrinters& installedPrinters,
                         ? state.whereami + QStringLiteral("QuenbyDATA") + common::pathSeparator()
                         : lines[6];
   state.zippath = lines[7];
-  state.zipexe = lines[8].startsWith(QStringLiteral("PKZIP25.EXE")) ? QStringLiteral("ZAPZIP.EXE")
-                                                                      : lines[8];
+  state.zipexe =
+      lines[8].startsWith(QStringLiteral("PKZIP25.EXE")) ? QStringLiteral("ZAPZIP.EXE") : lines[8];
   state.lastproject = lines[9];
   return true;
 }

@@ -4,11 +4,10 @@
 // replacing the file whole (a new file beside it, flushed, renamed into place); read as
 // UTF-8, or as Windows 1252 when it is not valid UTF-8 (a file an older program wrote).
 
-#include <functional>
-#include <optional>
-
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 #include "shell/state/run_state.h"
 

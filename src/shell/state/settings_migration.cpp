@@ -12,10 +12,10 @@ namespace voltrell::shell {
 namespace {
 
 [[noreturn]] void throwMoveFailure(const QString& from, const QString& to, const QString& why) {
-  throw engine::EngineError(engine::ErrorKind::Io, engine::ErrorNumber::WriteFailed,
-                            "Cannot move the settings file " + from.toStdString() + " to " +
-                                to.toStdString(),
-                            why.toStdString());
+  throw engine::EngineError(
+      engine::ErrorKind::Io, engine::ErrorNumber::WriteFailed,
+      "Cannot move the settings file " + from.toStdString() + " to " + to.toStdString(),
+      why.toStdString());
 }
 
 }  // namespace

@@ -28,29 +28,31 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, CommandLineWords,
     ::testing::Values(
         CommandLineCase{{QStringLiteral("-P/srv/Shared"), QStringLiteral("Data/Registers")},
-                        QStringLiteral("/srv/Shared Data/Registers/"), std::nullopt},
-        CommandLineCase{{QStringLiteral("-P'/srv/Regs'")}, QStringLiteral("/srv/Regs/"),
+                        QStringLiteral("/srv/Shared Data/Registers/"),
                         std::nullopt},
-        CommandLineCase{{QStringLiteral("-p/srv/regs/")}, QStringLiteral("/srv/regs/"),
-                        std::nullopt},
+        CommandLineCase{
+            {QStringLiteral("-P'/srv/Regs'")}, QStringLiteral("/srv/Regs/"), std::nullopt},
+        CommandLineCase{
+            {QStringLiteral("-p/srv/regs/")}, QStringLiteral("/srv/regs/"), std::nullopt},
         CommandLineCase{{QStringLiteral("-P")}, QStringLiteral("/"), std::nullopt},
         CommandLineCase{{QStringLiteral("-P''")}, QStringLiteral("/"), std::nullopt},
         CommandLineCase{{QStringLiteral("-P"), QStringLiteral("/srv/regs")},
-                        QStringLiteral("/srv/regs/"), std::nullopt},
+                        QStringLiteral("/srv/regs/"),
+                        std::nullopt},
         CommandLineCase{{QStringLiteral("-P'/srv/My"), QStringLiteral("Regs'")},
-                        QStringLiteral("/srv/My Regs/"), std::nullopt},
+                        QStringLiteral("/srv/My Regs/"),
+                        std::nullopt},
         CommandLineCase{{QStringLiteral("-IUKSTD")}, std::nullopt, kUkStandard},
         CommandLineCase{{QStringLiteral("-iUKSTDX")}, std::nullopt, kUkStandard},
-        CommandLineCase{{QStringLiteral("-ISAT,SUN,MON,")}, std::nullopt,
-                        QStringLiteral("SAT,SUN,MON,")},
+        CommandLineCase{
+            {QStringLiteral("-ISAT,SUN,MON,")}, std::nullopt, QStringLiteral("SAT,SUN,MON,")},
         CommandLineCase{{QStringLiteral("-iukstd")}, std::nullopt, QStringLiteral("ukstd")},
-        CommandLineCase{{QStringLiteral("-I"), QStringLiteral("UKSTD")}, std::nullopt,
-                        kUkStandard},
+        CommandLineCase{{QStringLiteral("-I"), QStringLiteral("UKSTD")}, std::nullopt, kUkStandard},
         CommandLineCase{{QStringLiteral("-I")}, std::nullopt, QString()},
-        CommandLineCase{{QStringLiteral("-IUKSTD"), QStringLiteral("-P/srv")}, std::nullopt,
-                        kUkStandard},
-        CommandLineCase{{QStringLiteral("x"), QStringLiteral("-P/srv")}, std::nullopt,
-                        std::nullopt},
+        CommandLineCase{
+            {QStringLiteral("-IUKSTD"), QStringLiteral("-P/srv")}, std::nullopt, kUkStandard},
+        CommandLineCase{
+            {QStringLiteral("x"), QStringLiteral("-P/srv")}, std::nullopt, std::nullopt},
         CommandLineCase{{QStringLiteral("/srv/regs")}, std::nullopt, std::nullopt},
         CommandLineCase{{}, std::nullopt, std::nullopt}));
 

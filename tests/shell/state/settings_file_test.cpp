@@ -83,7 +83,8 @@ TEST_F(SettingsFile, ReadsBackWhatWasWrittenWithLineSixAsTheLastLocation) {
 
   RunState read = state_;
   read.datalocation = QStringLiteral("/elsewhere/");
-  ASSERT_TRUE(READ_INIFILE(read, [] { return kPrinters; }, [](const QString&, const QString&) {}));
+  ASSERT_TRUE(READ_INIFILE(
+      read, [] { return kPrinters; }, [](const QString&, const QString&) {}));
   EXPECT_EQ(read.datalocation, QStringLiteral("MULTIPLE"));
   EXPECT_EQ(read.lastlocation, QStringLiteral("/srv/Regs/Site1/"));
   EXPECT_EQ(read.base_path, QStringLiteral("/srv/Regs/"));
@@ -100,7 +101,12 @@ TEST_F(SettingsFile, MissingFileKeepsTheStartValues) {
   state_.datalocation = QString();
   bool asked = false;
   EXPECT_FALSE(READ_INIFILE(
-      state_, [&] { asked = true; return kPrinters; }, [](const QString&, const QString&) {}));
+      state_,
+      [&] {
+        asked = true;
+        return kPrinters;
+      },
+      [](const QString&, const QString&) {}));
   EXPECT_EQ(state_.datalocation, QStringLiteral("MULTIPLE"));
   EXPECT_EQ(state_.printername, QStringLiteral("DEFAULT"));
   EXPECT_FALSE(asked) << "no printer list is needed without a file";
@@ -149,7 +155,9 @@ TEST_F(SettingsFile, LinesAreCutAt255CharactersAndAnyLineBreakEndsALine) {
 }
 
 TEST_F(SettingsFile, AFileThatIsNotUtf8IsReadAsWindows1252) {
-  writeFile("MULTIPLE\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nCaf\xe9 S\xfc" "d");
+  writeFile(
+      "MULTIPLE\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nCaf\xe9 S\xfc"
+      "d");
   ASSERT_TRUE(read());
   EXPECT_EQ(state_.lastproject, QStringLiteral("Café Süd"));
 }
@@ -169,17 +177,16 @@ TEST_P(PrinterCheck, KeepsAnInstalledPrinterElseTheDefault) {
   EXPECT_EQ(state_.printername, QString::fromUtf8(c.expected)) << c.stored;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PrinterCheck,
-    ::testing::Values(PrinterCase{"Office Laser", kPrinters, "Office Laser"},
-                      PrinterCase{"Label", kPrinters, "Label"},
-                      PrinterCase{"Gone Printer", kPrinters, "DEFAULT"},
-                      PrinterCase{"office laser", kPrinters, "DEFAULT"},
-                      PrinterCase{"Office Laser 2", kPrinters, "DEFAULT"},
-                      PrinterCase{"DEFAULT", kPrinters, "DEFAULT"},
-                      PrinterCase{"", kPrinters, ""},
-                      PrinterCase{"Office Laser", {}, ""},
-                      PrinterCase{"DEFAULT", {}, ""}));
+INSTANTIATE_TEST_SUITE_P(Names, PrinterCheck,
+                         ::testing::Values(PrinterCase{"Office Laser", kPrinters, "Office Laser"},
+                                           PrinterCase{"Label", kPrinters, "Label"},
+                                           PrinterCase{"Gone Printer", kPrinters, "DEFAULT"},
+                                           PrinterCase{"office laser", kPrinters, "DEFAULT"},
+                                           PrinterCase{"Office Laser 2", kPrinters, "DEFAULT"},
+                                           PrinterCase{"DEFAULT", kPrinters, "DEFAULT"},
+                                           PrinterCase{"", kPrinters, ""},
+                                           PrinterCase{"Office Laser", {}, ""},
+                                           PrinterCase{"DEFAULT", {}, ""}));
 
 TEST_F(SettingsFile, AWriteThatFailsThrowsAndLeavesTheOldFile) {
   writeFile("old");
@@ -210,7 +217,8 @@ TEST_F(SettingsFile, SetPrinterStoresTheChosenPrinterAndIgnoresACancel) {
   EXPECT_TRUE(SETPRINTER(state_, [] { return std::optional<QString>(); }));
   EXPECT_EQ(state_.printername, QStringLiteral("DEFAULT"));
   EXPECT_FALSE(QFile::exists(state_.inifile));
-  EXPECT_TRUE(SETPRINTER(state_, [] { return std::optional<QString>(QStringLiteral("Label Writer")); }));
+  EXPECT_TRUE(
+      SETPRINTER(state_, [] { return std::optional<QString>(QStringLiteral("Label Writer")); }));
   EXPECT_EQ(state_.printername, QStringLiteral("Label Writer"));
   EXPECT_EQ(fileBytes().split('\n')[3], QByteArray("Label Writer\r"));
 }

@@ -50,7 +50,8 @@ TEST_F(SettingsMigration, MovesTheFileOutOfTheWindowsFolderReplacingTheProgramFo
 TEST_F(SettingsMigration, TheMovedFileIsTheOneReadAfterwards) {
   write(state_.windir + QStringLiteral("Voltrell.INI"), "MULTIPLE\r\n/old/export/");
   ASSERT_TRUE(migrateSettingsFile(state_));
-  ASSERT_TRUE(READ_INIFILE(state_, [] { return QStringList(); }, [](const QString&, const QString&) {}));
+  ASSERT_TRUE(READ_INIFILE(
+      state_, [] { return QStringList(); }, [](const QString&, const QString&) {}));
   EXPECT_EQ(state_.export_path, QStringLiteral("/old/export/"));
 }
 
