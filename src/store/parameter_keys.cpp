@@ -1,6 +1,5 @@
 #include "store/parameter_keys.h"
 
-
 #include "engine/table.h"
 #include "store/schema.h"
 
