@@ -42,10 +42,15 @@ std::unique_ptr<Table> openInFolder(const QString& folder, const char* stem, Ope
   return Table::open(nativePath(common::pathInFolder(folder, name)), {.mode = mode});
 }
 
-// The old version plus 0.01, written with two decimals.
+// The old version plus 0.01, written with two decimals. The old version is the number the
+// stored text begins with ("1.00" for "1.00 BETA"), as the step runs for any text beginning
+// with "1.00".
 std::string nextVersion(std::string_view stored) {
+  const std::string value = trimmed(stored);
+  double number = 0;
+  std::from_chars(value.data(), value.data() + value.size(), number);
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", asNumber(stored).value_or(0) + 0.01);
+  std::snprintf(text, sizeof text, "%.2f", number + 0.01);
   return text;
 }
 

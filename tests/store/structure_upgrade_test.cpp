@@ -143,6 +143,13 @@ TEST_F(StructureUpgrade, AMissingVersionRecordIsTreatedAs100) {
   EXPECT_TRUE(data_.open(QStringLiteral("POPASSET.DBF"))->hasField(fields::REFNO));
 }
 
+TEST_F(StructureUpgrade, AVersionTextBeginningWith100MovesTo101) {
+  setStoredVersion("1.00 BETA");
+  ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
+  EXPECT_EQ(readStoredVersion(data_.path()), "1.01");
+  EXPECT_TRUE(data_.open(QStringLiteral("POPASSET.DBF"))->hasField(fields::REFNO));
+}
+
 TEST_F(StructureUpgrade, AVersionWithoutAStepChangesNothingButLeftovers) {
   setStoredVersion("0.99");
   ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
