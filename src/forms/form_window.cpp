@@ -37,6 +37,7 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
 
 void FormWindow::setStatus(const QString& text) {
   statusLine_->setText(text);
+  statusLine_->home(false);  // a text longer than the line shows its start
   statusLine_->repaint();
 }
 

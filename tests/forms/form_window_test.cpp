@@ -40,6 +40,8 @@ class FormWindowTest : public QObject {
     QVERIFY(status->isReadOnly());
     window.setStatus(QStringLiteral("Opening Tables ..."));
     QCOMPARE(status->text(), QStringLiteral("Opening Tables ..."));
+    window.setStatus(QStringLiteral("Database in: ") + QString(300, QLatin1Char('x')));
+    QCOMPARE(status->cursorPosition(), 0);  // a long text shows its start
   }
 
   void escapePressesTheVisibleCloseButton_data() {

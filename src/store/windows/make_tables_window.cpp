@@ -63,10 +63,7 @@ MakeTablesWindow::MakeTablesWindow(bool immediate, QWidget* parent)
   setMinimumWidth(520);
 }
 
-void MakeTablesWindow::status(const QString& text) {
-  setStatus(text);
-  statusLine()->home(false);  // a long folder shows its start, "Database in: ..."
-}
+void MakeTablesWindow::status(const QString& text) { setStatus(text); }
 
 void MakeTablesWindow::box(const QString& box, const QString& text) {
   QLineEdit* field = boxes_.value(box);
