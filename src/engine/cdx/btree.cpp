@@ -225,7 +225,7 @@ std::vector<std::vector<Entry>> Tree::split(const Node& node, bool tail) const {
   if (node.isLeaf()) {
     LeafWidths widths = leafWidths(keyLength_, maxRecno(all, recordHint_));
     auto fit = [&](std::span<const Entry> part) { return leafFit(part, widths, keyLength_, pad_); };
-    if (fit(all) == all.size()) return {node.entries};
+    if (fit(all) == all.size()) return {};
     std::size_t half = all.size() / 2;
     if (!tail && fit(all.first(half)) == half && fit(all.subspan(half)) == all.size() - half) {
       return {std::vector<Entry>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(half)),
@@ -235,27 +235,27 @@ std::vector<std::vector<Entry>> Tree::split(const Node& node, bool tail) const {
     return pieces;
   }
   std::size_t capacity = interiorCapacity(keyLength_);
-  if (all.size() <= capacity) return {node.entries};
+  if (all.size() <= capacity) return {};
   std::size_t chunk = tail ? capacity : (all.size() + 1) / 2;
   greedy([&](std::span<const Entry> part) { return std::min(part.size(), chunk); });
   return pieces;
 }
 
-void Tree::writeNode(const Node& node) {
+void Tree::writeNode(Node&& node) {
   writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
-  remember(std::make_shared<const Node>(node));
+  remember(std::make_shared<const Node>(std::move(node)));
 }
 
 void Tree::relinkLeftOf(std::uint32_t offset, std::uint32_t newLeft) {
   Node neighbour = *load(offset);
   neighbour.left = newLeft;
-  writeNode(neighbour);
+  writeNode(std::move(neighbour));
 }
 
 void Tree::relinkRightOf(std::uint32_t offset, std::uint32_t newRight) {
   Node neighbour = *load(offset);
   neighbour.right = newRight;
-  writeNode(neighbour);
+  writeNode(std::move(neighbour));
 }
 
 void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail) {
@@ -275,11 +275,11 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
   }
   if (node.entries.empty()) {  // an emptied root becomes an empty leaf
     node.attributes = node::kRootBit | node::kLeafBit;
-    writeNode(node);
+    writeNode(std::move(node));
     return;
   }
   auto pieces = split(node, tail);
-  if (isRoot && pieces.size() > 1) {
+  if (isRoot && !pieces.empty()) {
     // Keep the root's offset: the pieces move to new pages below a new interior root.
     std::vector<std::uint32_t> offsets;
     for (std::size_t i = 0; i < pieces.size(); ++i) offsets.push_back(store_->allocate());
@@ -295,22 +295,22 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
       const Entry& lastEntry = pieces[i].back();
       root.entries.push_back(Entry{lastEntry.key, lastEntry.recno, offsets[i]});
       piece.entries = std::move(pieces[i]);
-      writeNode(piece);
+      writeNode(std::move(piece));
     }
     std::vector<Step> rootPath{Step{std::make_shared<const Node>(root), 0}};
     rewrite(rootPath, 0, std::move(root), tail);
     return;
   }
-  if (pieces.size() == 1) {
+  if (pieces.empty()) {
     bool lastChanged = before.entries.empty() ||
                        compareEntry(before.entries.back(), node.entries.back().key,
                                     node.entries.back().recno) != 0;
-    writeNode(node);
-    if (isRoot || !lastChanged) return;
+    if (isRoot || !lastChanged) return writeNode(std::move(node));
     Node parent = *path[level - 1].node;
     Entry& link = parent.entries[path[level - 1].index];
     link.key = node.entries.back().key;
     link.recno = node.entries.back().recno;
+    writeNode(std::move(node));
     bool parentTail = tail && path[level - 1].index + 1 == parent.entries.size();
     rewrite(path, level - 1, std::move(parent), parentTail);
     return;
@@ -331,7 +331,7 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(at + i),
                           Entry{lastEntry.key, lastEntry.recno, offsets[i]});
     piece.entries = std::move(pieces[i]);
-    writeNode(piece);
+    writeNode(std::move(piece));
   }
   if (outerRight != kNone) relinkLeftOf(outerRight, offsets.back());
   bool parentTail = tail && at + pieces.size() == parent.entries.size();

@@ -64,8 +64,9 @@ class Tree {
   };
   std::vector<Step> descend(const std::string& key, std::uint32_t recno);
   void rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail);
+  // The pieces an overfull node splits into; none when the node fits its page.
   std::vector<std::vector<Entry>> split(const Node& node, bool tail) const;
-  void writeNode(const Node& node);
+  void writeNode(Node&& node);
   void relinkLeftOf(std::uint32_t offset, std::uint32_t newLeft);
   void relinkRightOf(std::uint32_t offset, std::uint32_t newRight);
   [[noreturn]] void corrupt(const std::string& what) const;

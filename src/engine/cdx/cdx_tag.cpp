@@ -135,7 +135,7 @@ std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordView
     if (ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
     if (!at) return remember(tree_.last());
     return remember(tree_.previous(*at));
-  });
+  }, Freshness::Recent);
 }
 
 std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordView& record) {
@@ -146,7 +146,7 @@ std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordVie
     if (!ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
     if (!at) return remember(tree_.last());
     return remember(tree_.previous(*at));
-  });
+  }, Freshness::Recent);
 }
 
 std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {

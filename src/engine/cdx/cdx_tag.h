@@ -2,6 +2,8 @@
 // One tag of an open .CDX: its expressions and B+tree, and the cursor moves a table makes in
 // it. A tag whose expression cannot be compiled, or whose collation is not MACHINE, stays
 // listed; using it throws (BadExpression / Unsupported) naming the tag and the reason.
+// In shared use first, last and seek see the file's present state; a step to a neighbour
+// (after, before) may use index pages confirmed a moment ago, like the table's read-ahead.
 
 #include <functional>
 #include <memory>

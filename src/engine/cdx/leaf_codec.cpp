@@ -17,14 +17,28 @@ namespace {
 }
 
 int trailingPad(const std::string& key, char pad) {
-  int n = 0;
-  for (auto it = key.rbegin(); it != key.rend() && *it == pad; ++it) ++n;
-  return n;
+  std::size_t end = key.size();
+  while (end >= 8) {  // eight bytes at a time over the run of pads
+    std::uint64_t word;
+    std::memcpy(&word, key.data() + end - 8, 8);
+    if (word != 0x0101010101010101ull * static_cast<unsigned char>(pad)) break;
+    end -= 8;
+  }
+  while (end > 0 && key[end - 1] == pad) --end;
+  return static_cast<int>(key.size() - end);
 }
 
 int commonPrefix(const std::string& a, const std::string& b) {
-  auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  return static_cast<int>(ia - a.begin());
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {  // eight bytes at a time up to the first difference
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return static_cast<int>(i);
 }
 
 struct Packed {

@@ -70,6 +70,7 @@ Page& PageStore::cached(std::uint32_t offset, bool load) {
   slot.dirty = false;
   slot.page.fill(0);
   if (load) {
+    loadedDuringRead_ = true;
     auto bytes = std::as_writable_bytes(std::span(slot.page));
     std::size_t got = file_->readAt(offset, bytes);
     if (got != kPageSize) {
@@ -184,12 +185,19 @@ void PageStore::refreshIfChanged() {
     stamp_ = now;
     fileSize_ = file_->size();
   }
+  confirmedAt_ = std::chrono::steady_clock::now();
 }
 
 bool PageStore::changedSinceRefresh() {
   std::array<std::uint8_t, 8> now{};
   file_->readAt(4, std::as_writable_bytes(std::span(now)));
-  return now != stamp_;
+  if (now != stamp_) return true;
+  confirmedAt_ = std::chrono::steady_clock::now();
+  return false;
+}
+
+bool PageStore::confirmedRecently() const {
+  return std::chrono::steady_clock::now() - confirmedAt_ < kSharedConfirmLife;
 }
 
 void PageStore::dropCache() {
@@ -199,11 +207,12 @@ void PageStore::dropCache() {
   ++epoch_;
 }
 
-void PageStore::startRead(bool locked) {
+void PageStore::startRead(bool locked, bool refresh) {
   ++readDepth_;
+  loadedDuringRead_ = false;
   try {
     if (locked) lockWithRetry(LockType::Shared);
-    refreshIfChanged();
+    if (refresh) refreshIfChanged();
   } catch (...) {
     finishRead();
     throw;
@@ -256,13 +265,15 @@ void PageStore::endWrite(bool commit) {
     return;
   }
   try {
-    if (commit && !dirty_.empty()) {
+    if (commit && !dirty_.empty() && shared_) {
       Page header = fileHeader();
       putBe32(header.data() + header::kChangeCounter,
               getBe32(header.data() + header::kChangeCounter) + 1);
       write(0, header);
       flush();
       std::memcpy(stamp_.data(), header.data() + 4, 8);
+    } else if (commit) {
+      flush();  // no other user to tell in exclusive use
     }
   } catch (...) {
     writeDepth_ = 0;

@@ -2,11 +2,16 @@
 // The pages of one .CDX file behind a bounded cache. Reads check every pointer against the
 // file; writes are collected in a batch and written together when the batch ends, under the
 // index lock in shared use. In shared use a batch bumps the change counter as it starts and
-// again when its pages are written; a read first compares the file header's free-list head
+// again when its pages are written (in exclusive use there is no other reader to tell, and
+// the counter stays as it is); a read first compares the file header's free-list head
 // and change counter with the cached copy (dropping the cache when they differ) and is
-// repeated when they changed while it ran, the last attempt under the shared index lock.
+// repeated when they changed while it ran and it read pages from the file, the last attempt
+// under the shared index lock. A cursor step that merely walks on may skip the first
+// comparison when the cache was confirmed a moment ago (kSharedConfirmLife), as the table's
+// read-ahead does; a step that reads pages from the file still checks afterwards.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +24,12 @@
 namespace voltrell::engine::cdx {
 
 using Page = std::array<std::uint8_t, 512>;
+
+inline constexpr std::chrono::milliseconds kSharedConfirmLife{50};
+
+// What a read needs of the cache in shared use: the file's present state, or one confirmed
+// within kSharedConfirmLife.
+enum class Freshness { Current, Recent };
 
 class PageStore {
  public:
@@ -47,7 +58,8 @@ class PageStore {
 
   // Runs a read-only operation on pages that belong to one state of the file (see above).
   template <class Operation>
-  auto reading(Operation&& operation) -> decltype(operation());
+  auto reading(Operation&& operation, Freshness freshness = Freshness::Current)
+      -> decltype(operation());
 
   // Nestable; the outermost write section holds the exclusive index lock in shared use.
   // endWrite(true) writes the batch (the outermost one writes the pages); endWrite(false)
@@ -62,7 +74,8 @@ class PageStore {
   void unlock();
   void refreshIfChanged();
   bool changedSinceRefresh();
-  void startRead(bool locked);
+  bool confirmedRecently() const;
+  void startRead(bool locked, bool refresh);
   void finishRead();
   void dropCache();
   void flush();
@@ -77,6 +90,8 @@ class PageStore {
   int readDepth_ = 0;
   int writeDepth_ = 0;
   bool locked_ = false;
+  bool loadedDuringRead_ = false;  // a page came from the file since the read started
+  std::chrono::steady_clock::time_point confirmedAt_;  // when stamp_ was last seen in the file
   std::array<std::uint8_t, 8> stamp_{};  // file header bytes 4..11 as last seen
   std::unordered_map<std::uint32_t, std::size_t> index_;
   std::vector<std::unique_ptr<Slot>> slots_;
@@ -85,7 +100,7 @@ class PageStore {
 };
 
 template <class Operation>
-auto PageStore::reading(Operation&& operation) -> decltype(operation()) {
+auto PageStore::reading(Operation&& operation, Freshness freshness) -> decltype(operation()) {
   if (!shared_ || readDepth_ > 0 || writeDepth_ > 0) {
     ++readDepth_;
     struct Leave {
@@ -96,10 +111,12 @@ auto PageStore::reading(Operation&& operation) -> decltype(operation()) {
   }
   for (int attempt = 0;; ++attempt) {
     const bool locked = attempt >= 2;
-    startRead(locked);
+    const bool trusted = attempt == 0 && freshness == Freshness::Recent && confirmedRecently();
+    startRead(locked, !trusted);
     try {
       auto result = operation();
-      const bool stable = locked || !changedSinceRefresh();
+      // Pages all taken from the cache belong to the state it was confirmed in.
+      const bool stable = locked || !loadedDuringRead_ || !changedSinceRefresh();
       finishRead();
       if (stable) return result;
     } catch (const EngineError& e) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_files.h"
@@ -33,26 +34,41 @@ std::uint64_t Table::Impl::headerLockOffset() const {
   return header.foxFamily() || index ? dbf::kHeaderLock : dbf::kLegacyLockBase;
 }
 
+void Table::Impl::readRecords(std::uint32_t first, std::span<std::uint8_t> out) const {
+  if (dbf->readAt(recordOffset(first), std::as_writable_bytes(out)) == out.size()) return;
+  io::readExactly(*dbf, recordOffset(first), out, path, "record " + std::to_string(first));  // reports it
+}
+
 std::vector<std::uint8_t> Table::Impl::readRecord(std::uint32_t n) const {
   std::vector<std::uint8_t> bytes(header.recordLength);
-  io::readExactly(*dbf, recordOffset(n), bytes, path, "record " + std::to_string(n));
+  readRecords(n, bytes);
   return bytes;
 }
 
 void Table::Impl::cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out) {
   using Clock = std::chrono::steady_clock;
+  const std::uint32_t previous = std::exchange(ahead.lastAsked, n);
   const bool fresh = mode == OpenMode::Exclusive || Clock::now() - ahead.readAt < kSharedReadAheadLife;
   if (!fresh || n < ahead.first || n >= ahead.first + ahead.count) {
-    const std::uint32_t count = std::min<std::uint32_t>(
-        header.recordCount - std::min(header.recordCount, n - 1),
-        static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / header.recordLength)));
+    // Read ahead only while the cursor moves to a neighbour (record order); a jump (tag
+    // order, seek) reads just the record it needs.
+    const bool forward = n == previous + 1 || n == 1;
+    const bool backward = n + 1 == previous;
+    const auto window =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / header.recordLength));
+    const std::uint32_t first = backward ? n - std::min(n - 1, window - 1) : n;
+    const std::uint32_t count =
+        backward ? n - first + 1
+        : forward ? std::min(header.recordCount - std::min(header.recordCount, n - 1), window)
+                  : 1;
     if (count <= 1) {
-      out = readRecord(n);
+      out.resize(header.recordLength);
+      readRecords(n, out);
       return;
     }
     ahead.bytes.resize(std::size_t{count} * header.recordLength);
-    io::readExactly(*dbf, recordOffset(n), ahead.bytes, path, "record " + std::to_string(n));
-    ahead.first = n;
+    readRecords(first, ahead.bytes);
+    ahead.first = first;
     ahead.count = count;
     ahead.readAt = Clock::now();
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/dbf/record_codec.h"
@@ -45,6 +46,7 @@ struct Table::Impl {
     std::vector<std::uint8_t> bytes;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+    std::uint32_t lastAsked = 0;  // the record asked for last, to tell a scan from a jump
     std::chrono::steady_clock::time_point readAt;
   } ahead;
   std::vector<std::uint8_t> sourceRecord;  // the record a RecordSource handed out last
@@ -62,6 +64,8 @@ struct Table::Impl {
   }
   std::uint64_t recordLockOffset(std::uint32_t n) const;
   std::uint64_t headerLockOffset() const;
+  // Records first.. from the file into `out` (a whole number of records); short: Corrupt.
+  void readRecords(std::uint32_t first, std::span<std::uint8_t> out) const;
   std::vector<std::uint8_t> readRecord(std::uint32_t n) const;  // from the file
   void cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out);  // through the read-ahead
   void recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes);
