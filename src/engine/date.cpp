@@ -86,9 +86,19 @@ int Date::dayOfWeek() const {
 std::string Date::dtos() const {
   if (isEmpty()) return std::string(8, ' ');
   const Ymd ymd = ymdOf(jdn_);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
-  return buf;
+  if (ymd.year < 1 || ymd.year > 9999) {  // a day number from a foreign file, past the calendar
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
+    return buf;
+  }
+  std::string text(8, '0');  // YYYYMMDD, digit by digit (keys of date tags are built from it)
+  auto put = [&](std::size_t end, int value, int digits) {
+    for (int i = 1; i <= digits; ++i, value /= 10) text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+  };
+  put(4, ymd.year, 4);
+  put(6, ymd.month, 2);
+  put(8, ymd.day, 2);
+  return text;
 }
 
 Date Date::addDays(std::int64_t days) const { return isEmpty() ? Date() : Date(jdn_ + days); }

@@ -101,6 +101,7 @@ const Page& PageStore::fileHeader() {
 
 void PageStore::write(std::uint32_t offset, const Page& page) {
   if (writeDepth_ == 0) throw std::logic_error("index page written outside a write batch");
+  keepBeforeImage(offset);
   Page& target = cached(offset, false);
   target = page;
   Slot& slot = *slots_[index_.at(offset)];
@@ -110,6 +111,19 @@ void PageStore::write(std::uint32_t offset, const Page& page) {
   }
   fileSize_ = std::max<std::uint64_t>(fileSize_, std::uint64_t{offset} + kPageSize);
   if (dirty_.size() >= kCachePages / 2) flush();
+}
+
+void PageStore::keepBeforeImage(std::uint32_t offset) {
+  if (!undoable_ || std::uint64_t{offset} + kPageSize > sizeBefore_ || before_.contains(offset)) return;
+  Page& image = before_[offset];
+  if (auto it = index_.find(offset); it != index_.end() && !slots_[it->second]->dirty) {
+    image = slots_[it->second]->page;  // clean cached pages hold what the file holds
+    return;
+  }
+  if (file_->readAt(offset, std::as_writable_bytes(std::span(image))) != kPageSize) {
+    before_.erase(offset);
+    corrupt("page at offset " + hex(offset) + " is cut short");
+  }
 }
 
 std::uint32_t PageStore::allocate() {
@@ -150,6 +164,8 @@ void PageStore::resetFile() {
   if (writeDepth_ == 0) throw std::logic_error("index reset outside a write batch");
   Page header{};
   std::memcpy(header.data() + header::kChangeCounter, stamp_.data() + 4, 4);
+  undoable_ = false;
+  before_.clear();
   dropCache();
   dirty_.clear();
   file_->truncate(0);
@@ -230,7 +246,13 @@ void PageStore::beginWrite() {
                       "Index is open read-only", name_);
   }
   if (writeDepth_++ > 0) return;
-  if (!shared_) return;
+  before_.clear();
+  undoable_ = true;
+  wroteFile_ = false;
+  if (!shared_) {
+    sizeBefore_ = fileSize_ = file_->size();
+    return;
+  }
   try {
     lockWithRetry(LockType::Exclusive);
     refreshIfChanged();
@@ -241,6 +263,7 @@ void PageStore::beginWrite() {
     file_->writeAt(header::kChangeCounter,
                    std::as_bytes(std::span(header.data() + header::kChangeCounter, 4)));
     std::memcpy(stamp_.data(), header.data() + 4, 8);
+    sizeBefore_ = fileSize_;
   } catch (...) {
     --writeDepth_;
     dropCache();
@@ -250,6 +273,7 @@ void PageStore::beginWrite() {
 }
 
 void PageStore::flush() {
+  wroteFile_ = wroteFile_ || !dirty_.empty();
   std::sort(dirty_.begin(), dirty_.end());
   for (std::uint32_t offset : dirty_) {
     Slot& slot = *slots_[index_.at(offset)];
@@ -278,6 +302,7 @@ void PageStore::endWrite(bool commit) {
   } catch (...) {
     writeDepth_ = 0;
     dirty_.clear();
+    rollBack();
     dropCache();
     fileSize_ = file_->size();
     unlock();
@@ -286,10 +311,35 @@ void PageStore::endWrite(bool commit) {
   writeDepth_ = 0;
   if (!commit) {
     dirty_.clear();
+    rollBack();
     dropCache();
     fileSize_ = file_->size();
   }
+  before_.clear();
   unlock();
+}
+
+void PageStore::rollBack() {
+  if (!wroteFile_ || !undoable_) return;
+  try {
+    for (const auto& [offset, page] : before_) {
+      if (offset != 0) file_->writeAt(offset, std::as_bytes(std::span(page)));
+    }
+    if (file_->size() > sizeBefore_) file_->truncate(sizeBefore_);
+    if (auto it = before_.find(0); it != before_.end()) {
+      Page header = it->second;
+      // In shared use a counter no reader has seen yet, so that pages read meanwhile go.
+      if (shared_) {
+        putBe32(header.data() + header::kChangeCounter,
+                getBe32(header.data() + header::kChangeCounter) + 2);
+      }
+      file_->writeAt(0, std::as_bytes(std::span(header)));
+    }
+  } catch (const EngineError&) {
+    // The batch's own failure is the one to report; reindex repairs what is left.
+  }
+  before_.clear();
+  wroteFile_ = false;
 }
 
 }  // namespace voltrell::engine::cdx

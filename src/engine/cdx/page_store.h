@@ -9,6 +9,8 @@
 // under the shared index lock. A cursor step that merely walks on may skip the first
 // comparison when the cache was confirmed a moment ago (kSharedConfirmLife), as the table's
 // read-ahead does; a step that reads pages from the file still checks afterwards.
+// A batch that fails while its pages are written (or is dropped after some were) puts the
+// pages back as they were when it began and cuts the file back to its old length.
 
 #include <array>
 #include <chrono>
@@ -79,6 +81,8 @@ class PageStore {
   void finishRead();
   void dropCache();
   void flush();
+  void keepBeforeImage(std::uint32_t offset);
+  void rollBack();
   [[noreturn]] void corrupt(const std::string& what) const;
 
   std::unique_ptr<File> file_;
@@ -97,6 +101,11 @@ class PageStore {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::size_t hand_ = 0;
   std::vector<std::uint32_t> dirty_;
+  // The batch's undo: file pages as they were when it began, and the file's length then.
+  std::unordered_map<std::uint32_t, Page> before_;
+  std::uint64_t sizeBefore_ = 0;
+  bool undoable_ = false;  // false after resetFile: a rebuild cannot be put back
+  bool wroteFile_ = false;  // pages of the batch reached the file
 };
 
 template <class Operation>

@@ -1,6 +1,8 @@
 #include "engine/cdx/tag_keys.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "engine/cdx/cdx_format.h"
 #include "engine/error.h"
@@ -11,11 +13,31 @@ namespace {
 
 char padFor(const Expression& key) { return key.type() == KeyType::Character ? ' ' : '\0'; }
 
+// Unsigned byte order of n bytes, eight at a time as big-endian numbers.
+int compareBytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n) {
+    if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+  }
+  return 0;
+}
+
 // Sorts by (key, record). Most comparisons are settled by the first eight key bytes, held
-// as one big-endian number beside each entry's place.
+// as one big-endian number beside each entry's place; the rest are compared in place.
 void sortEntries(std::vector<Entry>& entries) {
   struct Item {
     std::uint64_t head;
+    const char* key;  // the entry's key bytes, all of one length in a tag
     std::uint32_t index;
   };
   std::vector<Item> items;
@@ -26,14 +48,14 @@ void sortEntries(std::vector<Entry>& entries) {
     for (std::size_t b = 0; b < 8; ++b) {
       head = (head << 8) | (b < key.size() ? static_cast<std::uint8_t>(key[b]) : 0u);
     }
-    items.push_back(Item{head, static_cast<std::uint32_t>(i)});
+    items.push_back(Item{head, key.data(), static_cast<std::uint32_t>(i)});
   }
+  const std::size_t length = entries.empty() ? 0 : entries.front().key.size();
+  const std::size_t rest = length > 8 ? length - 8 : 0;
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     if (a.head != b.head) return a.head < b.head;
-    const Entry& x = entries[a.index];
-    const Entry& y = entries[b.index];
-    int c = x.key.size() > 8 ? x.key.compare(8, std::string::npos, y.key, 8, std::string::npos) : 0;
-    return c != 0 ? c < 0 : x.recno < y.recno;
+    int c = compareBytes(a.key + 8, b.key + 8, rest);
+    return c != 0 ? c < 0 : entries[a.index].recno < entries[b.index].recno;
   });
   std::vector<Entry> sorted;
   sorted.reserve(entries.size());

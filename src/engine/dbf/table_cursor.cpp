@@ -241,9 +241,11 @@ bool Table::seek(std::string_view key) {
   if (t.order == nullptr)
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::TagNotFound,
                       "Seek needs an index order", t.path.string());
-  t.refreshCount();
+  // The header is re-read only when the index names a record past the known end, or the
+  // seek fails and the cursor goes past the end.
   auto n = t.order->seek(key);
   while (n) {
+    if (*n > t.header.recordCount) t.refreshCount();
     auto bytes = t.readRecord(*n);
     auto v = t.view(bytes);
     auto found = t.order->keyOf(v);
@@ -254,6 +256,7 @@ bool Table::seek(std::string_view key) {
     }
     n = t.order->after(*n, v);
   }
+  t.refreshCount();
   t.toEof();
   return false;
 }
