@@ -1,7 +1,8 @@
 // Compound index against SQLite indexes on the same work, in one run: a POPEVENT-like table
 // of 500,000 tests with its two tags and a POPASSET-like table of 100,000 appliances with its
 // four tags. Phases: build the tags; 100,000 random exact seeks; 100,000 prefix seeks each
-// followed by a skip through the run; a full ordered scan in one tag; appends with every tag
+// followed by a skip through the run and a full ordered scan in one tag, each reading a key
+// field and, in a second phase, a field outside the key; appends with every tag
 // maintained; delete 10% and pack (which rebuilds every tag). Then the resident memory a
 // seek loop adds on a 1,000,000-record table (target: under 64 MiB).
 
@@ -68,7 +69,7 @@ struct AssetRow {
 
 AssetRow assetRow(int i) {
   static const char* const kinds[] = {"Kettle", "Extension lead", "Desk lamp", "Monitor",
-                                      "Drill", "Toaster", "Heater", "Laptop charger"};
+                                      "Drill",  "Toaster",        "Heater",    "Laptop charger"};
   AssetRow row;
   row.code = rightAligned(i + 1);
   row.serialNo = "SN-" + std::to_string(1'000'000 + (i * 7) % 900'000);
@@ -125,17 +126,28 @@ std::unique_ptr<Table> openExclusive(const std::string& name) {
 
 void appendEvent(Table& table, const EventRow& row) {
   table.appendBlank();
-  table.replace({{"ASSETNO", row.assetNo}, {"EDATE", row.edate}, {"REFNO", row.refNo},
-                 {"VISUALTEST", row.result}, {"EARTHBOND", row.result}, {"CONTINUITY", row.result},
-                 {"INSULATION", row.result}, {"OPERATION", row.result}, {"WORKER", row.worker},
-                 {"PERIOD", 12.0}, {"RENEW", row.edate.addDays(365)}});
+  table.replace({{"ASSETNO", row.assetNo},
+                 {"EDATE", row.edate},
+                 {"REFNO", row.refNo},
+                 {"VISUALTEST", row.result},
+                 {"EARTHBOND", row.result},
+                 {"CONTINUITY", row.result},
+                 {"INSULATION", row.result},
+                 {"OPERATION", row.result},
+                 {"WORKER", row.worker},
+                 {"PERIOD", 12.0},
+                 {"RENEW", row.edate.addDays(365)}});
 }
 
 void appendAsset(Table& table, const AssetRow& row) {
   table.appendBlank();
-  table.replace({{"CODE", row.code}, {"SERIALNO", row.serialNo}, {"DESCRIP", row.descrip},
-                 {"MANUFACT", row.manufact}, {"SUPPLIER", std::string("Supplier")},
-                 {"VOLTAGE", std::string("230V")}, {"REFNO", row.refNo}});
+  table.replace({{"CODE", row.code},
+                 {"SERIALNO", row.serialNo},
+                 {"DESCRIP", row.descrip},
+                 {"MANUFACT", row.manufact},
+                 {"SUPPLIER", std::string("Supplier")},
+                 {"VOLTAGE", std::string("230V")},
+                 {"REFNO", row.refNo}});
 }
 
 // Tables without tags, built once; phases work on copies.
@@ -230,7 +242,8 @@ void insertEvents(Sqlite& db, int from, int count, int assets) {
     const std::string* texts[] = {&row.assetNo, &edate,      &row.refNo,  &row.result,
                                   &row.result,  &row.result, &row.result, &row.result};
     int column = 1;
-    for (const std::string* text : texts) sqlite3_bind_text(insert, column++, text->c_str(), -1, SQLITE_TRANSIENT);
+    for (const std::string* text : texts)
+      sqlite3_bind_text(insert, column++, text->c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, column++, "", -1, SQLITE_STATIC);
     sqlite3_bind_text(insert, column++, row.worker.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(insert, column++, 12);
@@ -247,7 +260,8 @@ void insertAssets(Sqlite& db, int from, int count) {
     const AssetRow row = assetRow(i);
     const std::string* texts[] = {&row.code, &row.serialNo, &row.descrip, &row.manufact};
     int column = 1;
-    for (const std::string* text : texts) sqlite3_bind_text(insert, column++, text->c_str(), -1, SQLITE_TRANSIENT);
+    for (const std::string* text : texts)
+      sqlite3_bind_text(insert, column++, text->c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, column++, "Supplier", -1, SQLITE_STATIC);
     sqlite3_bind_text(insert, column++, "", -1, SQLITE_STATIC);
     sqlite3_bind_text(insert, column++, "230V", -1, SQLITE_STATIC);
@@ -307,7 +321,8 @@ const fs::path& sqliteIndexedEvents() {
 std::vector<int> lookupRows(int count, int rows) {
   std::mt19937 random(42);
   std::vector<int> out;
-  for (int i = 0; i < count; ++i) out.push_back(static_cast<int>(random() % static_cast<unsigned>(rows)));
+  for (int i = 0; i < count; ++i)
+    out.push_back(static_cast<int>(random() % static_cast<unsigned>(rows)));
   return out;
 }
 
@@ -374,7 +389,8 @@ void BM_Seek_Sqlite(benchmark::State& state) {
   }
 }
 
-void BM_PrefixRun_Engine(benchmark::State& state) {
+// `field` as in the ordered scan: EDATE is in the tag's key, WORKER is not.
+void BM_PrefixRun_Engine(benchmark::State& state, const char* field) {
   const std::string& name = indexedEvents(kEvents, "events");
   const std::vector<int> rows = lookupRows(kLookups, kEvents);
   for (auto _ : state) {
@@ -385,19 +401,20 @@ void BM_PrefixRun_Engine(benchmark::State& state) {
       const std::string asset = eventRow(i, kEvents / 5).assetNo;
       for (bool more = table->seek(asset); more && !table->eof(); table->skip()) {
         if (table->text("ASSETNO") != asset) break;
-        sum += table->date("EDATE").julianDay();
+        sum += static_cast<std::int64_t>(table->text(field).size());
       }
     }
     benchmark::DoNotOptimize(sum);
   }
 }
 
-void BM_PrefixRun_Sqlite(benchmark::State& state) {
+void BM_PrefixRun_Sqlite(benchmark::State& state, const char* field) {
   const std::vector<int> rows = lookupRows(kLookups, kEvents);
   for (auto _ : state) {
     Sqlite db(sqliteIndexedEvents());
-    sqlite3_stmt* select =
-        db.prepare("SELECT edate FROM popevent WHERE assetno = ? ORDER BY assetno, edate");
+    sqlite3_stmt* select = db.prepare(("SELECT " + std::string(field) +
+                                       " FROM popevent WHERE assetno = ? ORDER BY assetno, edate")
+                                          .c_str());
     std::size_t sum = 0;
     for (int i : rows) {
       const std::string asset = eventRow(i, kEvents / 5).assetNo;
@@ -412,23 +429,27 @@ void BM_PrefixRun_Sqlite(benchmark::State& state) {
   }
 }
 
-void BM_OrderedScan_Engine(benchmark::State& state) {
+// `field` is read from every record: ASSETNO is part of the key, which SQLite answers from its
+// index alone; WORKER is not, so SQLite too has to fetch each row, as the engine always does.
+void BM_OrderedScan_Engine(benchmark::State& state, const char* field) {
   const std::string& name = indexedEvents(kEvents, "events");
   for (auto _ : state) {
     auto table = Table::open(enginePath(name));
     table->setOrder("POPEVNT1");
     std::size_t sum = 0;
-    for (table->goTop(); !table->eof(); table->skip()) sum += table->text("ASSETNO").size();
-    if (sum != std::size_t{kEvents} * 10) throw std::runtime_error("engine scan missed records");
+    for (table->goTop(); !table->eof(); table->skip()) sum += table->text(field).size();
+    if (sum == 0) throw std::runtime_error("engine scan read nothing");
   }
 }
 
-void BM_OrderedScan_Sqlite(benchmark::State& state) {
+void BM_OrderedScan_Sqlite(benchmark::State& state, const char* field) {
   for (auto _ : state) {
     Sqlite db(sqliteIndexedEvents());
-    sqlite3_stmt* select = db.prepare("SELECT assetno FROM popevent ORDER BY assetno, edate");
+    sqlite3_stmt* select = db.prepare(
+        ("SELECT " + std::string(field) + " FROM popevent ORDER BY assetno, edate").c_str());
     std::size_t sum = 0;
-    while (sqlite3_step(select) == SQLITE_ROW) sum += static_cast<std::size_t>(sqlite3_column_bytes(select, 0));
+    while (sqlite3_step(select) == SQLITE_ROW)
+      sum += static_cast<std::size_t>(sqlite3_column_bytes(select, 0));
     sqlite3_finalize(select);
     benchmark::DoNotOptimize(sum);
   }
@@ -501,8 +522,9 @@ void BM_SeekMemory_Engine(benchmark::State& state) {
     growth = peak - before;
   }
   state.counters["rss_growth_MiB"] = growth;
-  std::printf("  100,000 seeks on 1,000,000 records: resident memory grew by %.1f MiB [< %.0f MiB] %s\n",
-              growth, kMemoryLimitMiB, growth < kMemoryLimitMiB ? "met" : "NOT MET");
+  std::printf(
+      "  100,000 seeks on 1,000,000 records: resident memory grew by %.1f MiB [< %.0f MiB] %s\n",
+      growth, kMemoryLimitMiB, growth < kMemoryLimitMiB ? "met" : "NOT MET");
 }
 
 constexpr auto kMs = benchmark::kMillisecond;
@@ -510,15 +532,63 @@ BENCHMARK(BM_Build_Engine)->Name("build_tags/engine")->Iterations(1)->UseRealTim
 BENCHMARK(BM_Build_Sqlite)->Name("build_tags/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
 BENCHMARK(BM_Seek_Engine)->Name("seek_exact/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
 BENCHMARK(BM_Seek_Sqlite)->Name("seek_exact/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_PrefixRun_Engine)->Name("seek_prefix_run/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_PrefixRun_Sqlite)->Name("seek_prefix_run/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_OrderedScan_Engine)->Name("ordered_scan/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_OrderedScan_Sqlite)->Name("ordered_scan/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
+BENCHMARK_CAPTURE(BM_PrefixRun_Engine, key, "EDATE")
+    ->Name("seek_prefix_run/engine")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK_CAPTURE(BM_PrefixRun_Sqlite, key, "EDATE")
+    ->Name("seek_prefix_run/sqlite")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK_CAPTURE(BM_PrefixRun_Engine, record, "WORKER")
+    ->Name("seek_prefix_run_record/engine")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK_CAPTURE(BM_PrefixRun_Sqlite, record, "WORKER")
+    ->Name("seek_prefix_run_record/sqlite")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK_CAPTURE(BM_OrderedScan_Engine, key, "ASSETNO")
+    ->Name("ordered_scan/engine")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK_CAPTURE(BM_OrderedScan_Sqlite, key, "ASSETNO")
+    ->Name("ordered_scan/sqlite")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK_CAPTURE(BM_OrderedScan_Engine, record, "WORKER")
+    ->Name("ordered_scan_record/engine")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK_CAPTURE(BM_OrderedScan_Sqlite, record, "WORKER")
+    ->Name("ordered_scan_record/sqlite")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
 BENCHMARK(BM_Append_Engine)->Name("append_4_tags/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
 BENCHMARK(BM_Append_Sqlite)->Name("append_4_tags/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Pack_Engine)->Name("delete10+pack+reindex/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Pack_Sqlite)->Name("delete10+pack+reindex/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_SeekMemory_Engine)->Name("seek_memory_1M/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
+BENCHMARK(BM_Pack_Engine)
+    ->Name("delete10+pack+reindex/engine")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK(BM_Pack_Sqlite)
+    ->Name("delete10+pack+reindex/sqlite")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
+BENCHMARK(BM_SeekMemory_Engine)
+    ->Name("seek_memory_1M/engine")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(kMs);
 
 }  // namespace
 
@@ -527,7 +597,9 @@ int main(int argc, char** argv) {
   voltrell::bench::RatioReporter reporter({{"build_tags", 1.0},
                                            {"seek_exact", 0.5},
                                            {"seek_prefix_run", 0.5},
+                                           {"seek_prefix_run_record", 0.5},
                                            {"ordered_scan", 0.5},
+                                           {"ordered_scan_record", 0.5},
                                            {"append_4_tags", 1.0}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(std::cout);
