@@ -1,6 +1,8 @@
 // Table: record writes. Each write takes the record lock (appends also the header lock) in
 // shared use, re-reads what another user may have changed, validates every value before
-// writing anything, and puts the old bytes back when a write fails.
+// writing anything, and puts the old bytes back when a write fails. The index follows each
+// record write at once (an append's under the header lock); when it cannot follow, the
+// record, its memos and the index are put back as they were.
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_impl.h"
@@ -59,6 +61,7 @@ void Table::Impl::writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& 
                               const std::vector<std::uint8_t>& before) {
   try {
     io::writeBytes(*dbf, recordOffset(n), bytes);
+    if (index) index->recordReplaced(n, view(before), view(bytes));
   } catch (const EngineError&) {
     try {
       io::writeBytes(*dbf, recordOffset(n), before);
@@ -123,7 +126,6 @@ void Table::Impl::changeRecord(const std::vector<std::pair<std::string, Value>>&
     throw;
   }
   touchHeaderDate();
-  if (index) index->recordReplaced(n, view(before), view(after));
   load(n, std::move(after));
 }
 
@@ -167,6 +169,7 @@ void Table::appendBlank() {
     try {
       io::writeBytes(*t.dbf, t.recordOffset(n), tail);
       io::writeBytes(*t.dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+      if (t.index) t.index->recordAppended(n, t.view(bytes));
     } catch (const EngineError&) {
       try {
         for (auto [at, next] : oldCounters) {
@@ -187,7 +190,6 @@ void Table::appendBlank() {
     if (!today.isEmpty()) t.headerDateOnDisk = today;
     t.header.recordCount = n;
   }
-  if (t.index) t.index->recordAppended(n, t.view(bytes));
   t.load(n, std::move(bytes));
 }
 
