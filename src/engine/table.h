@@ -30,6 +30,12 @@ struct OpenOptions {
   // shared open lock (a read-only descriptor cannot hold an exclusive one).
   bool readOnly = false;
   FileSystem* fileSystem = nullptr;  // nullptr: FileSystem::real()
+  // For the repair of a damaged structural index: a .CDX that cannot be opened (missing, cut
+  // short, its directory or a tag header unreadable) does not stop the opening. The table
+  // then has no tags until reindex() (exclusive use) writes the index afresh from the tag
+  // definitions that can still be read; lost definitions make it throw IndexCorrupt naming
+  // them, after rebuilding the rest. A healthy index opens as usual.
+  bool repairIndex = false;
 };
 
 struct CreateOptions {

@@ -71,4 +71,13 @@ struct IndexContext {
 std::unique_ptr<TableIndex> openStructuralIndex(const IndexContext& context);
 std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context);
 
+// What can still be read of a structural index too damaged to open: the definitions of its
+// tags in creation order, and what is lost ("the index file", "the tag directory",
+// "tag NAME"; a tag of another collation than MACHINE counts as lost).
+struct IndexSalvage {
+  std::vector<TagSpec> tags;
+  std::vector<std::string> lost;
+};
+IndexSalvage salvageStructuralIndex(const IndexContext& context);
+
 }  // namespace voltrell::engine

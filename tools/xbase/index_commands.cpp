@@ -134,7 +134,11 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int runReindex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usageError(err, "reindex FILE");
   return runGuarded(err, [&] {
-    auto table = openTable(args[0], engine::OpenMode::Exclusive, false);
+    // An index too damaged to open is what reindex repairs.
+    engine::OpenOptions options;
+    options.mode = engine::OpenMode::Exclusive;
+    options.repairIndex = true;
+    auto table = Table::open(args[0], options);
     table->reindex();
     out << "Rebuilt " << table->tags().size() << " tags from " << table->recordCount()
         << " records.\n";

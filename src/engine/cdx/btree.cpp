@@ -84,23 +84,26 @@ bool Tree::isCurrent(const Position& at) {
   return it != cache_.end() && it->second == at.leaf;
 }
 
-std::optional<Tree::Position> Tree::first() {
+std::shared_ptr<const Node> Tree::edgeLeaf(bool rightmost) {
   auto node = load(root_);
   for (std::size_t depth = 0; !node->isLeaf(); ++depth) {
-    if (depth > kMaxDepth || node->entries.empty()) return std::nullopt;
-    node = load(node->entries.front().child);
+    if (depth > kMaxDepth) corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (node->entries.empty()) return nullptr;  // an empty root
+    node = load(rightmost ? node->entries.back().child : node->entries.front().child);
   }
+  return node;
+}
+
+std::optional<Tree::Position> Tree::first() {
+  auto node = edgeLeaf(false);
+  if (!node) return std::nullopt;
   if (node->entries.empty()) return next(Position{node, 0});
   return Position{node, 0};
 }
 
 std::optional<Tree::Position> Tree::last() {
-  auto node = load(root_);
-  for (std::size_t depth = 0; !node->isLeaf(); ++depth) {
-    if (depth > kMaxDepth) corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
-    if (node->entries.empty()) return std::nullopt;
-    node = load(node->entries.back().child);
-  }
+  auto node = edgeLeaf(true);
+  if (!node) return std::nullopt;
   if (node->entries.empty()) return previous(Position{node, 0});
   return Position{node, node->entries.size() - 1};
 }
@@ -108,6 +111,7 @@ std::optional<Tree::Position> Tree::last() {
 std::optional<Tree::Position> Tree::next(const Position& at) {
   if (at.index + 1 < at.leaf->entries.size()) return Position{at.leaf, at.index + 1};
   auto node = at.leaf;
+  const Entry* passed = node->entries.empty() ? nullptr : &node->entries.back();
   for (std::uint32_t steps = 0; node->right != kNone; ++steps) {
     if (steps > store_->pageCount()) corrupt("leaf chain loops at " + hex(node->offset));
     auto right = load(node->right);
@@ -115,7 +119,12 @@ std::optional<Tree::Position> Tree::next(const Position& at) {
       corrupt("leaf " + hex(node->offset) + " has a broken right link");
     }
     node = right;
-    if (!node->entries.empty()) return Position{node, 0};
+    if (node->entries.empty()) continue;
+    // Keys ascend along the chain: a link back to earlier keys is a loop.
+    if (passed && compareEntry(node->entries.front(), passed->key, passed->recno) <= 0) {
+      corrupt("leaf " + hex(node->offset) + " does not continue the key order");
+    }
+    return Position{node, 0};
   }
   return std::nullopt;
 }
@@ -123,6 +132,7 @@ std::optional<Tree::Position> Tree::next(const Position& at) {
 std::optional<Tree::Position> Tree::previous(const Position& at) {
   if (at.index > 0 && at.index <= at.leaf->entries.size()) return Position{at.leaf, at.index - 1};
   auto node = at.leaf;
+  const Entry* passed = node->entries.empty() ? nullptr : &node->entries.front();
   for (std::uint32_t steps = 0; node->left != kNone; ++steps) {
     if (steps > store_->pageCount()) corrupt("leaf chain loops at " + hex(node->offset));
     auto left = load(node->left);
@@ -130,7 +140,12 @@ std::optional<Tree::Position> Tree::previous(const Position& at) {
       corrupt("leaf " + hex(node->offset) + " has a broken left link");
     }
     node = left;
-    if (!node->entries.empty()) return Position{node, node->entries.size() - 1};
+    if (node->entries.empty()) continue;
+    if (passed &&
+        compareEntry(*passed, node->entries.back().key, node->entries.back().recno) <= 0) {
+      corrupt("leaf " + hex(node->offset) + " does not continue the key order");
+    }
+    return Position{node, node->entries.size() - 1};
   }
   return std::nullopt;
 }

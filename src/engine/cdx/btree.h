@@ -62,6 +62,8 @@ class Tree {
     std::shared_ptr<const Node> node;
     std::size_t index = 0;
   };
+  // The leftmost or rightmost leaf; null for an interior root without entries.
+  std::shared_ptr<const Node> edgeLeaf(bool rightmost);
   std::vector<Step> descend(const std::string& key, std::uint32_t recno);
   void rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail);
   // The pieces an overfull node splits into; none when the node fits its page.

@@ -93,8 +93,19 @@ std::optional<std::uint32_t> CdxTag::remember(std::optional<Tree::Position> at) 
   return recnoAt(at);
 }
 
+template <class Operation>
+auto CdxTag::read(Operation&& operation, Freshness freshness) -> decltype(operation()) {
+  try {
+    return store_.reading(operation, freshness);
+  } catch (const EngineError& e) {
+    if (e.number() != static_cast<int>(ErrorNumber::IndexCorrupt)) throw;
+    throw EngineError(e.kind(), ErrorNumber::IndexCorrupt, "Tag " + info_.name + ": " + e.message(),
+                      e.detail());
+  }
+}
+
 std::optional<std::uint32_t> CdxTag::first() {
-  return store_.reading([&] {
+  return read([&] {
     refresh_();
     requireEvaluable();
     return remember(ascending() ? tree_.first() : tree_.last());
@@ -102,36 +113,43 @@ std::optional<std::uint32_t> CdxTag::first() {
 }
 
 std::optional<std::uint32_t> CdxTag::last() {
-  return store_.reading([&] {
+  return read([&] {
     refresh_();
     requireEvaluable();
     return remember(ascending() ? tree_.last() : tree_.first());
   });
 }
 
-std::optional<Tree::Position> CdxTag::locate(std::uint32_t recno, const RecordView& record) {
-  if (key_ != nullptr && machine()) {
-    auto key = keyOf(record);
-    if (!key) return std::nullopt;
-    // A cursor moving through the tag asks about the entry it was last given.
-    if (lastVisited_ && tree_.isCurrent(*lastVisited_) &&
-        compareEntry(lastVisited_->entry(), *key, recno) == 0) {
-      return lastVisited_;
-    }
-    return tree_.lowerBound([&](const Entry& e) { return compareEntry(e, *key, recno) >= 0; });
+CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordView& record) {
+  if (key_ == nullptr || !machine()) {
+    // Keys of another collation cannot be computed: find the record by walking the leaves.
+    requireEvaluable();
+    auto at = tree_.first();
+    while (at && at->entry().recno != recno) at = tree_.next(*at);
+    return {at, at.has_value()};
   }
-  // Keys of another collation cannot be computed: find the record by walking the leaves.
-  requireEvaluable();
-  auto at = tree_.first();
-  while (at && at->entry().recno != recno) at = tree_.next(*at);
-  return at;
+  // A cursor moving through the tag asks about the entry it was last given; it moves on from
+  // there even when the record's key is no longer the entry's (another user changed the
+  // record, or the index disagrees with the table), so that a walk always ends.
+  const bool fromLast = lastVisited_ && lastVisited_->entry().recno == recno;
+  if (fromLast && tree_.isCurrent(*lastVisited_)) return {lastVisited_, true};
+  auto key = keyOf(record);
+  std::optional<Tree::Position> at;
+  if (key) {
+    at = tree_.lowerBound([&](const Entry& e) { return compareEntry(e, *key, recno) >= 0; });
+    if (at && at->entry().recno == recno) return {at, true};
+  }
+  if (!fromLast) return {at, false};
+  const Entry was = lastVisited_->entry();
+  auto again =
+      tree_.lowerBound([&](const Entry& e) { return compareEntry(e, was.key, was.recno) >= 0; });
+  return {again, again && compareEntry(again->entry(), was.key, was.recno) == 0};
 }
 
 std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordView& record) {
-  return store_.reading([&] {
+  return read([&] {
     refresh_();
-    auto at = locate(recno, record);
-    bool exact = at && at->entry().recno == recno;
+    auto [at, exact] = locate(recno, record);
     if (ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
     if (!at) return remember(tree_.last());
     return remember(tree_.previous(*at));
@@ -139,10 +157,9 @@ std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordView
 }
 
 std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordView& record) {
-  return store_.reading([&] {
+  return read([&] {
     refresh_();
-    auto at = locate(recno, record);
-    bool exact = at && at->entry().recno == recno;
+    auto [at, exact] = locate(recno, record);
     if (!ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
     if (!at) return remember(tree_.last());
     return remember(tree_.previous(*at));
@@ -150,7 +167,7 @@ std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordVie
 }
 
 std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {
-  return store_.reading([&]() -> std::optional<std::uint32_t> {
+  return read([&]() -> std::optional<std::uint32_t> {
     refresh_();
     requireEvaluable();
     if (!machine()) {

@@ -49,7 +49,15 @@ class CdxTag : public TagOrder {
   bool gone = false;  // deleted from the directory; any use throws TagNotFound
 
  private:
-  std::optional<Tree::Position> locate(std::uint32_t recno, const RecordView& record);
+  struct Located {
+    std::optional<Tree::Position> at;  // the record's entry (exact), or the first after it
+    bool exact = false;
+  };
+  Located locate(std::uint32_t recno, const RecordView& record);
+  // Runs a read of the tree; index damage found on the way is reported naming the tag.
+  template <class Operation>
+  auto read(Operation&& operation, Freshness freshness = Freshness::Current)
+      -> decltype(operation());
   std::optional<std::uint32_t> remember(std::optional<Tree::Position> at);
   void requireLive() const;
   bool ascending() const { return !info_.descending; }

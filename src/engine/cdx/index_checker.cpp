@@ -31,6 +31,7 @@ std::string printable(const std::string& key) {
 std::vector<Entry> walkTree(PageStore& store, Tree& tree, const std::string& tag,
                             std::vector<std::string>& problems) {
   auto report = [&](const std::string& what) { problems.push_back("tag " + tag + ": " + what); };
+  const std::size_t reportedBefore = problems.size();  // other tags' findings
   std::vector<Entry> leaves;
   std::vector<std::uint32_t> level{tree.root()};
   std::unordered_set<std::uint32_t> seen;
@@ -71,7 +72,7 @@ std::vector<Entry> walkTree(PageStore& store, Tree& tree, const std::string& tag
         below.push_back(e.child);
       }
     }
-    if (problems.size() > kProblemsPerTag) return leaves;
+    if (problems.size() - reportedBefore > kProblemsPerTag) return leaves;
     level = std::move(below);
   }
   for (std::size_t i = 1; i < leaves.size(); ++i) {

@@ -94,10 +94,17 @@ void Table::Impl::openSidecars() {
   }
   order = nullptr;
   index.reset();
+  brokenIndex.reset();
   if (header.flags & dbf::kFlagCdx) {
     auto indexPath = dbf::sidecarPath(*fs, path, dbf::Sidecar::Index);
-    if (header.foxFamily() || fs->exists(indexPath))
+    if (!header.foxFamily() && !fs->exists(indexPath)) return;
+    try {
       index = openStructuralIndex(indexContext(indexPath, header.fields));
+    } catch (const EngineError& e) {
+      const bool damaged = e.number() == static_cast<int>(ErrorNumber::IndexCorrupt) || !fs->exists(indexPath);
+      if (!openForRepair || !damaged) throw;
+      brokenIndex = BrokenIndex{e.what(), salvageStructuralIndex(indexContext(indexPath, header.fields))};
+    }
   }
 }
 
@@ -107,6 +114,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const Open
   impl->path = path;
   impl->mode = options.mode;
   impl->readOnly = options.readOnly;
+  impl->openForRepair = options.repairIndex;
   const LockType lock = options.mode == OpenMode::Exclusive && !options.readOnly ? LockType::Exclusive
                                                                                  : LockType::Shared;
   impl->dbf = openLocked(*impl->fs, path, options.readOnly, lock);

@@ -302,6 +302,7 @@ void Table::deleteTag(std::string_view tag) {
 void Table::reindex() {
   Impl& t = *impl_;
   t.requireWritable("Reindexing");
+  if (t.brokenIndex) return t.rebuildBrokenIndex();
   if (!t.index) return;
   t.refreshCount();
   const std::string current = order();

@@ -32,6 +32,14 @@ struct Table::Impl {
   std::unique_ptr<fpt::MemoFile> memo;
   std::unique_ptr<TableIndex> index;
   TagOrder* order = nullptr;
+  // Opened for repair (OpenOptions::repairIndex) with an index that cannot be opened: why,
+  // and what can still be read of it.
+  bool openForRepair = false;
+  struct BrokenIndex {
+    std::string problem;
+    IndexSalvage salvage;
+  };
+  std::optional<BrokenIndex> brokenIndex;
 
   std::uint32_t recno = 0;
   bool bof = true;
@@ -93,6 +101,7 @@ struct Table::Impl {
   void writeHeaderByte(std::size_t offset, std::uint8_t value);
   void changeRecord(const std::vector<std::pair<std::string, Value>>& values,
                     std::optional<std::uint8_t> deletionFlag);
+  void rebuildBrokenIndex();  // index_repair.cpp
 
   // Whole-table rewrites (table_rewrite.cpp); `keep` false drops a record.
   void rewrite(const dbf::TableHeader& target, bool dropDeleted, bool dropAll, bool backups);
