@@ -91,6 +91,12 @@ std::vector<Damage> damages() {
       {"InteriorNodeIsItsOwnChild",
        [=](RawFile& f, const Layout& l, auto&) { f.putBe32(l.middle + firstChild, l.middle); }},
       {"LeafChainLoopsBack", [](RawFile& f, const Layout& l, auto&) { f.putLe32(l.leaf + 8, l.leaf); }},
+      {"TwoLeavesLinkedInACircle",
+       [](RawFile& f, const Layout& l, auto&) {
+         const std::uint32_t second = f.le32(l.leaf + 8);
+         f.putLe32(second + 8, l.leaf);
+         f.putLe32(l.leaf + 4, second);
+       }},
       {"LeafClaimsTooManyKeys", [](RawFile& f, const Layout& l, auto&) { f.putLe16(l.leaf + 2, 0x7FFF); }},
       {"InteriorClaimsTooManyKeys", [](RawFile& f, const Layout& l, auto&) { f.putLe16(l.root + 2, 200); }},
       {"LeafSiblingOutOfRange", [](RawFile& f, const Layout& l, auto&) { f.putLe32(l.leaf + 8, 0xFFFFFE00); }},
@@ -120,11 +126,14 @@ TEST_P(DamagedIndex, FailsCleanlyAndRebuildRepairsIt) {
   GetParam().apply(file, l, path);
 
   int failures = 0;
-  auto attempt = [&](const std::function<void()>& action) {
+  auto attempt = [&](const std::function<void()>& action, bool namesTag = false) {
     try {
       action();
     } catch (const EngineError& e) {
       EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::IndexCorrupt)) << e.what();
+      if (namesTag) {
+        EXPECT_NE(e.message().find("Tag NAME"), std::string::npos) << e.what();
+      }
       ++failures;
     }
   };
@@ -132,14 +141,17 @@ TEST_P(DamagedIndex, FailsCleanlyAndRebuildRepairsIt) {
   attempt([&] { index = std::make_unique<CdxIndex>(contextFor(path, table), false); });
   ASSERT_TRUE(index) << "tree damage must not stop the index from opening";
   TagOrder& tag = index->tag("NAME");
+  // Without an error a walk is whole: a damaged tree never reads as fewer records.
   attempt([&] {
     std::uint32_t steps = 0;
     for (auto r = tag.first(); r; r = tag.after(*r, table.view(*r))) ASSERT_LE(++steps, table.count());
-  });
+    EXPECT_EQ(steps, table.count()) << "forward walk ended early without an error";
+  }, true);
   attempt([&] {
     std::uint32_t steps = 0;
     for (auto r = tag.last(); r; r = tag.before(*r, table.view(*r))) ASSERT_LE(++steps, table.count());
-  });
+    EXPECT_EQ(steps, table.count()) << "backward walk ended early without an error";
+  }, true);
   attempt([&] {
     for (std::uint32_t r = 1; r <= table.count(); r += 97) tag.seek(*tag.keyOf(table.view(r)));
   });
@@ -161,6 +173,57 @@ TEST_P(DamagedIndex, FailsCleanlyAndRebuildRepairsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedIndex, ::testing::ValuesIn(damages()),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Records changed behind the index's back (another program wrote the table alone): a walk in
+// tag order visits every entry once and ends, whatever the records' keys now are.
+struct Drift {
+  const char* name;
+  TagSpec tag;
+};
+
+class IndexBehindTable : public ::testing::TestWithParam<Drift> {};
+
+TEST_P(IndexBehindTable, WalksInTagOrderEnd) {
+  TempFolder folder;
+  MemoryTable table(layout({{"NAME", FieldType::Character, 12}}));
+  for (int i = 0; i < 600; ++i) {
+    table.setText(table.appendBlank(), "NAME", "ITEM-" + std::to_string((i * 7919) % 600));
+  }
+  CdxIndex index(contextFor(folder / "t.cdx", table), true);
+  index.createTag(GetParam().tag, table.source());
+  for (std::uint32_t r : {5u, 77u, 300u, 599u}) table.setText(r, "NAME", r % 2 ? "A-FIRST" : "Z-LAST");
+  table.setDeleted(42, true);
+  TagOrder& tag = index.tag(GetParam().tag.name);
+  std::uint32_t forward = 0;
+  for (auto r = tag.first(); r; r = tag.after(*r, table.view(*r))) ASSERT_LE(++forward, 2 * table.count());
+  std::uint32_t backward = 0;
+  for (auto r = tag.last(); r; r = tag.before(*r, table.view(*r))) ASSERT_LE(++backward, 2 * table.count());
+  EXPECT_EQ(forward, table.count());
+  EXPECT_EQ(backward, table.count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, IndexBehindTable,
+                         ::testing::Values(Drift{"Ascending", tagSpec("NAME", "NAME")},
+                                           Drift{"Descending", tagSpec("NAME", "NAME", "", true)},
+                                           Drift{"ForClause", tagSpec("NAME", "NAME", "!DELETED()")}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(DamagedIndex, FindingsOfOneTagLeaveTheOthersChecked) {
+  TempFolder folder;
+  MemoryTable table(layout({{"NAME", FieldType::Character, 30}, {"CODE", FieldType::Character, 30}}));
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint32_t r = table.appendBlank();
+    table.setText(r, "NAME", "ITEM-" + std::to_string((i * 7919) % 2000));
+    table.setText(r, "CODE", "C" + std::to_string(i));
+  }
+  CdxIndex index(contextFor(folder / "t.cdx", table), true);
+  for (const char* name : {"NAME", "NAME2"}) index.createTag(tagSpec(name, "NAME"), table.source());
+  index.createTag(tagSpec("CODE", "CODE"), table.source());
+  for (std::uint32_t r = 1; r <= 40; ++r) table.setText(r, "NAME", "CHANGED-" + std::to_string(r));
+  const auto problems = checkIndex(index, table.source());
+  EXPECT_FALSE(problems.empty());
+  for (const std::string& problem : problems) EXPECT_EQ(problem.find("tag CODE"), std::string::npos) << problem;
+}
 
 TEST(DamagedIndex, BrokenDirectoryOrTagHeaderIsReportedAtOpen) {
   TempFolder folder;
