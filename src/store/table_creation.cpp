@@ -18,6 +18,9 @@ namespace voltrell::store {
 
 namespace {
 
+// Header byte 28: the table has a structural index.
+constexpr std::uint8_t kHasStructuralIndex = 0x01;
+
 using engine::Container;
 using engine::OpenMode;
 using engine::Table;
@@ -123,13 +126,28 @@ class Job {
             QStringLiteral("Indexing POPHOL...")};
   }
 
+  // Opens a table for packing. An index too damaged to be opened does not stop it: the tags
+  // whose definitions can still be read are written afresh (the schema's own tags are made
+  // again below in any case).
+  static std::unique_ptr<Table> openForRepair(const QString& path) {
+    auto table = Table::open(nativePath(path), {.mode = OpenMode::Exclusive, .repairIndex = true});
+    if ((table->flags() & kHasStructuralIndex) != 0 && table->tags().empty()) {
+      try {
+        table->reindex();
+      } catch (const engine::EngineError&) {
+        // Definitions that are lost cannot be rebuilt here.
+      }
+    }
+    return table;
+  }
+
   void makeTable(const TableDef& def) {
     const Steps steps = stepsFor(def);
     const QString fileName = QString::fromLatin1(def.name) + QStringLiteral(".DBF");
     std::unique_ptr<Table> table;
     bool packed = false;
     if (const auto existing = common::existingName(folder_, fileName)) {
-      table = Table::open(nativePath(folder_ + *existing), {.mode = OpenMode::Exclusive});
+      table = openForRepair(folder_ + *existing);
       if (!steps.packing.isEmpty()) progress_.box(steps.box, steps.packing);
       table->pack();  // rebuilds every tag the table has
       packed = true;
@@ -159,7 +177,7 @@ class Job {
       std::unique_ptr<Table> table;
       if (file) {
         try {
-          table = Table::open(nativePath(folder_ + *file), {.mode = OpenMode::Exclusive});
+          table = openForRepair(folder_ + *file);
         } catch (const engine::EngineError&) {
           // Skipped: in use elsewhere or not openable.
         }

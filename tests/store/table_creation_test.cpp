@@ -145,6 +145,33 @@ TEST_F(TableCreation, OldTablesWithoutContainerArePackedAndReindexedNotRecreated
   EXPECT_TRUE(progress_.log.contains(QStringLiteral("POPASSET Done:       2 Records")));
 }
 
+// Pack and reindex is the repair for an index that disagrees with its table or that cannot
+// be read at all: cut short, or gone.
+TEST_F(TableCreation, AnIndexThatCannotBeReadIsBuiltAgain) {
+  ASSERT_EQ(run(), CreationOutcome::Done);
+  {
+    auto assets = data_.open(QStringLiteral("POPASSET.DBF"), OpenMode::Exclusive);
+    for (const char* code : {"         7", "         5"}) {
+      assets->appendBlank();
+      assets->replace(fields::CODE, std::string(code));
+    }
+  }
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut short" : "gone");
+    QFile index(data_.file(QStringLiteral("POPASSET.CDX")));
+    ASSERT_TRUE(cut ? index.resize(1024) : index.remove());
+    EXPECT_THROW(data_.open(QStringLiteral("POPASSET.DBF")), engine::EngineError);
+
+    ASSERT_EQ(run(), CreationOutcome::Done);
+    auto assets = data_.open(QStringLiteral("POPASSET.DBF"));
+    EXPECT_EQ(assets->tags().size(), popAssetAsCreated().tags.size());
+    assets->setOrder(POPASS1);
+    assets->goTop();
+    EXPECT_EQ(assets->text(fields::CODE), "         5");
+    EXPECT_TRUE(assets->seek(std::string_view("         7")));
+  }
+}
+
 TEST_F(TableCreation, AForeignTableOfTheCatalogueIsPackedOnceUnderOthers) {
   ASSERT_EQ(run(), CreationOutcome::Done);
   {
