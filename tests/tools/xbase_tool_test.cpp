@@ -227,7 +227,7 @@ TEST_F(XbaseTool, UnreadableFilesExitWithTwo) {
   }
 }
 
-TEST_F(XbaseTool, InfoShowsTheContainerOfARegisteredTable) {
+TEST_F(XbaseTool, InfoShowsTheContainerOfARegisteredTableAndCheckReadsItsIndex) {
   const std::string table = assetTable();
   {
     auto container = voltrell::engine::Container::create(at("DB.DBC"));
@@ -243,6 +243,8 @@ TEST_F(XbaseTool, InfoShowsTheContainerOfARegisteredTable) {
       catalogue.out.find("Flags:         0x07 (structural index, memo file, database container)\n"),
       std::string::npos)
       << catalogue.out;
+  const Result check = run({"check", at("DB.DBC").string()});
+  EXPECT_EQ(check.exit, 0) << check.out << check.err;
 }
 
 }  // namespace

@@ -30,10 +30,12 @@ std::string upper(std::string text) {
   return text;
 }
 
-// NAME.CDX beside the table, its extension in any case; empty when there is none.
+// NAME.CDX beside the table (NAME.DCX beside a container), its extension in any case; empty
+// when there is none.
 std::filesystem::path indexBeside(const std::filesystem::path& table) {
   std::filesystem::path folder = table.parent_path().empty() ? "." : table.parent_path();
-  std::string wanted = upper(table.stem().string() + ".cdx");
+  const bool container = upper(table.extension().string()) == ".DBC";
+  std::string wanted = upper(table.stem().string() + (container ? ".dcx" : ".cdx"));
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     if (upper(entry.path().filename().string()) == wanted) return entry.path();
@@ -88,7 +90,7 @@ int checkTable(const std::string& path, std::ostream& out) {
       out << "No structural index.\n";
       return kExitOk;
     }
-    out << "The table is marked as indexed but has no .CDX file.\n";
+    out << "The table is marked as indexed but has no index file.\n";
     return kExitFailed;
   }
   if (!flagged) {
