@@ -125,29 +125,27 @@ std::unique_ptr<Table> openExclusive(const std::string& name) {
 }
 
 void appendEvent(Table& table, const EventRow& row) {
-  table.appendBlank();
-  table.replace({{"ASSETNO", row.assetNo},
-                 {"EDATE", row.edate},
-                 {"REFNO", row.refNo},
-                 {"VISUALTEST", row.result},
-                 {"EARTHBOND", row.result},
-                 {"CONTINUITY", row.result},
-                 {"INSULATION", row.result},
-                 {"OPERATION", row.result},
-                 {"WORKER", row.worker},
-                 {"PERIOD", 12.0},
-                 {"RENEW", row.edate.addDays(365)}});
+  table.append({{"ASSETNO", row.assetNo},
+                {"EDATE", row.edate},
+                {"REFNO", row.refNo},
+                {"VISUALTEST", row.result},
+                {"EARTHBOND", row.result},
+                {"CONTINUITY", row.result},
+                {"INSULATION", row.result},
+                {"OPERATION", row.result},
+                {"WORKER", row.worker},
+                {"PERIOD", 12.0},
+                {"RENEW", row.edate.addDays(365)}});
 }
 
 void appendAsset(Table& table, const AssetRow& row) {
-  table.appendBlank();
-  table.replace({{"CODE", row.code},
-                 {"SERIALNO", row.serialNo},
-                 {"DESCRIP", row.descrip},
-                 {"MANUFACT", row.manufact},
-                 {"SUPPLIER", std::string("Supplier")},
-                 {"VOLTAGE", std::string("230V")},
-                 {"REFNO", row.refNo}});
+  table.append({{"CODE", row.code},
+                {"SERIALNO", row.serialNo},
+                {"DESCRIP", row.descrip},
+                {"MANUFACT", row.manufact},
+                {"SUPPLIER", std::string("Supplier")},
+                {"VOLTAGE", std::string("230V")},
+                {"REFNO", row.refNo}});
 }
 
 // Tables without tags, built once; phases work on copies.

@@ -82,13 +82,12 @@ std::unique_ptr<Table> openExclusive(const fs::path& path) {
 void appendAssets(Table& table, int count) {
   for (int i = 0; i < count; ++i) {
     const AssetRow row = assetRow(i);
-    table.appendBlank();
-    table.replace({{"CODE", row.code},         {"SERIALNO", row.serialNo},
-                   {"DESCRIP", row.descrip},   {"MANUFACT", row.manufact},
-                   {"SUPPLIER", row.supplier}, {"ACQUIRED", row.acquired},
-                   {"INSULATION", row.insulation}, {"VOLTAGE", row.voltage},
-                   {"RATING", row.rating},     {"COMMENTS", row.comments},
-                   {"FLAG", row.flag},         {"REFNO", row.refNo}});
+    table.append({{"CODE", row.code},         {"SERIALNO", row.serialNo},
+                  {"DESCRIP", row.descrip},   {"MANUFACT", row.manufact},
+                  {"SUPPLIER", row.supplier}, {"ACQUIRED", row.acquired},
+                  {"INSULATION", row.insulation}, {"VOLTAGE", row.voltage},
+                  {"RATING", row.rating},     {"COMMENTS", row.comments},
+                  {"FLAG", row.flag},         {"REFNO", row.refNo}});
   }
 }
 

@@ -121,7 +121,10 @@ class Table {
   RecordView record() const;  // bytes of the current record
 
   // --- writes (each one is written at once, under the record lock in shared use)
-  void appendBlank();  // the new record becomes current
+  // Appends a record holding these values (the others blank, autoincrement fields counted)
+  // in one write of the record, its memos and every tag; the new record becomes current.
+  void append(const std::vector<std::pair<std::string, Value>>& values);
+  void appendBlank();  // append({})
   void replace(std::string_view field, const Value& value);
   void replace(const std::vector<std::pair<std::string, Value>>& values);  // one record write
   void deleteRecord();

@@ -26,9 +26,7 @@ auto withKeyFrame(Table& poppm, std::string_view designator, std::string_view co
 }
 
 void appendEntry(Table& poppm, std::string_view designator, std::string_view code) {
-  poppm.appendBlank();
-  poppm.replace(fields::CODE, std::string(code));
-  poppm.replace(fields::DESIGNATOR, std::string(designator));
+  poppm.append({{fields::CODE, std::string(code)}, {fields::DESIGNATOR, std::string(designator)}});
 }
 
 std::string padded(std::string_view text) {

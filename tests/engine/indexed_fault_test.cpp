@@ -112,6 +112,9 @@ TEST_P(IndexedFault, LeavesRecordsAndTagsAsBefore) {
 
 const Write kWrites[] = {
     {"Append", [](Table& t) { t.appendBlank(); }},
+    {"AppendValues", [](Table& t) {
+       t.append({{"CODE", std::string("K60")}, {"NOTES", std::string(100, 'a')}});
+     }},
     {"ReplaceKey", [](Table& t) {
        t.go(5);
        t.replace({{"CODE", std::string("A-FIRST")}, {"NOTES", std::string(300, 'g')}});

@@ -31,9 +31,15 @@ TEST(KilledProcess, MidAppendLeavesEveryFinishedRecord) {
     testing::Pipe acks;
     pid_t child = forkChild([&] {
       auto table = Table::open(path);
+      // Half the rounds append each record with its values in one call.
       for (int i = 1;; ++i) {
-        table->appendBlank();
-        table->replace({{"N", static_cast<double>(i)}, {"NOTES", memoFor(i)}});
+        const std::vector<std::pair<std::string, Value>> values{{"N", static_cast<double>(i)}, {"NOTES", memoFor(i)}};
+        if (round % 2 == 0) {
+          table->appendBlank();
+          table->replace(values);
+        } else {
+          table->append(values);
+        }
         acks.send(i);
       }
     });

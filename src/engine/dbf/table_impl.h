@@ -99,8 +99,28 @@ struct Table::Impl {
                    const std::vector<std::uint8_t>& before);
   void touchHeaderDate();
   void writeHeaderByte(std::size_t offset, std::uint8_t value);
-  void changeRecord(const std::vector<std::pair<std::string, Value>>& values,
-                    std::optional<std::uint8_t> deletionFlag);
+  using FieldValues = std::vector<std::pair<std::string, Value>>;
+  // Memo fields among the values written, with the value each one gets.
+  using MemoWrites = std::vector<std::pair<const Field*, const Value*>>;
+  // Checks every value and encodes all but memo contents into `bytes`.
+  MemoWrites encodeValues(const FieldValues& values, std::vector<std::uint8_t>& bytes) const;
+  // Stores the memos of a record that was `before`, pointing `after` at them; `undos` gets
+  // what each store overwrote, for undoMemos when a later step fails.
+  void storeMemos(const MemoWrites& memos, const std::vector<std::uint8_t>& before,
+                  std::vector<std::uint8_t>& after, std::vector<fpt::MemoUndo>& undos);
+  void undoMemos(const std::vector<fpt::MemoUndo>& undos);
+  void changeRecord(const FieldValues& values, std::optional<std::uint8_t> deletionFlag);
+  // Appends a record of these values (none: a blank one) under the header lock.
+  void append(const FieldValues& values);
+  struct AutoCounter {
+    std::size_t field;
+    std::uint32_t next;  // the descriptor's value before the append took it
+  };
+  // Fills the autoincrement fields that `values` leaves out and moves every counter on.
+  void takeAutoIncrements(const FieldValues& values, std::vector<std::uint8_t>& bytes,
+                          std::vector<AutoCounter>& taken);
+  // Puts the table back as it was with `count` records (after a failed append).
+  void undoAppend(std::uint32_t count, const std::vector<AutoCounter>& taken);
   void rebuildBrokenIndex();  // index_repair.cpp
 
   // Whole-table rewrites (table_rewrite.cpp); `keep` false drops a record.

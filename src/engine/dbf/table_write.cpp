@@ -2,7 +2,10 @@
 // shared use, re-reads what another user may have changed, validates every value before
 // writing anything, and puts the old bytes back when a write fails. The index follows each
 // record write at once (an append's under the header lock); when it cannot follow, the
-// record, its memos and the index are put back as they were.
+// record, its memos and the index are put back as they were. An append writes its memos,
+// then the record with the end-of-file marker and the count, then every tag in one batch.
+
+#include <algorithm>
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_impl.h"
@@ -14,6 +17,10 @@
 
 namespace voltrell::engine {
 namespace {
+
+std::uint64_t autoNextOffset(std::size_t field) {
+  return dbf::kHeaderSize + dbf::kDescriptorSize * field + dbf::kFieldAutoNext;
+}
 
 std::uint32_t memoBlockType(const Field& field) {
   switch (field.type) {
@@ -72,8 +79,51 @@ void Table::Impl::writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& 
   }
 }
 
-void Table::Impl::changeRecord(const std::vector<std::pair<std::string, Value>>& values,
-                               std::optional<std::uint8_t> deletionFlag) {
+Table::Impl::MemoWrites Table::Impl::encodeValues(const FieldValues& values,
+                                                  std::vector<std::uint8_t>& bytes) const {
+  MemoWrites memos;
+  for (const auto& [name, value] : values) {
+    const Field& f = fieldNamed(name);
+    if (f.type == FieldType::NullFlags)
+      throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                        "The _NullFlags field cannot be written", path.string());
+    if (!f.isMemoLike()) {
+      codec->encode(f, value, bytes);
+      continue;
+    }
+    if (!std::holds_alternative<std::string>(value) && !std::holds_alternative<Null>(value))
+      throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+                        "Value does not fit field " + f.name, "expected text");
+    if (std::holds_alternative<Null>(value)) codec->setNull(f, true, bytes);
+    if (!memo) io::throwCorrupt(ErrorNumber::MemoCorrupt, path, "Memo field without a memo file");
+    memos.emplace_back(&f, &value);
+  }
+  return memos;
+}
+
+void Table::Impl::storeMemos(const MemoWrites& memos, const std::vector<std::uint8_t>& before,
+                             std::vector<std::uint8_t>& after, std::vector<fpt::MemoUndo>& undos) {
+  for (auto [f, value] : memos) {
+    const std::string* data = std::get_if<std::string>(value);
+    undos.emplace_back();
+    std::uint32_t block = memo->store(data ? *data : std::string(), memoBlockType(*f),
+                                      codec->memoPointer(*f, before), undos.back());
+    codec->setMemoPointer(*f, block, after);
+    if (data) codec->setNull(*f, false, after);
+  }
+}
+
+void Table::Impl::undoMemos(const std::vector<fpt::MemoUndo>& undos) {
+  for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
+    try {
+      memo->restore(*it);
+    } catch (const EngineError&) {
+      // Keep going: the first failure is reported.
+    }
+  }
+}
+
+void Table::Impl::changeRecord(const FieldValues& values, std::optional<std::uint8_t> deletionFlag) {
   requireWritable("Changing a record");
   requireCurrent();
   const std::uint32_t n = recno;
@@ -81,117 +131,110 @@ void Table::Impl::changeRecord(const std::vector<std::pair<std::string, Value>>&
   const std::vector<std::uint8_t> before = shared() ? readRecord(n) : record;
   std::vector<std::uint8_t> after = before;
   if (deletionFlag) after[0] = *deletionFlag;
-
-  std::vector<std::pair<const Field*, const Value*>> memos;
-  for (const auto& [name, value] : values) {
-    const Field& f = fieldNamed(name);
-    if (f.type == FieldType::NullFlags)
-      throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
-                        "The _NullFlags field cannot be written", path.string());
-    if (!f.isMemoLike()) {
-      codec->encode(f, value, after);
-      continue;
-    }
-    if (!std::holds_alternative<std::string>(value) && !std::holds_alternative<Null>(value))
-      throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
-                        "Value does not fit field " + f.name, "expected text");
-    if (std::holds_alternative<Null>(value)) codec->setNull(f, true, after);
-    if (!memo) io::throwCorrupt(ErrorNumber::MemoCorrupt, path, "Memo field without a memo file");
-    memos.emplace_back(&f, &value);
-  }
+  const MemoWrites memos = encodeValues(values, after);
 
   std::vector<fpt::MemoUndo> undos;
-  auto undoMemos = [&] {
-    for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
-      try {
-        memo->restore(*it);
-      } catch (const EngineError&) {
-        // Keep going: the first failure is reported.
-      }
-    }
-  };
   try {
-    for (auto [f, value] : memos) {
-      const std::string* data = std::get_if<std::string>(value);
-      undos.emplace_back();
-      std::uint32_t block = memo->store(data ? *data : std::string(), memoBlockType(*f),
-                                        codec->memoPointer(*f, before), undos.back());
-      codec->setMemoPointer(*f, block, after);
-      if (data) codec->setNull(*f, false, after);
-    }
+    storeMemos(memos, before, after, undos);
     writeRecord(n, after, before);
     recordWritten(n, after);
   } catch (const EngineError&) {
-    undoMemos();
+    undoMemos(undos);
     throw;
   }
   touchHeaderDate();
   load(n, std::move(after));
 }
 
-void Table::appendBlank() {
-  Impl& t = *impl_;
-  t.requireWritable("Appending a record");
-  std::vector<std::uint8_t> bytes = t.blank;
+void Table::Impl::takeAutoIncrements(const FieldValues& values, std::vector<std::uint8_t>& bytes,
+                                     std::vector<AutoCounter>& taken) {
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    Field& f = header.fields[i];
+    if (!f.isAutoIncrement() || f.type != FieldType::Integer) continue;
+    std::uint8_t counter[4];
+    io::readExactly(*dbf, autoNextOffset(i), counter, path, "a field descriptor");
+    const std::uint32_t next = io::getLe(counter, 0, 4);
+    // A value given for the field wins over the counter, which moves on all the same.
+    const bool given = std::any_of(values.begin(), values.end(),
+                                   [&](const auto& v) { return &fieldNamed(v.first) == &f; });
+    if (!given) codec->encode(f, static_cast<std::int64_t>(static_cast<std::int32_t>(next)), bytes);
+    taken.push_back({i, next});  // before the write: a short write is put back too
+    io::putLe(counter, 0, 4, next + f.autoStep);
+    io::writeBytes(*dbf, autoNextOffset(i), counter);
+    f.autoNext = next + f.autoStep;
+  }
+}
+
+void Table::Impl::undoAppend(std::uint32_t count, const std::vector<AutoCounter>& taken) {
+  for (auto [i, next] : taken) header.fields[i].autoNext = next;
+  try {
+    for (auto [i, next] : taken) {
+      std::uint8_t counter[4];
+      io::putLe(counter, 0, 4, next);
+      io::writeBytes(*dbf, autoNextOffset(i), counter);
+    }
+    // The table ended after record `count`: whatever lay beyond was no record of it.
+    const std::uint64_t end = recordOffset(count + 1);
+    dbf->truncate(end);
+    io::writeBytes(*dbf, end, std::span(&dbf::kEndOfFile, 1));
+    std::uint8_t head[dbf::kHeaderSize] = {};
+    dbf::TableHeader::putDateAndCount(head, headerDateOnDisk, count);
+    io::writeBytes(*dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+  } catch (const EngineError&) {
+    // The original failure is the one to report.
+  }
+}
+
+void Table::Impl::append(const FieldValues& values) {
+  requireWritable("Appending a record");
+  std::vector<std::uint8_t> bytes = blank;
+  // Every value is checked before anything is locked or written.
+  const MemoWrites memos = encodeValues(values, bytes);
   std::uint32_t n = 0;
   std::optional<io::ScopedLock> recordLock;
   {
-    io::ScopedLock headerLock(*t.dbf, t.headerLockOffset(), t.shared(), t.path, "The table header");
-    const std::uint32_t count = t.refreshCount();
+    io::ScopedLock headerLock(*dbf, headerLockOffset(), shared(), path, "The table header");
+    const std::uint32_t count = refreshCount();
     n = count + 1;
-    const std::uint64_t end = t.recordOffset(n) + t.header.recordLength;
+    const std::uint64_t end = recordOffset(n) + header.recordLength;
     if (n == 0 || end >= dbf::kLegacyLockBase * 2 - n - 2)
       throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::WriteFailed,
-                        "The table has reached its largest size", t.path.string());
-    recordLock.emplace(*t.dbf, t.recordLockOffset(n), t.shared(), t.path, "Record " + std::to_string(n));
+                        "The table has reached its largest size", path.string());
+    recordLock.emplace(*dbf, recordLockOffset(n), shared(), path, "Record " + std::to_string(n));
 
-    // Autoincrement values come from the descriptors on disk, bumped under the header lock.
-    std::vector<std::pair<std::size_t, std::uint32_t>> oldCounters;
-    for (std::size_t i = 0; i < t.header.fields.size(); ++i) {
-      Field& f = t.header.fields[i];
-      if (!f.isAutoIncrement() || f.type != FieldType::Integer) continue;
-      const std::uint64_t at = dbf::kHeaderSize + dbf::kDescriptorSize * i + dbf::kFieldAutoNext;
-      std::uint8_t counter[4];
-      io::readExactly(*t.dbf, at, counter, t.path, "a field descriptor");
-      const std::uint32_t next = io::getLe(counter, 0, 4);
-      t.codec->encode(f, static_cast<std::int64_t>(static_cast<std::int32_t>(next)), bytes);
-      oldCounters.emplace_back(at, next);
-      io::putLe(counter, 0, 4, next + f.autoStep);
-      io::writeBytes(*t.dbf, at, counter);
-      f.autoNext = next + f.autoStep;
-    }
-
-    std::vector<std::uint8_t> tail = bytes;
-    tail.push_back(dbf::kEndOfFile);
-    std::uint8_t head[dbf::kHeaderSize] = {};
+    // Memos first, so that the record never points at blocks not yet written; the record
+    // and its end-of-file marker in one write, then the count: the header is right after
+    // every append. Autoincrement values come from the descriptors on disk.
+    std::vector<fpt::MemoUndo> undos;
+    std::vector<AutoCounter> taken;
+    bool tableTouched = false;
     const Date today = engineToday();
-    dbf::TableHeader::putDateAndCount(head, today.isEmpty() ? t.headerDateOnDisk : today, n);
     try {
-      io::writeBytes(*t.dbf, t.recordOffset(n), tail);
-      io::writeBytes(*t.dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
-      if (t.index) t.index->recordAppended(n, t.view(bytes));
+      storeMemos(memos, blank, bytes, undos);
+      tableTouched = true;
+      takeAutoIncrements(values, bytes, taken);
+      std::vector<std::uint8_t> tail(bytes.size() + 1);
+      std::copy(bytes.begin(), bytes.end(), tail.begin());
+      tail.back() = dbf::kEndOfFile;
+      io::writeBytes(*dbf, recordOffset(n), tail);
+      std::uint8_t head[dbf::kHeaderSize] = {};
+      dbf::TableHeader::putDateAndCount(head, today.isEmpty() ? headerDateOnDisk : today, n);
+      io::writeBytes(*dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+      if (index) index->recordAppended(n, view(bytes));
     } catch (const EngineError&) {
-      try {
-        for (auto [at, next] : oldCounters) {
-          std::uint8_t counter[4];
-          io::putLe(counter, 0, 4, next);
-          io::writeBytes(*t.dbf, at, counter);
-        }
-        // The table ended at record n: whatever lay there was no record of it.
-        t.dbf->truncate(t.recordOffset(n));
-        io::writeBytes(*t.dbf, t.recordOffset(n), std::span(&dbf::kEndOfFile, 1));
-        dbf::TableHeader::putDateAndCount(head, t.headerDateOnDisk, count);
-        io::writeBytes(*t.dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
-      } catch (const EngineError&) {
-        // The original failure is the one to report.
-      }
+      if (tableTouched) undoAppend(count, taken);
+      undoMemos(undos);
       throw;
     }
-    if (!today.isEmpty()) t.headerDateOnDisk = today;
-    t.header.recordCount = n;
+    if (!today.isEmpty()) headerDateOnDisk = today;
+    header.recordCount = n;
   }
-  t.load(n, std::move(bytes));
+  recordWritten(n, bytes);
+  load(n, std::move(bytes));
 }
+
+void Table::append(const std::vector<std::pair<std::string, Value>>& values) { impl_->append(values); }
+void Table::appendBlank() { impl_->append({}); }
 
 void Table::replace(std::string_view field, const Value& value) {
   impl_->changeRecord({{std::string(field), value}}, std::nullopt);

@@ -84,8 +84,7 @@ bool DatabaseList::hasPathStartingWith(QStringView path) {
 void DatabaseList::append(QStringView desc, QStringView path) {
   const std::string descText = listText(desc, kDescWidth, "description");
   const std::string pathText = listText(path, kPathWidth, "path");
-  table_->appendBlank();
-  table_->replace({{fields::DESC, descText}, {fields::PATH, pathText}});
+  table_->append({{fields::DESC, descText}, {fields::PATH, pathText}});
 }
 
 void DatabaseList::store(QStringView desc, QStringView path) {

@@ -82,8 +82,7 @@ SaveOutcome saveNewHeader(shell::RunState& state, engine::Table& poppj, engine::
   });
   values.emplace_back(store::fields::PROJECTNO, key);
   values.emplace_back(store::fields::PROJTITLE, tableBytes(poppj, title.left(kProjectTitleWidth)));
-  poppj.appendBlank();
-  poppj.replace(values);
+  poppj.append(values);
   state.project = cleaned;
   addMissingKeys(poppm, state.backupwarning);
   return SaveOutcome::Saved;
