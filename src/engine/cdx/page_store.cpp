@@ -275,10 +275,18 @@ void PageStore::beginWrite() {
 void PageStore::flush() {
   wroteFile_ = wroteFile_ || !dirty_.empty();
   std::sort(dirty_.begin(), dirty_.end());
-  for (std::uint32_t offset : dirty_) {
-    Slot& slot = *slots_[index_.at(offset)];
-    file_->writeAt(offset, std::as_bytes(std::span(slot.page)));
-    slot.dirty = false;
+  // Pages next to each other in the file go in one write.
+  for (std::size_t first = 0; first < dirty_.size();) {
+    std::size_t end = first + 1;
+    while (end < dirty_.size() && dirty_[end] == dirty_[end - 1] + kPageSize) ++end;
+    run_.resize((end - first) * kPageSize);
+    for (std::size_t i = first; i < end; ++i) {
+      const Page& page = slots_[index_.at(dirty_[i])]->page;
+      std::copy(page.begin(), page.end(), run_.begin() + static_cast<std::ptrdiff_t>((i - first) * kPageSize));
+    }
+    file_->writeAt(dirty_[first], std::as_bytes(std::span(run_)));
+    for (std::size_t i = first; i < end; ++i) slots_[index_.at(dirty_[i])]->dirty = false;
+    first = end;
   }
   dirty_.clear();
 }

@@ -101,6 +101,7 @@ class PageStore {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::size_t hand_ = 0;
   std::vector<std::uint32_t> dirty_;
+  std::vector<std::uint8_t> run_;  // consecutive dirty pages gathered for one write
   // The batch's undo: file pages as they were when it began, and the file's length then.
   std::unordered_map<std::uint32_t, Page> before_;
   std::uint64_t sizeBefore_ = 0;
