@@ -51,13 +51,18 @@ const AppendCase kCases[] = {
       {"NOTES", std::string(150, 'm')},
       {"PIC", std::string("\x00\xff\x1a binary", 10)}}},
     {"GivenIdEmptyMemoAndNull",
-     {{"ID", std::int64_t{9000}}, {"NAME", std::string("AAA")}, {"NOTES", std::string()}, {"PIC", std::string()},
+     {{"ID", std::int64_t{9000}},
+      {"NAME", std::string("AAA")},
+      {"NOTES", std::string()},
+      {"PIC", std::string()},
       {"NREAD", 1.5}}},
 };
 
 class AppendWithValues : public ::testing::TestWithParam<std::tuple<AppendCase, OpenMode>> {
  protected:
-  void SetUp() override { engineSettings().today = [] { return *Date::fromYmd(2025, 6, 1); }; }
+  void SetUp() override {
+    engineSettings().today = [] { return *Date::fromYmd(2025, 6, 1); };
+  }
   void TearDown() override { engineSettings() = {}; }
   testing::TempDir twoSteps, oneStep;
 };
@@ -87,10 +92,12 @@ TEST_P(AppendWithValues, WritesWhatAppendBlankAndReplaceWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppendWithValues,
                          ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(OpenMode::Shared, OpenMode::Exclusive)),
+                                            ::testing::Values(OpenMode::Shared,
+                                                              OpenMode::Exclusive)),
                          [](const auto& row) {
                            return std::string(std::get<0>(row.param).name) +
-                                  (std::get<1>(row.param) == OpenMode::Shared ? "_Shared" : "_Exclusive");
+                                  (std::get<1>(row.param) == OpenMode::Shared ? "_Shared"
+                                                                              : "_Exclusive");
                          });
 
 TEST(AppendRefused, AValueThatDoesNotFitAppendsNothing) {
@@ -100,9 +107,10 @@ TEST(AppendRefused, AValueThatDoesNotFitAppendsNothing) {
   const auto memoBefore = testing::fileBytes(dir / "edge.fpt");
   const auto indexBefore = testing::fileBytes(dir / "edge.cdx");
   auto table = Table::open(path);
-  for (const Values& values : {Values{{"NOTES", std::string("kept?")}, {"NAME", std::string(61, 'x')}},
-                               Values{{"NOTES", std::string("kept?")}, {"NOSUCH", std::string("x")}},
-                               Values{{"NOTES", std::int64_t{1}}}}) {
+  for (const Values& values :
+       {Values{{"NOTES", std::string("kept?")}, {"NAME", std::string(61, 'x')}},
+        Values{{"NOTES", std::string("kept?")}, {"NOSUCH", std::string("x")}},
+        Values{{"NOTES", std::int64_t{1}}}}) {
     EXPECT_THROW(table->append(values), EngineError);
   }
   EXPECT_EQ(table->recordCount(), 600u);

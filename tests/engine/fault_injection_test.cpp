@@ -113,9 +113,9 @@ const Operation kAppend{"Append", OpenMode::Shared, true, [](Table& t) { t.appen
 const Operation kAppendValues{"AppendValues", OpenMode::Shared, true, [](Table& t) {
   t.append({{"CODE", std::string("NEW")}, {"NOTES", std::string(90, 'v')}});
 }};
-const Operation kAppendValuesExclusive{"AppendValuesExclusive", OpenMode::Exclusive, true, [](Table& t) {
-  t.append({{"NOTES", std::string(200, 'x')}, {"CODE", std::string("EXCL")}});
-}};
+const Operation kAppendValuesExclusive{
+    "AppendValuesExclusive", OpenMode::Exclusive, true,
+    [](Table& t) { t.append({{"NOTES", std::string(200, 'x')}, {"CODE", std::string("EXCL")}}); }};
 const Operation kReplace{"Replace", OpenMode::Shared, false, [](Table& t) { t.go(3); t.replace("CODE", std::string("CHANGE")); }};
 const Operation kMemoGrows{"MemoGrows", OpenMode::Shared, true, [](Table& t) {
   t.go(1);
@@ -128,7 +128,8 @@ const Operation kAddField{"RewriteAddField", OpenMode::Exclusive, true, [](Table
 
 std::vector<FaultCase> cases() {
   std::vector<FaultCase> all;
-  for (const Operation& op : {kAppend, kAppendValues, kAppendValuesExclusive, kReplace, kMemoGrows, kMemoInPlace, kDelete})
+  for (const Operation& op :
+       {kAppend, kAppendValues, kAppendValuesExclusive, kReplace, kMemoGrows, kMemoInPlace, kDelete})
     for (Fault f : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull}) all.push_back({op, f});
   for (const Operation& op : {kPack, kAddField})
     for (Fault f : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull, Fault::FailSync, Fault::FailRename})

@@ -33,7 +33,8 @@ TEST(KilledProcess, MidAppendLeavesEveryFinishedRecord) {
       auto table = Table::open(path);
       // Half the rounds append each record with its values in one call.
       for (int i = 1;; ++i) {
-        const std::vector<std::pair<std::string, Value>> values{{"N", static_cast<double>(i)}, {"NOTES", memoFor(i)}};
+        const std::vector<std::pair<std::string, Value>> values{{"N", static_cast<double>(i)},
+                                                                {"NOTES", memoFor(i)}};
         if (round % 2 == 0) {
           table->appendBlank();
           table->replace(values);

@@ -282,7 +282,8 @@ void PageStore::flush() {
     run_.resize((end - first) * kPageSize);
     for (std::size_t i = first; i < end; ++i) {
       const Page& page = slots_[index_.at(dirty_[i])]->page;
-      std::copy(page.begin(), page.end(), run_.begin() + static_cast<std::ptrdiff_t>((i - first) * kPageSize));
+      std::copy(page.begin(), page.end(),
+                run_.begin() + static_cast<std::ptrdiff_t>((i - first) * kPageSize));
     }
     file_->writeAt(dirty_[first], std::as_bytes(std::span(run_)));
     for (std::size_t i = first; i < end; ++i) slots_[index_.at(dirty_[i])]->dirty = false;

@@ -123,7 +123,8 @@ void Table::Impl::undoMemos(const std::vector<fpt::MemoUndo>& undos) {
   }
 }
 
-void Table::Impl::changeRecord(const FieldValues& values, std::optional<std::uint8_t> deletionFlag) {
+void Table::Impl::changeRecord(const FieldValues& values,
+                               std::optional<std::uint8_t> deletionFlag) {
   requireWritable("Changing a record");
   requireCurrent();
   const std::uint32_t n = recno;
@@ -233,7 +234,9 @@ void Table::Impl::append(const FieldValues& values) {
   load(n, std::move(bytes));
 }
 
-void Table::append(const std::vector<std::pair<std::string, Value>>& values) { impl_->append(values); }
+void Table::append(const std::vector<std::pair<std::string, Value>>& values) {
+  impl_->append(values);
+}
 void Table::appendBlank() { impl_->append({}); }
 
 void Table::replace(std::string_view field, const Value& value) {
