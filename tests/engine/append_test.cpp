@@ -1,12 +1,13 @@
 // An append with its values writes what an append of a blank record followed by a replace
 // of those values writes (table and memo bytes alike) and keeps every tag right, on the
 // foreign table with an autoincrement field, a nullable field, memos and twelve tags; a value
-// it refuses appends nothing.
+// it refuses, or a failed write, appends nothing.
 
 #include <gtest/gtest.h>
 
 #include "engine/cdx/index_checker.h"
 #include "engine/error.h"
+#include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
 #include "engine/table_index.h"
 #include "support/test_support.h"
@@ -118,6 +119,38 @@ TEST(AppendRefused, AValueThatDoesNotFitAppendsNothing) {
   EXPECT_EQ(testing::fileBytes(path), before);
   EXPECT_EQ(testing::fileBytes(dir / "edge.fpt"), memoBefore);
   EXPECT_EQ(testing::fileBytes(dir / "edge.cdx"), indexBefore);
+}
+
+// A short write at any step of an append in the table file leaves its bytes as they were,
+// the autoincrement counter in its descriptor included: the next append takes the same value.
+TEST(AppendFailure, LeavesTheTableAndItsAutoIncrementCounterAsBefore) {
+  testing::TempDir dir;
+  testing::copyForeignTable("edge", dir.path());
+  std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.emplace_back(entry.path(), testing::fileBytes(entry.path()));
+  const auto path = dir / "edge.dbf";
+  const auto before = testing::fileBytes(path);
+  int failures = 0;
+  for (int step = 0; step < 40; ++step) {
+    for (const auto& [file, bytes] : files) testing::writeFileBytes(file, bytes);
+    io::FaultyFileSystem fs;
+    auto table = Table::open(path, {OpenMode::Shared, false, &fs});
+    fs.arm(io::Fault::ShortWrite, step, false, ".dbf");
+    try {
+      table->append({{"NAME", std::string("FAILS")}, {"NOTES", std::string("memo")}});
+    } catch (const EngineError&) {
+      ++failures;
+      table.reset();
+      EXPECT_EQ(testing::fileBytes(path), before) << "step " << step;
+      table = Table::open(path);
+      table->append({});
+      EXPECT_EQ(table->get("ID"), Value(std::int64_t{601})) << "step " << step;
+      continue;
+    }
+    break;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace
