@@ -1,12 +1,13 @@
 #include "bench_support.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <utility>
-
-#include <unistd.h>
 
 namespace voltrell::bench {
 namespace {
@@ -14,7 +15,8 @@ namespace {
 struct Scratch {
   std::filesystem::path path;
   Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "voltrell-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "voltrell-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::exit(1);
@@ -34,11 +36,13 @@ const std::filesystem::path& scratchFolder() {
   return scratch.path;
 }
 
-double residentMiB() {
+namespace {
+
+double statusMiB(const std::string& wanted) {
   std::ifstream status("/proc/self/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmRSS:") {
+    if (key == wanted) {
       double kib = 0;
       status >> kib;
       return kib / 1024.0;
@@ -46,6 +50,19 @@ double residentMiB() {
     status.ignore(1 << 12, '\n');
   }
   return 0;
+}
+
+}  // namespace
+
+void resetPeakResident() {
+  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current VmRSS
+}
+
+double peakResidentMiB() { return statusMiB("VmHWM:"); }
+
+double heapInUseMiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 RatioReporter::RatioReporter(std::map<std::string, double> targets)

@@ -1,7 +1,7 @@
 #pragma once
-// Shared parts of the engine benchmarks: a scratch folder, the process's resident memory,
-// and a console reporter that pairs "PHASE/engine" with "PHASE/sqlite" runs and prints
-// their time ratios (engine time / SQLite time) against a target.
+// Shared parts of the engine benchmarks: a scratch folder, the process's heap in use and its
+// resident peak, and a console reporter that pairs "PHASE/engine" with "PHASE/sqlite" runs
+// and prints their time ratios (engine time / SQLite time) against a target.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,14 @@ namespace voltrell::bench {
 // A fresh folder under the system temp folder, removed with everything in it at exit.
 const std::filesystem::path& scratchFolder();
 
-// Resident set size of this process in MiB (VmRSS of /proc/self/status).
-double residentMiB();
+// The peak resident set size since the last resetPeakResident(), in MiB (VmHWM), so that a
+// phase's peak is measured by the kernel rather than sampled.
+void resetPeakResident();
+double peakResidentMiB();
+
+// Heap memory in use by this process in MiB (allocated and not yet freed). Unlike the
+// resident size it grows even when the allocator reuses pages that earlier phases freed.
+double heapInUseMiB();
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
