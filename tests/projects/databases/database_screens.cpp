@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "engine/table.h"
+#include "forms/testing/window_picture.h"
 #include "projects/databases/database_list.h"
 #include "projects/databases/find_data_window.h"
 #include "projects/databases/new_project_window.h"
@@ -20,22 +21,10 @@
 using namespace voltrell;
 using namespace voltrell::projects;
 
-namespace {
-
-void save(QWidget& window, const QString& folder, const QString& name) {
-  window.show();
-  QTest::qWait(150);
-  const QSize screen = QGuiApplication::primaryScreen()->size();
-  const QString file = QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height());
-  window.grab().save(file);
-  qInfo("%s", qPrintable(file));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
+  const QString folder =
+      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
   QDir().mkpath(folder);
   QTemporaryDir home;
   engine::engineSettings().hideDeleted = true;
@@ -53,27 +42,29 @@ int main(int argc, char** argv) {
       {"SCHOOL ANNEXE", "/home/ann/Documents/VoltrellData/ANNEXE/"},
       {"WAREHOUSE 2", "/mnt/nas/Voltrell Registers/Warehouse 2/"},
   };
-  for (const auto& [desc, path] : entries) list->append(QString::fromLatin1(desc), QString::fromLatin1(path));
+  for (const auto& [desc, path] : entries)
+    list->append(QString::fromLatin1(desc), QString::fromLatin1(path));
 
   {
     PickDataWindow picker(state, *list);
-    save(picker, folder, QStringLiteral("PICKDATA"));
+    forms::saveWindowPicture(picker, folder, QStringLiteral("PICKDATA"));
     picker.findChild<QPushButton*>(QStringLiteral("Edit"))->click();
-    save(picker, folder, QStringLiteral("PICKDATA-edit"));
+    forms::saveWindowPicture(picker, folder, QStringLiteral("PICKDATA-edit"));
   }
   {
     NewProjectWindow window(state, *list);
     window.show();
     QTest::qWait(150);
-    QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("SubDir")), QStringLiteral("SITE 7"));
+    QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("SubDir")),
+                     QStringLiteral("SITE 7"));
     window.findChild<QLineEdit*>(QStringLiteral("Desc"))->setFocus();
-    save(window, folder, QStringLiteral("NEWPROJ"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("NEWPROJ"));
     window.findChild<QRadioButton*>(QStringLiteral("Option3"))->click();
-    save(window, folder, QStringLiteral("NEWPROJ-search"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("NEWPROJ-search"));
   }
   {
     FindDataWindow window(*list);
-    save(window, folder, QStringLiteral("FINDDATA"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("FINDDATA"));
   }
   return 0;
 }

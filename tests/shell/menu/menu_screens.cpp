@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "forms/end_of_program.h"
+#include "forms/testing/window_picture.h"
 #include "projects/project/project_menu_window.h"
 #include "projects/project/project_test_support.h"
 #include "shell/menu/main_menu_window.h"
@@ -16,23 +17,11 @@
 
 using namespace voltrell;
 
-namespace {
-
-void save(QWidget& window, const QString& file) {
-  window.show();
-  for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  window.grab().save(file);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QString folder =
       argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
   QDir().mkpath(folder);
-  const QSize screen = QApplication::primaryScreen()->size();
-  const QString suffix = QStringLiteral("-%1x%2.png").arg(screen.width()).arg(screen.height());
 
   projects::testing::ProjectDatabase db;
   shell::RunState& state = shell::runState();
@@ -49,12 +38,12 @@ int main(int argc, char** argv) {
 
   {
     projects::ProjectMenuWindow menu(state, &mainWindow);
-    save(menu, folder + QStringLiteral("/MENUPROJ-new") + suffix);
+    forms::saveWindowPicture(menu, folder, QStringLiteral("MENUPROJ-new"));
   }
   db.addHeader("SITE1", "HEAD OFFICE - SECOND FLOOR WORKSHOP");
   {
     projects::ProjectMenuWindow menu(state, &mainWindow);
-    save(menu, folder + QStringLiteral("/MENUPROJ-existing") + suffix);
+    forms::saveWindowPicture(menu, folder, QStringLiteral("MENUPROJ-existing"));
   }
   state.project = QStringLiteral("SITE1     ");
   state.lbltitle = QStringLiteral("APPLIANCE");
@@ -63,13 +52,13 @@ int main(int argc, char** argv) {
     setup.mainWindow = &mainWindow;
     shell::MainMenuWindow menu(state, setup);
     menu.activate();
-    save(menu, folder + QStringLiteral("/MENUMAIN") + suffix);
-    QApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/MENUMAIN-screen") +
-                                                      suffix);
+    forms::saveWindowPicture(menu, folder, QStringLiteral("MENUMAIN"));
+    QApplication::primaryScreen()->grabWindow(0).save(
+        forms::windowPictureFile(folder, QStringLiteral("MENUMAIN-screen")));
   }
   {
     shell::ReportsWindow reports(state, &mainWindow);
-    save(reports, folder + QStringLiteral("/REPORTS") + suffix);
+    forms::saveWindowPicture(reports, folder, QStringLiteral("REPORTS"));
   }
   return 0;
 }

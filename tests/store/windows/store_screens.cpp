@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "engine/table.h"
+#include "forms/testing/window_picture.h"
 #include "shell/state/run_state.h"
 #include "store/structure_upgrade.h"
 #include "store/table_creation.h"
@@ -19,20 +20,6 @@
 
 using namespace voltrell;
 using namespace voltrell::store;
-
-namespace {
-
-void save(QWidget& window, const QString& folder, const QString& name) {
-  window.show();
-  QTest::qWait(150);
-  const QSize screen = QGuiApplication::primaryScreen()->size();
-  const QString file =
-      QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height());
-  window.grab().save(file);
-  qInfo("%s", qPrintable(file));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -49,24 +36,24 @@ int main(int argc, char** argv) {
 
   {
     DataMakeWindow window;
-    save(window, folder, QStringLiteral("DATAMAKE"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("DATAMAKE"));
   }
   {
     MakeTablesWindow window(false);
-    save(window, folder, QStringLiteral("MAKETABL"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("MAKETABL"));
     // The boxes as a run leaves them; the window itself is the progress display.
     createPackAndReindex(state.datalocation, state.whereami + QStringLiteral("DEFAULTS/"), window);
-    save(window, folder, QStringLiteral("MAKETABL-done"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("MAKETABL-done"));
   }
   {
     StructureWindow window(readStoredVersion(state.datalocation));
-    save(window, folder, QStringLiteral("STRUCTURE"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE"));
     window.findChild<QPushButton*>(QStringLiteral("DOIT"))->click();
-    save(window, folder, QStringLiteral("STRUCTURE-done"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE-done"));
   }
   {
     StructureWindow window("1.02");
-    save(window, folder, QStringLiteral("STRUCTURE-newer"));
+    forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE-newer"));
   }
   return 0;
 }
