@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "engine/error.h"
 #include "engine/table.h"
@@ -99,6 +102,39 @@ TEST(SharedReaders, SeeAnotherUsersChange) {
   writer->appendBlank();
   reader->skip();
   EXPECT_EQ(reader->recno(), 4u) << "the end is re-read when reached";
+}
+
+// A walk in tag order reads the index pages of the leaves ahead of it; another user's change
+// to one of those leaves is seen once the moment the cached pages are trusted has passed.
+TEST(SharedReaders, WalkInTagOrderSeesAChangeAhead) {
+  testing::TempDir dir;
+  const auto path = dir / "W.DBF";
+  constexpr int kRecords = 3000;
+  auto code = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", i);
+    return std::string(text);
+  };
+  {
+    auto table = Table::create(path, {{"CODE", FieldType::Character, 6}});
+    for (int i = 0; i < kRecords; ++i) table->append({{"CODE", code(i)}});
+    TagSpec tag;
+    tag.name = tag.expression = "CODE";
+    table->createTag(tag);
+  }
+  auto reader = Table::open(path);
+  auto writer = Table::open(path);
+  reader->setOrder("CODE");
+  reader->goTop();
+  reader->skip(200);  // past the first leaves
+  writer->go(601);
+  writer->replace("CODE", std::string("~MOVED"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::vector<std::string> seen;
+  for (reader->skip(); !reader->eof(); reader->skip()) seen.push_back(reader->text("CODE"));
+  ASSERT_EQ(seen.size(), std::size_t{kRecords - 201});
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), "~MOVED");
 }
 
 // One process appends records with memos while another rewrites the fields and memos of

@@ -13,7 +13,11 @@ namespace voltrell::engine::cdx {
 namespace {
 
 constexpr std::size_t kMaxDepth = 32;
-constexpr std::size_t kNodeCacheSize = 4096;
+// Decoded nodes kept per tree, bounded by their approximate heap size: a node of short keys
+// takes about 4 KiB, one of long keys several times that.
+constexpr std::size_t kNodeCacheBytes = 24u << 20;
+// Pages read with a leaf that a forward walk reaches from the file: 8 KiB in one read.
+constexpr std::uint32_t kLeafPagesAhead = 15;
 
 std::uint32_t maxRecno(std::span<const Entry> entries, std::uint32_t hint) {
   std::uint32_t top = hint;
@@ -40,15 +44,16 @@ void Tree::corrupt(const std::string& what) const {
                     store_->name());
 }
 
-std::shared_ptr<const Node> Tree::load(std::uint32_t offset) {
+std::shared_ptr<const Node> Tree::load(std::uint32_t offset, std::uint32_t pagesAhead) {
   if (epoch_ != store_->epoch()) {
     cache_.clear();
     cacheOrder_.clear();
+    cacheBytes_ = 0;
     epoch_ = store_->epoch();
   }
-  if (auto it = cache_.find(offset); it != cache_.end()) return it->second;
+  if (auto it = cache_.find(offset); it != cache_.end()) return it->second.node;
   if (offset < kHeaderSize) corrupt("node pointer " + hex(offset) + " points into the header");
-  const Page& page = store_->read(offset);
+  const Page& page = store_->read(offset, pagesAhead);
   auto node = std::make_shared<Node>();
   node->offset = offset;
   node->attributes = getLe16(page.data() + node::kAttributes);
@@ -66,22 +71,43 @@ std::shared_ptr<const Node> Tree::load(std::uint32_t offset) {
   return node;
 }
 
+std::size_t Tree::heapSize(const Node& node) {
+  // Each block counted as the allocator hands it out: a size word, rounded up to 16 bytes.
+  auto block = [](std::size_t n) { return std::max<std::size_t>(32, (n + 8 + 15) / 16 * 16); };
+  std::size_t bytes = block(sizeof(Node) + 16) + block(node.entries.capacity() * sizeof(Entry));
+  for (const Entry& e : node.entries) {
+    if (e.key.capacity() > std::string().capacity()) bytes += block(e.key.capacity() + 1);
+  }
+  return bytes;
+}
+
 void Tree::remember(std::shared_ptr<const Node> node) {
   std::uint32_t offset = node->offset;
-  if (cache_.insert_or_assign(offset, std::move(node)).second) cacheOrder_.push_back(offset);
-  while (cache_.size() > kNodeCacheSize && !cacheOrder_.empty()) {
-    cache_.erase(cacheOrder_.front());
+  const std::size_t bytes = heapSize(*node);
+  forget(offset);
+  cache_.emplace(offset, CachedNode{std::move(node), bytes});
+  cacheBytes_ += bytes;
+  cacheOrder_.push_back(offset);
+  while (cacheBytes_ > kNodeCacheBytes && cache_.size() > 1 && !cacheOrder_.empty()) {
+    forget(cacheOrder_.front());
     cacheOrder_.pop_front();
   }
-  if (cacheOrder_.size() > 2 * kNodeCacheSize) {  // drop offsets of nodes erased meanwhile
+  if (cacheOrder_.size() > 2 * cache_.size() + 64) {  // drop offsets of nodes erased meanwhile
     std::erase_if(cacheOrder_, [&](std::uint32_t o) { return !cache_.count(o); });
+  }
+}
+
+void Tree::forget(std::uint32_t offset) {
+  if (auto it = cache_.find(offset); it != cache_.end()) {
+    cacheBytes_ -= it->second.bytes;
+    cache_.erase(it);
   }
 }
 
 bool Tree::isCurrent(const Position& at) {
   if (epoch_ != store_->epoch()) return false;
   auto it = cache_.find(at.leaf->offset);
-  return it != cache_.end() && it->second == at.leaf;
+  return it != cache_.end() && it->second.node == at.leaf;
 }
 
 std::shared_ptr<const Node> Tree::edgeLeaf(bool rightmost) {
@@ -114,7 +140,7 @@ std::optional<Tree::Position> Tree::next(const Position& at) {
   const Entry* passed = node->entries.empty() ? nullptr : &node->entries.back();
   for (std::uint32_t steps = 0; node->right != kNone; ++steps) {
     if (steps > store_->pageCount()) corrupt("leaf chain loops at " + hex(node->offset));
-    auto right = load(node->right);
+    auto right = load(node->right, kLeafPagesAhead);
     if (!right->isLeaf() || right->left != node->offset) {
       corrupt("leaf " + hex(node->offset) + " has a broken right link");
     }
@@ -280,7 +306,7 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     // An emptied node leaves the tree: unlink it and drop its entry from the parent.
     if (node.left != kNone) relinkRightOf(node.left, node.right);
     if (node.right != kNone) relinkLeftOf(node.right, node.left);
-    cache_.erase(node.offset);
+    forget(node.offset);
     store_->release(node.offset);
     Node parent = *path[level - 1].node;
     parent.entries.erase(parent.entries.begin() +

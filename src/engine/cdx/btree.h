@@ -53,7 +53,8 @@ class Tree {
   static std::uint32_t build(PageStore& store, int keyLength, char pad, std::uint32_t recordHint,
                              std::span<const Entry> entries);
 
-  std::shared_ptr<const Node> load(std::uint32_t offset);
+  // The node at `offset`; `pagesAhead` as PageStore::read when it is not cached.
+  std::shared_ptr<const Node> load(std::uint32_t offset, std::uint32_t pagesAhead = 0);
   // Whether the position's leaf is still the tree's current copy of that page.
   bool isCurrent(const Position& at);
 
@@ -80,9 +81,18 @@ class Tree {
   std::uint32_t recordHint_ = 1;
   std::uint64_t epoch_ = 0;
   void remember(std::shared_ptr<const Node> node);
+  void forget(std::uint32_t offset);
+  static std::size_t heapSize(const Node& node);
 
-  std::unordered_map<std::uint32_t, std::shared_ptr<const Node>> cache_;
-  std::deque<std::uint32_t> cacheOrder_;  // oldest first, for eviction
+  struct CachedNode {
+    std::shared_ptr<const Node> node;
+    std::size_t bytes = 0;  // heapSize when cached
+  };
+  std::unordered_map<std::uint32_t, CachedNode> cache_;
+  std::size_t cacheBytes_ = 0;
+  // Offsets oldest first, for eviction; an offset cached again is listed again, and its
+  // older listing may evict it early.
+  std::deque<std::uint32_t> cacheOrder_;
 };
 
 // Writes `node` (a leaf or interior node of a tree with this key length) into its page.

@@ -38,12 +38,7 @@ void PageStore::corrupt(const std::string& what) const {
                     name_);
 }
 
-Page& PageStore::cached(std::uint32_t offset, bool load) {
-  if (auto it = index_.find(offset); it != index_.end()) {
-    Slot& slot = *slots_[it->second];
-    slot.referenced = true;
-    return slot.page;
-  }
+PageStore::Slot& PageStore::claim(std::uint32_t offset) {
   std::size_t chosen = slots_.size();
   if (slots_.size() >= kCachePages) {
     for (std::size_t step = 0; step < 2 * slots_.size(); ++step) {
@@ -68,22 +63,45 @@ Page& PageStore::cached(std::uint32_t offset, bool load) {
   slot.offset = offset;
   slot.referenced = true;
   slot.dirty = false;
-  slot.page.fill(0);
-  if (load) {
-    loadedDuringRead_ = true;
-    auto bytes = std::as_writable_bytes(std::span(slot.page));
-    std::size_t got = file_->readAt(offset, bytes);
-    if (got != kPageSize) {
-      index_.erase(offset);
-      slot.offset = kNone;
-      corrupt("page at offset " + hex(offset) + " is cut short");
-    }
-  }
   index_[offset] = chosen;
+  return slot;
+}
+
+Page& PageStore::cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead) {
+  if (auto it = index_.find(offset); it != index_.end()) {
+    Slot& slot = *slots_[it->second];
+    slot.referenced = true;
+    return slot.page;
+  }
+  if (!load) {
+    Slot& slot = claim(offset);
+    slot.page.fill(0);
+    return slot.page;
+  }
+  loadedDuringRead_ = true;
+  std::uint32_t count = 1;
+  while (writeDepth_ == 0 && count <= pagesAhead &&
+         std::uint64_t{offset} + (count + 1) * kPageSize <= fileSize_ &&
+         !index_.contains(offset + count * kPageSize)) {
+    ++count;
+  }
+  run_.resize(std::size_t{count} * kPageSize);
+  const std::size_t got = file_->readAt(offset, std::as_writable_bytes(std::span(run_)));
+  if (got < kPageSize) corrupt("page at offset " + hex(offset) + " is cut short");
+  // The pages after the asked one go in first, unreferenced: claiming their slots must not
+  // evict the asked page's, and the clock lets them go first when the walk does not come.
+  for (std::size_t i = got / kPageSize; i-- > 1;) {
+    Slot& slot = claim(offset + static_cast<std::uint32_t>(i * kPageSize));
+    std::copy_n(run_.begin() + static_cast<std::ptrdiff_t>(i * kPageSize), kPageSize,
+                slot.page.begin());
+    slot.referenced = false;
+  }
+  Slot& slot = claim(offset);
+  std::copy_n(run_.begin(), kPageSize, slot.page.begin());
   return slot.page;
 }
 
-const Page& PageStore::read(std::uint32_t offset) {
+const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
   if (std::uint64_t{offset} + kPageSize > fileSize_ && writeDepth_ == 0) {
     fileSize_ = file_->size();  // another tool may have grown it without a counter change
   }
@@ -91,7 +109,7 @@ const Page& PageStore::read(std::uint32_t offset) {
     corrupt("page offset " + hex(offset) + " is outside the file of " +
             std::to_string(fileSize_) + " bytes");
   }
-  return cached(offset, true);
+  return cached(offset, true, pagesAhead);
 }
 
 const Page& PageStore::fileHeader() {

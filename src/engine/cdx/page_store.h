@@ -47,8 +47,10 @@ class PageStore {
   std::uint64_t epoch() const { return epoch_; }
 
   // A node or header page at `offset`; throws IndexCorrupt when it is not a whole page
-  // inside the file or is one of the file header's two pages.
-  const Page& read(std::uint32_t offset);
+  // inside the file or is one of the file header's two pages. When the page comes from the
+  // file outside a write batch, up to `pagesAhead` uncached pages after it come in the same
+  // read (a walk along a leaf chain, which a build lays out in consecutive pages).
+  const Page& read(std::uint32_t offset, std::uint32_t pagesAhead = 0);
   const Page& fileHeader();
   // Only inside a write batch.
   void write(std::uint32_t offset, const Page& page);
@@ -71,7 +73,8 @@ class PageStore {
 
  private:
   struct Slot;
-  Page& cached(std::uint32_t offset, bool load);
+  Page& cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead = 0);
+  Slot& claim(std::uint32_t offset);  // a slot for `offset`, evicting a clean page if full
   void lockWithRetry(LockType type);
   void unlock();
   void refreshIfChanged();
@@ -101,7 +104,7 @@ class PageStore {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::size_t hand_ = 0;
   std::vector<std::uint32_t> dirty_;
-  std::vector<std::uint8_t> run_;  // consecutive dirty pages gathered for one write
+  std::vector<std::uint8_t> run_;  // consecutive pages gathered for one write or read
   // The batch's undo: file pages as they were when it began, and the file's length then.
   std::unordered_map<std::uint32_t, Page> before_;
   std::uint64_t sizeBefore_ = 0;

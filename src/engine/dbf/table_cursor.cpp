@@ -48,8 +48,9 @@ std::vector<std::uint8_t> Table::Impl::readRecord(std::uint32_t n) const {
 void Table::Impl::cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out) {
   using Clock = std::chrono::steady_clock;
   const std::uint32_t previous = std::exchange(ahead.lastAsked, n);
-  const bool fresh = mode == OpenMode::Exclusive || Clock::now() - ahead.readAt < kSharedReadAheadLife;
-  if (!fresh || n < ahead.first || n >= ahead.first + ahead.count) {
+  const bool held = n >= ahead.first && n < ahead.first + ahead.count;
+  if (!held ||
+      (mode != OpenMode::Exclusive && Clock::now() - ahead.readAt >= kSharedReadAheadLife)) {
     // Read ahead only while the cursor moves to a neighbour (record order); a jump (tag
     // order, seek) reads just the record it needs.
     const bool forward = n == previous + 1 || n == 1;

@@ -26,6 +26,22 @@ namespace {
   throw EngineError(kind, number, what, path.string() + ": " + std::strerror(error));
 }
 
+// Reads leave the access time alone where the system allows it: a cursor reads one record per
+// step, and the access-time check costs a noticeable part of each such small read.
+#ifdef O_NOATIME
+constexpr int kNoAccessTime = O_NOATIME;
+#else
+constexpr int kNoAccessTime = 0;
+#endif
+
+int openRetrying(const std::filesystem::path& path, int mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), mode, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 class PosixFile final : public File {
  public:
   PosixFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
@@ -115,10 +131,9 @@ class PosixFileSystem final : public FileSystem {
       case OpenFlags::CreateNew: mode |= O_RDWR | O_CREAT | O_EXCL; break;
       case OpenFlags::CreateOrReplace: mode |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    int fd;
-    do {
-      fd = ::open(path.c_str(), mode, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = openRetrying(path, mode | kNoAccessTime);
+    // Only the file's owner may leave its access time alone; others open it plainly.
+    if (fd < 0 && errno == EPERM && kNoAccessTime != 0) fd = openRetrying(path, mode);
     if (fd < 0) throwErrno(ErrorNumber::ReadFailed, "Cannot open file", path, errno);
     return std::make_unique<PosixFile>(fd, path);
   }
