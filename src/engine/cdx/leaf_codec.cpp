@@ -112,11 +112,10 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
     if (n < 0) corruptLeaf(file, self, "has counts longer than the key");
     pos -= n;
     if (pos < floor) corruptLeaf(file, self, "has key bytes overlapping its entries");
-    Entry decoded{std::string(), recno, 0};
-    decoded.key.reserve(static_cast<std::size_t>(keyLength));
-    if (dup > 0) decoded.key.append(out.back().key, 0, static_cast<std::size_t>(dup));
-    decoded.key.append(reinterpret_cast<const char*>(p + pos), static_cast<std::size_t>(n));
-    decoded.key.append(static_cast<std::size_t>(trail), pad);
+    // The key starts as all pad, then takes the shared prefix and its own bytes.
+    Entry decoded{std::string(static_cast<std::size_t>(keyLength), pad), recno, 0};
+    if (dup > 0) std::memcpy(decoded.key.data(), out.back().key.data(), static_cast<std::size_t>(dup));
+    std::memcpy(decoded.key.data() + dup, p + pos, static_cast<std::size_t>(n));
     out.push_back(std::move(decoded));
   }
 }
