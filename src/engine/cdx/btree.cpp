@@ -84,16 +84,23 @@ std::size_t Tree::heapSize(const Node& node) {
 void Tree::remember(std::shared_ptr<const Node> node) {
   std::uint32_t offset = node->offset;
   const std::size_t bytes = heapSize(*node);
-  forget(offset);
-  cache_.emplace(offset, CachedNode{std::move(node), bytes});
   cacheBytes_ += bytes;
-  cacheOrder_.push_back(offset);
+  if (auto it = cache_.find(offset); it != cache_.end()) {  // a rewritten node keeps its place
+    cacheBytes_ -= it->second.bytes;
+    it->second = CachedNode{std::move(node), bytes};
+  } else {
+    cache_.emplace(offset, CachedNode{std::move(node), bytes});
+    cacheOrder_.push_back(offset);
+  }
   while (cacheBytes_ > kNodeCacheBytes && cache_.size() > 1 && !cacheOrder_.empty()) {
     forget(cacheOrder_.front());
     cacheOrder_.pop_front();
   }
-  if (cacheOrder_.size() > 2 * cache_.size() + 64) {  // drop offsets of nodes erased meanwhile
-    std::erase_if(cacheOrder_, [&](std::uint32_t o) { return !cache_.count(o); });
+  if (cacheOrder_.size() > 2 * cache_.size() + 64) {
+    // Drop offsets of nodes erased meanwhile, and later listings of one offset.
+    std::unordered_set<std::uint32_t> listed;
+    std::erase_if(cacheOrder_,
+                  [&](std::uint32_t o) { return !cache_.count(o) || !listed.insert(o).second; });
   }
 }
 

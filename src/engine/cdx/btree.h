@@ -90,8 +90,8 @@ class Tree {
   };
   std::unordered_map<std::uint32_t, CachedNode> cache_;
   std::size_t cacheBytes_ = 0;
-  // Offsets oldest first, for eviction; an offset cached again is listed again, and its
-  // older listing may evict it early.
+  // Offsets oldest first, for eviction; an offset erased and cached again is listed again,
+  // and its older listing may evict it early.
   std::deque<std::uint32_t> cacheOrder_;
 };
 
