@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, OpenConflict,
                          ::testing::Values(OpenPair{OpenMode::Shared, OpenMode::Shared, true},
                                            OpenPair{OpenMode::Shared, OpenMode::Exclusive, false},
                                            OpenPair{OpenMode::Exclusive, OpenMode::Shared, false},
-                                           OpenPair{OpenMode::Exclusive, OpenMode::Exclusive, false}));
+                                           OpenPair{OpenMode::Exclusive, OpenMode::Exclusive,
+                                                    false}));
 
 // A reader in shared use sees another user's change at once when it goes to the record or
 // refreshes it (skip 0), and within moments when it merely walks past it.
@@ -80,7 +83,8 @@ TEST(SharedReaders, SeeAnotherUsersChange) {
   testing::TempDir dir;
   const auto path = dir / "R.DBF";
   {
-    auto table = Table::create(path, {{"CODE", FieldType::Character, 4}, {"NOTES", FieldType::Memo}});
+    auto table =
+        Table::create(path, {{"CODE", FieldType::Character, 4}, {"NOTES", FieldType::Memo}});
     for (int i = 0; i < 3; ++i) {
       table->appendBlank();
       table->replace("NOTES", std::string("old"));
@@ -137,6 +141,114 @@ TEST(SharedReaders, WalkInTagOrderSeesAChangeAhead) {
   EXPECT_EQ(seen.back(), "~MOVED");
 }
 
+// Calls `beforeWrite` with the running count before each write to an index file, then writes.
+class IndexWriteHook final : public FileSystem {
+ public:
+  std::function<void(int count)> beforeWrite;
+  int writes = 0;  // index writes so far
+
+  std::unique_ptr<File> open(const std::filesystem::path& path, OpenFlags flags) override {
+    auto file = FileSystem::real().open(path, flags);
+    if (path.extension() != ".CDX") return file;
+    return std::make_unique<HookedFile>(std::move(file), *this);
+  }
+  bool exists(const std::filesystem::path& path) override {
+    return FileSystem::real().exists(path);
+  }
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    FileSystem::real().rename(from, to);
+  }
+  void remove(const std::filesystem::path& path) override { FileSystem::real().remove(path); }
+  void syncFolder(const std::filesystem::path& folder) override {
+    FileSystem::real().syncFolder(folder);
+  }
+
+ private:
+  class HookedFile final : public File {
+   public:
+    HookedFile(std::unique_ptr<File> file, IndexWriteHook& hook)
+        : file_(std::move(file)), hook_(hook) {}
+    std::size_t readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+      return file_->readAt(offset, buffer);
+    }
+    void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
+      ++hook_.writes;
+      if (hook_.beforeWrite) hook_.beforeWrite(hook_.writes);
+      file_->writeAt(offset, data);
+    }
+    std::uint64_t size() override { return file_->size(); }
+    void truncate(std::uint64_t size) override { file_->truncate(size); }
+    void sync() override { file_->sync(); }
+    bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type) override {
+      return file_->tryLock(offset, length, type);
+    }
+    void unlock(std::uint64_t offset, std::uint64_t length) override {
+      file_->unlock(offset, length);
+    }
+
+   private:
+    std::unique_ptr<File> file_;
+    IndexWriteHook& hook_;
+  };
+};
+
+// A reader that looks while another user's index batch is writing its pages (moving a key
+// from the first leaf to the last) waits for the batch instead of reading half of it: it
+// finds the record under its new key, never under neither.
+TEST(SharedReaders, ALookDuringAnotherUsersIndexWriteWaitsForIt) {
+  testing::TempDir dir;
+  auto code = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", i);
+    return std::string(text);
+  };
+  for (const char* name : {"W", "DRY"}) {
+    auto table =
+        Table::create(dir / (std::string(name) + ".DBF"), {{"CODE", FieldType::Character, 6}});
+    for (int i = 0; i < 3000; ++i) table->append({{"CODE", code(i)}});
+    TagSpec tag;
+    tag.name = tag.expression = "CODE";
+    table->createTag(tag);
+  }
+  auto move = [](Table& table) {
+    table.go(6);
+    table.replace("CODE", std::string("~MOVED"));
+  };
+  // The same change on an identical copy tells how many index writes the batch makes.
+  IndexWriteHook hook;
+  int writes = 0;
+  {
+    auto dry = Table::open(dir / "DRY.DBF", {.fileSystem = &hook});
+    hook.writes = 0;
+    hook.beforeWrite = [&](int count) { writes = count; };
+    move(*dry);
+    hook.beforeWrite = nullptr;
+  }
+  ASSERT_GE(writes, 3) << "the counter, then the pages in more than one write";
+
+  auto reader = Table::open(dir / "W.DBF");
+  reader->setOrder("CODE");
+  ASSERT_TRUE(reader->seek(std::string_view("000005")));
+  auto writer = Table::open(dir / "W.DBF", {.fileSystem = &hook});
+  std::thread look;
+  bool oldFound = false;
+  bool newFound = false;
+  hook.writes = 0;
+  hook.beforeWrite = [&](int count) {
+    if (count != writes) return;  // the batch's last write: every other page is written
+    look = std::thread([&] {
+      oldFound = reader->seek(std::string_view("000005"));
+      newFound = reader->seek(std::string_view("~MOVED"));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  move(*writer);
+  hook.beforeWrite = nullptr;
+  look.join();
+  EXPECT_FALSE(oldFound);
+  EXPECT_TRUE(newFound);
+}
+
 // One process appends records with memos while another rewrites the fields and memos of
 // the records that were there before; both at once, thousands of writes each.
 TEST(SharedWriters, AppenderAndReplacerLoseNoWrite) {
@@ -155,15 +267,19 @@ TEST(SharedWriters, AppenderAndReplacerLoseNoWrite) {
     auto table = Table::open(path);
     for (int i = 1; i <= kAppends; ++i) {
       table->appendBlank();
-      table->replace({{"WHO", std::string("A")}, {"N", static_cast<double>(i)}, {"NOTES", "appended " + std::to_string(i)}});
+      table->replace({{"WHO", std::string("A")},
+                      {"N", static_cast<double>(i)},
+                      {"NOTES", "appended " + std::to_string(i)}});
     }
   });
   pid_t replacer = forkChild([&] {
     auto table = Table::open(path);
     for (int i = 1; i <= kReplaces; ++i) {
       table->go(static_cast<std::uint32_t>(i % kSeeded + 1));
-      table->replace({{"WHO", std::string("R")}, {"N", static_cast<double>(i)},
-                      {"NOTES", std::string(static_cast<std::size_t>(i % 150), 'r') + std::to_string(i)}});
+      table->replace(
+          {{"WHO", std::string("R")},
+           {"N", static_cast<double>(i)},
+           {"NOTES", std::string(static_cast<std::size_t>(i % 150), 'r') + std::to_string(i)}});
     }
   });
   EXPECT_EQ(waitChild(appender), 0);
@@ -179,7 +295,8 @@ TEST(SharedWriters, AppenderAndReplacerLoseNoWrite) {
       const int last = kReplaces - ((kReplaces - static_cast<int>(table->recno()) + 1) % kSeeded);
       EXPECT_EQ(table->text("WHO"), "R       ");
       EXPECT_EQ(n, last) << "record " << table->recno();
-      EXPECT_EQ(table->text("NOTES"), std::string(static_cast<std::size_t>(last % 150), 'r') + std::to_string(last));
+      EXPECT_EQ(table->text("NOTES"),
+                std::string(static_cast<std::size_t>(last % 150), 'r') + std::to_string(last));
     } else {
       ++appended[n];
       EXPECT_EQ(table->text("NOTES"), "appended " + std::to_string(n));

@@ -209,17 +209,19 @@ void PageStore::unlock() {
   locked_ = false;
 }
 
-void PageStore::refreshIfChanged() {
+bool PageStore::refreshIfChanged() {
   std::array<std::uint8_t, 8> now{};
   if (file_->readAt(4, std::as_writable_bytes(std::span(now))) != now.size()) {
     corrupt("the file is shorter than its header");
   }
-  if (now != stamp_) {
+  const bool changed = now != stamp_;
+  if (changed) {
     dropCache();
     stamp_ = now;
     fileSize_ = file_->size();
   }
   confirmedAt_ = std::chrono::steady_clock::now();
+  return changed;
 }
 
 bool PageStore::changedSinceRefresh() {
@@ -246,7 +248,13 @@ void PageStore::startRead(bool locked, bool refresh) {
   loadedDuringRead_ = false;
   try {
     if (locked) lockWithRetry(LockType::Shared);
-    if (refresh) refreshIfChanged();
+    if (refresh && refreshIfChanged() && !locked_) {
+      // The counter moved since this handle last looked: another user's batch may still be
+      // writing its pages (it bumps the counter before it writes them and again after, so
+      // comparing before and after cannot tell). The read waits for it under the lock.
+      lockWithRetry(LockType::Shared);
+      refreshIfChanged();
+    }
   } catch (...) {
     finishRead();
     throw;

@@ -6,7 +6,8 @@
 // the counter stays as it is); a read first compares the file header's free-list head
 // and change counter with the cached copy (dropping the cache when they differ) and is
 // repeated when they changed while it ran and it read pages from the file, the last attempt
-// under the shared index lock. A cursor step that merely walks on may skip the first
+// under the shared index lock. A read that finds them changed at its start runs under the
+// shared index lock, since a writer's batch may still be writing its pages. A cursor step that merely walks on may skip the first
 // comparison when the cache was confirmed a moment ago (kSharedConfirmLife), as the table's
 // read-ahead does; a step that reads pages from the file still checks afterwards.
 // A batch that fails while its pages are written (or is dropped after some were) puts the
@@ -77,7 +78,7 @@ class PageStore {
   Slot& claim(std::uint32_t offset);  // a slot for `offset`, evicting a clean page if full
   void lockWithRetry(LockType type);
   void unlock();
-  void refreshIfChanged();
+  bool refreshIfChanged();  // true when the counter or free list moved (the cache is dropped)
   bool changedSinceRefresh();
   bool confirmedRecently() const;
   void startRead(bool locked, bool refresh);
