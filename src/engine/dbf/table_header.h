@@ -1,7 +1,7 @@
 #pragma once
 // The header of a .DBF table held in memory: parsed from a file with every length, count
 // and descriptor checked (a bad header throws NotATable naming the file and the fault), or
-// built for a new table from field specifications.
+// built for a new table from its field definitions.
 
 #include <cstdint>
 #include <filesystem>
