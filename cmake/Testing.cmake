@@ -1,6 +1,18 @@
 # How tests are built and registered: procedure tests with GoogleTest, window tests with
 # Qt Test on the offscreen platform.
 
+# The project's warnings for a test target. GCC 12 at -O3 reports -Wrestrict, -Warray-bounds,
+# -Wstringop-overread and -Wmaybe-uninitialized inside libstdc++ and GoogleTest code that
+# tests inline (string concatenation, vector growth, parameter generators); those known false
+# positives are off for tests built with it.
+function(voltrell_test_warnings target)
+  voltrell_warnings(${target})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds -Wno-stringop-overread
+      -Wno-maybe-uninitialized)
+  endif()
+endfunction()
+
 # voltrell_unit_tests(<target> SOURCES <files> LIBS <libraries> [PREFIX <name prefix>]
 #                     [ENVIRONMENT <VAR=value>])
 # Parameterised tests are listed by their index, not by a dump of their parameter's bytes.
@@ -9,7 +21,7 @@ function(voltrell_unit_tests target)
   add_executable(${target} ${arg_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest_main)
-  voltrell_warnings(${target})
+  voltrell_test_warnings(${target})
   set(discovery DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   if(arg_PREFIX)
     list(APPEND discovery TEST_PREFIX ${arg_PREFIX})
@@ -29,7 +41,7 @@ function(voltrell_window_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${arg_LIBS} voltrell_forms_testing Qt6::Test)
-  voltrell_warnings(${name})
+  voltrell_test_warnings(${name})
   add_test(NAME ${arg_TEST} COMMAND ${name})
   set_tests_properties(${arg_TEST} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${arg_ENVIRONMENT}")
 endfunction()

@@ -6,5 +6,5 @@ add_executable(engine_tools_tests
 )
 target_link_libraries(engine_tools_tests PRIVATE voltrell_engine voltrell_engine_testing GTest::gtest_main)
 target_compile_definitions(engine_tools_tests PRIVATE VOLTRELL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-voltrell_warnings(engine_tools_tests)
+voltrell_test_warnings(engine_tools_tests)
 gtest_discover_tests(engine_tools_tests DISCOVERY_TIMEOUT 60)
