@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,17 +53,32 @@ double statusMiB(const std::string& wanted) {
   return 0;
 }
 
-}  // namespace
-
-void resetPeakResident() {
-  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current VmRSS
-}
-
-double peakResidentMiB() { return statusMiB("VmHWM:"); }
-
 double heapInUseMiB() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+}  // namespace
+
+MemoryWatch::MemoryWatch() : startMiB_(heapInUseMiB()), peakMiB_(startMiB_) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current VmRSS
+}
+
+void MemoryWatch::sample() { peakMiB_ = std::max(peakMiB_, heapInUseMiB()); }
+
+void MemoryWatch::stop() {
+  sample();
+  residentPeakMiB_ = statusMiB("VmHWM:");
+}
+
+void MemoryWatch::report(benchmark::State& state, const char* what, double limitMiB) const {
+  const double growth = peakMiB_ - startMiB_;
+  state.counters["heap_growth_MiB"] = growth;
+  state.counters["resident_peak_MiB"] = residentPeakMiB_;
+  std::printf(
+      "  %s: heap in use grew by %.1f MiB [< %.0f MiB] %s; resident peak of the whole process"
+      " meanwhile %.1f MiB\n",
+      what, growth, limitMiB, growth < limitMiB ? "met" : "NOT MET", residentPeakMiB_);
 }
 
 RatioReporter::RatioReporter(std::map<std::string, double> targets)

@@ -8,20 +8,47 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace voltrell::bench {
 
 // A fresh folder under the system temp folder, removed with everything in it at exit.
 const std::filesystem::path& scratchFolder();
 
-// The peak resident set size since the last resetPeakResident(), in MiB (VmHWM), so that a
-// phase's peak is measured by the kernel rather than sampled.
-void resetPeakResident();
-double peakResidentMiB();
+// Memory a loop uses: the most heap in use above its start (allocated and not yet freed,
+// sampled by sample(); unlike the resident size it grows even when the allocator reuses
+// pages that earlier phases freed) and the kernel's resident peak of the whole process
+// during it (VmHWM, reset when the watch starts).
+class MemoryWatch {
+ public:
+  MemoryWatch();  // takes the heap in use as the start and resets the resident peak
+  void sample();  // now and then inside the loop
+  void stop();    // when the loop ends: takes the resident peak
+  // Sets the phase's counters and prints "<what>: heap in use grew by ..." against the limit.
+  void report(benchmark::State& state, const char* what, double limitMiB) const;
 
-// Heap memory in use by this process in MiB (allocated and not yet freed). Unlike the
-// resident size it grows even when the allocator reuses pages that earlier phases freed.
-double heapInUseMiB();
+ private:
+  double startMiB_;
+  double peakMiB_;
+  double residentPeakMiB_ = 0;
+};
+
+// Registers one timed run of `fn` (with `args`) under `name`, in milliseconds of real time.
+template <class Fn, class... Args>
+void phase(const std::string& name, Fn&& fn, Args&&... args) {
+  benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn), std::forward<Args>(args)...)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+// The engine's and SQLite's runs of one phase, named "<name>/engine" and "<name>/sqlite" as
+// RatioReporter pairs them.
+template <class EngineFn, class SqliteFn, class... Args>
+void phasePair(const std::string& name, EngineFn&& engine, SqliteFn&& sqlite, const Args&... args) {
+  phase(name + "/engine", std::forward<EngineFn>(engine), args...);
+  phase(name + "/sqlite", std::forward<SqliteFn>(sqlite), args...);
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

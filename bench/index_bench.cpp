@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -501,102 +502,41 @@ void BM_Pack_Sqlite(benchmark::State& state) {
   }
 }
 
-// Memory that 100,000 random seeks use on a table of a million records: the most heap in use
-// above the start (sampled every 1,000 seeks) and the kernel's resident peak during the loop.
+// Memory that 100,000 random seeks use on a table of a million records.
 void BM_SeekMemory_Engine(benchmark::State& state) {
   const std::string& name = indexedEvents(kMemoryRecords, "million");
   const std::vector<int> rows = lookupRows(kLookups, kMemoryRecords);
-  double heapGrowth = 0;
-  double residentPeak = 0;
+  std::optional<voltrell::bench::MemoryWatch> watch;
   for (auto _ : state) {
-    const double before = voltrell::bench::heapInUseMiB();
-    voltrell::bench::resetPeakResident();
+    watch.emplace();
     auto table = Table::open(enginePath(name));
     table->setOrder("POPEVNT1");
-    double peak = before;
     int done = 0;
     for (int i : rows) {
       const EventRow row = eventRow(i, kMemoryRecords / 5);
       table->seek(row.assetNo + row.edate.dtos());
-      if (++done % 1000 == 0) peak = std::max(peak, voltrell::bench::heapInUseMiB());
+      if (++done % 1000 == 0) watch->sample();
     }
-    heapGrowth = peak - before;
-    residentPeak = voltrell::bench::peakResidentMiB();
+    watch->stop();
   }
-  state.counters["heap_growth_MiB"] = heapGrowth;
-  state.counters["resident_peak_MiB"] = residentPeak;
-  std::printf(
-      "  100,000 seeks on 1,000,000 records: heap in use grew by %.1f MiB [< %.0f MiB] %s;"
-      " resident peak of the whole process during the loop %.1f MiB\n",
-      heapGrowth, kMemoryLimitMiB, heapGrowth < kMemoryLimitMiB ? "met" : "NOT MET", residentPeak);
+  watch->report(state, "100,000 seeks on 1,000,000 records", kMemoryLimitMiB);
 }
-
-constexpr auto kMs = benchmark::kMillisecond;
-BENCHMARK(BM_Build_Engine)->Name("build_tags/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Build_Sqlite)->Name("build_tags/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Seek_Engine)->Name("seek_exact/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Seek_Sqlite)->Name("seek_exact/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK_CAPTURE(BM_PrefixRun_Engine, key, "EDATE")
-    ->Name("seek_prefix_run/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK_CAPTURE(BM_PrefixRun_Sqlite, key, "EDATE")
-    ->Name("seek_prefix_run/sqlite")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK_CAPTURE(BM_PrefixRun_Engine, record, "WORKER")
-    ->Name("seek_prefix_run_record/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK_CAPTURE(BM_PrefixRun_Sqlite, record, "WORKER")
-    ->Name("seek_prefix_run_record/sqlite")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK_CAPTURE(BM_OrderedScan_Engine, key, "ASSETNO")
-    ->Name("ordered_scan/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK_CAPTURE(BM_OrderedScan_Sqlite, key, "ASSETNO")
-    ->Name("ordered_scan/sqlite")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK_CAPTURE(BM_OrderedScan_Engine, record, "WORKER")
-    ->Name("ordered_scan_record/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK_CAPTURE(BM_OrderedScan_Sqlite, record, "WORKER")
-    ->Name("ordered_scan_record/sqlite")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK(BM_Append_Engine)->Name("append_4_tags/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Append_Sqlite)->Name("append_4_tags/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Pack_Engine)
-    ->Name("delete10+pack+reindex/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK(BM_Pack_Sqlite)
-    ->Name("delete10+pack+reindex/sqlite")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK(BM_SeekMemory_Engine)
-    ->Name("seek_memory_1M/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using voltrell::bench::phase;
+  using voltrell::bench::phasePair;
+  phasePair("build_tags", BM_Build_Engine, BM_Build_Sqlite);
+  phasePair("seek_exact", BM_Seek_Engine, BM_Seek_Sqlite);
+  phasePair("seek_prefix_run", BM_PrefixRun_Engine, BM_PrefixRun_Sqlite, "EDATE");
+  phasePair("seek_prefix_run_record", BM_PrefixRun_Engine, BM_PrefixRun_Sqlite, "WORKER");
+  phasePair("ordered_scan", BM_OrderedScan_Engine, BM_OrderedScan_Sqlite, "ASSETNO");
+  phasePair("ordered_scan_record", BM_OrderedScan_Engine, BM_OrderedScan_Sqlite, "WORKER");
+  phasePair("append_4_tags", BM_Append_Engine, BM_Append_Sqlite);
+  phasePair("delete10+pack+reindex", BM_Pack_Engine, BM_Pack_Sqlite);
+  phase("seek_memory_1M/engine", BM_SeekMemory_Engine);
+
   benchmark::Initialize(&argc, argv);
   voltrell::bench::RatioReporter reporter({{"build_tags", 1.0},
                                            {"seek_exact", 0.5},

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -310,61 +311,36 @@ void BM_DeletePack_Sqlite(benchmark::State& state) {
   }
 }
 
-// Memory a scan of a million records uses: the most heap in use above the start (sampled every
-// 1,000 records) and the kernel's resident peak during the scan.
+// Memory a scan of a million records uses.
 void BM_ScanMemory_Engine(benchmark::State& state) {
   static const bool built = [] {
     appendAssets(*freshEngineTable("million"), kMemoryRecords);
     return true;
   }();
   benchmark::DoNotOptimize(built);
-  double heapGrowth = 0;
-  double residentPeak = 0;
+  std::optional<voltrell::bench::MemoryWatch> watch;
   for (auto _ : state) {
-    const double before = voltrell::bench::heapInUseMiB();
-    voltrell::bench::resetPeakResident();
+    watch.emplace();
     std::unique_ptr<Table> table = Table::open(engineTable("million"));
-    double peak = before;
     scanEngine(*table, [&](std::uint32_t recno) {
-      if (recno % 1000 == 0) peak = std::max(peak, voltrell::bench::heapInUseMiB());
+      if (recno % 1000 == 0) watch->sample();
     });
-    heapGrowth = peak - before;
-    residentPeak = voltrell::bench::peakResidentMiB();
+    watch->stop();
   }
-  state.counters["heap_growth_MiB"] = heapGrowth;
-  state.counters["resident_peak_MiB"] = residentPeak;
-  std::printf(
-      "  1,000,000-record scan: heap in use grew by %.1f MiB [< %.0f MiB] %s; resident peak of"
-      " the whole process during the scan %.1f MiB\n",
-      heapGrowth, kMemoryLimitMiB, heapGrowth < kMemoryLimitMiB ? "met" : "NOT MET", residentPeak);
+  watch->report(state, "1,000,000-record scan", kMemoryLimitMiB);
 }
-
-constexpr auto kMs = benchmark::kMillisecond;
-BENCHMARK(BM_Append_Engine)->Name("append/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Append_Sqlite)->Name("append/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Scan_Engine)->Name("scan/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Scan_Sqlite)->Name("scan/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Replace_Engine)->Name("replace/engine")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_Replace_Sqlite)->Name("replace/sqlite")->Iterations(1)->UseRealTime()->Unit(kMs);
-BENCHMARK(BM_DeletePack_Engine)
-    ->Name("delete10+pack/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK(BM_DeletePack_Sqlite)
-    ->Name("delete10+pack/sqlite")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
-BENCHMARK(BM_ScanMemory_Engine)
-    ->Name("scan_memory_1M/engine")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(kMs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using voltrell::bench::phase;
+  using voltrell::bench::phasePair;
+  phasePair("append", BM_Append_Engine, BM_Append_Sqlite);
+  phasePair("scan", BM_Scan_Engine, BM_Scan_Sqlite);
+  phasePair("replace", BM_Replace_Engine, BM_Replace_Sqlite);
+  phasePair("delete10+pack", BM_DeletePack_Engine, BM_DeletePack_Sqlite);
+  phase("scan_memory_1M/engine", BM_ScanMemory_Engine);
+
   benchmark::Initialize(&argc, argv);
   voltrell::bench::RatioReporter reporter(
       {{"append", 1.0}, {"scan", 1.0}, {"replace", 1.0}, {"delete10+pack", 1.0}});
