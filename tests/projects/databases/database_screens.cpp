@@ -2,7 +2,6 @@
 // PNG files in the folder given as the first argument (named after the screen size), so that
 // their layouts can be looked at. Not a test: run it under a real or virtual display.
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,9 +22,7 @@ using namespace voltrell::projects;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QString folder =
-      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
-  QDir().mkpath(folder);
+  const QString folder = forms::pictureFolder(argc, argv);
   QTemporaryDir home;
   engine::engineSettings().hideDeleted = true;
   shell::RunState& state = shell::runState();

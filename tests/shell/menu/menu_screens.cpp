@@ -2,7 +2,6 @@
 // the reports window into the folder given (default /tmp/screens), for looking at layouts on
 // a real screen (xvfb-run). Builds a throw-away database first.
 #include <QApplication>
-#include <QDir>
 #include <QMainWindow>
 #include <QPalette>
 #include <QScreen>
@@ -19,9 +18,7 @@ using namespace voltrell;
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  const QString folder =
-      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
-  QDir().mkpath(folder);
+  const QString folder = forms::pictureFolder(argc, argv);
 
   projects::testing::ProjectDatabase db;
   shell::RunState& state = shell::runState();

@@ -23,9 +23,7 @@ using namespace voltrell::store;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QString folder =
-      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/screens");
-  QDir().mkpath(folder);
+  const QString folder = forms::pictureFolder(argc, argv);
   QTemporaryDir home;
   engine::engineSettings().hideDeleted = true;
   shell::RunState& state = shell::runState();
