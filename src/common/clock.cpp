@@ -1,6 +1,5 @@
 #include "common/clock.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
 #include <QTime>
@@ -33,8 +32,7 @@ std::optional<int> tenthsFromEnvironment() {
 
 engine::Date SystemClock::today() const {
   if (const auto fixed = dateFromEnvironment()) return *fixed;
-  const QDate now = QDate::currentDate();
-  return *engine::Date::fromYmd(now.year(), now.month(), now.day());
+  return engine::Date::localToday();
 }
 
 int SystemClock::tenthsSinceMidnight() const {

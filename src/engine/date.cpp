@@ -1,6 +1,7 @@
 #include "engine/date.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace voltrell::engine {
 
@@ -93,7 +94,8 @@ std::string Date::dtos() const {
   }
   std::string text(8, '0');  // YYYYMMDD, digit by digit (keys of date tags are built from it)
   auto put = [&](std::size_t end, int value, int digits) {
-    for (int i = 1; i <= digits; ++i, value /= 10) text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    for (int i = 1; i <= digits; ++i, value /= 10)
+      text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
   };
   put(4, ymd.year, 4);
   put(6, ymd.month, 2);
@@ -102,5 +104,18 @@ std::string Date::dtos() const {
 }
 
 Date Date::addDays(std::int64_t days) const { return isEmpty() ? Date() : Date(jdn_ + days); }
+
+Date Date::localToday() {
+  thread_local std::time_t minute = -1;
+  thread_local Date today;
+  const std::time_t now = std::time(nullptr);
+  if (now / 60 != minute) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    today = fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).value_or(Date());
+    minute = now / 60;
+  }
+  return today;
+}
 
 }  // namespace voltrell::engine

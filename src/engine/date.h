@@ -22,6 +22,9 @@ class Date {
   // "YYYYMMDD" as stored in D fields; eight blanks or "00000000" give the empty date;
   // anything else gives nothing.
   static std::optional<Date> fromDtos(std::string_view text);
+  // Today's local date from the system clock, looked up once a minute (the local date
+  // changes only at a whole minute), so that it is cheap to ask for at every write.
+  static Date localToday();
 
   bool isEmpty() const { return jdn_ == 0; }
   std::int64_t julianDay() const { return jdn_; }  // 0 for the empty date

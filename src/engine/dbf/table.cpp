@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/rewrite_journal.h"
@@ -52,19 +51,7 @@ EngineSettings& engineSettings() {
 }
 
 Date engineToday() {
-  if (engineSettings().today) return engineSettings().today();
-  // The local date changes only at a whole minute: look it up once a minute.
-  thread_local std::time_t minute = -1;
-  thread_local Date today;
-  const std::time_t now = std::time(nullptr);
-  if (now / 60 != minute) {
-    std::tm local{};
-    localtime_r(&now, &local);
-    auto date = Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    today = date ? *date : Date();
-    minute = now / 60;
-  }
-  return today;
+  return engineSettings().today ? engineSettings().today() : Date::localToday();
 }
 
 void Table::Impl::setHeader(dbf::TableHeader newHeader) {
