@@ -60,6 +60,15 @@ std::vector<Field> layout(const std::vector<FieldSpec>& specs);
 TagSpec tagSpec(std::string name, std::string expression, std::string forClause = {},
                 bool descending = false, bool unique = false);
 
+// A tag's records walked first to last with after(), and last to first with before() (given
+// back in forward order); either walk stops after count() + 1 records.
+std::vector<std::uint32_t> visitForward(TagOrder& tag, const MemoryTable& table);
+std::vector<std::uint32_t> visitBackward(TagOrder& tag, const MemoryTable& table);
+
+// The visiting order a tag must have for these records: sorted (key, record), reversed
+// for descending tags, unique tags keeping the lowest record of each key.
+std::vector<std::uint32_t> modelOrder(TagOrder& tag, const MemoryTable& table);
+
 IndexContext contextFor(const std::filesystem::path& cdx, const MemoryTable& table,
                         OpenMode mode = OpenMode::Exclusive);
 

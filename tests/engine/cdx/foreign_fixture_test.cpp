@@ -18,7 +18,10 @@ namespace voltrell::engine::cdx {
 namespace {
 
 using testing::MemoryTable;
+using testing::modelOrder;
 using testing::TempFolder;
+using testing::visitBackward;
+using testing::visitForward;
 
 struct ExpectedTag {
   std::string name, expression, forClause;
@@ -55,42 +58,6 @@ std::vector<ExpectedTag> readTagList(const std::filesystem::path& path) {
     tags.push_back(t);
   }
   return tags;
-}
-
-std::vector<std::uint32_t> visitForward(TagOrder& tag, const MemoryTable& table) {
-  std::vector<std::uint32_t> out;
-  for (auto r = tag.first(); r && out.size() <= table.count(); r = tag.after(*r, table.view(*r))) {
-    out.push_back(*r);
-  }
-  return out;
-}
-
-std::vector<std::uint32_t> visitBackward(TagOrder& tag, const MemoryTable& table) {
-  std::vector<std::uint32_t> out;
-  for (auto r = tag.last(); r && out.size() <= table.count(); r = tag.before(*r, table.view(*r))) {
-    out.push_back(*r);
-  }
-  std::reverse(out.begin(), out.end());
-  return out;
-}
-
-// The visiting order a tag must have for these records: sorted (key, record), reversed
-// for descending tags, unique tags keeping the lowest record of each key.
-std::vector<std::uint32_t> modelOrder(TagOrder& tag, const MemoryTable& table) {
-  std::vector<std::pair<std::string, std::uint32_t>> keys;
-  for (std::uint32_t r = 1; r <= table.count(); ++r) {
-    if (auto key = tag.keyOf(table.view(r))) keys.emplace_back(*key, r);
-  }
-  std::sort(keys.begin(), keys.end());
-  if (tag.info().unique) {
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }),
-               keys.end());
-  }
-  std::vector<std::uint32_t> out;
-  for (const auto& k : keys) out.push_back(k.second);
-  if (tag.info().descending) std::reverse(out.begin(), out.end());
-  return out;
 }
 
 class ForeignIndex : public ::testing::TestWithParam<std::string> {

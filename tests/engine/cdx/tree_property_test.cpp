@@ -19,8 +19,11 @@ namespace {
 using testing::contextFor;
 using testing::layout;
 using testing::MemoryTable;
+using testing::modelOrder;
 using testing::tagSpec;
 using testing::TempFolder;
+using testing::visitBackward;
+using testing::visitForward;
 
 MemoryTable makeTable() {
   return MemoryTable(layout({{"NAME", FieldType::Character, 30},
@@ -44,40 +47,12 @@ void fill(MemoryTable& table, std::uint32_t recno, std::mt19937& random) {
   table.setNumber(recno, "QTY", (static_cast<int>(random() % 20001) - 10000) / 100.0);
 }
 
-std::vector<std::uint32_t> model(TagOrder& tag, const MemoryTable& table) {
-  std::vector<std::pair<std::string, std::uint32_t>> keys;
-  for (std::uint32_t r = 1; r <= table.count(); ++r) {
-    if (auto key = tag.keyOf(table.view(r))) keys.emplace_back(*key, r);
-  }
-  std::sort(keys.begin(), keys.end());
-  if (tag.info().unique) {
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }),
-               keys.end());
-  }
-  std::vector<std::uint32_t> out;
-  for (const auto& k : keys) out.push_back(k.second);
-  if (tag.info().descending) std::reverse(out.begin(), out.end());
-  return out;
-}
-
 void expectNavigationMatches(CdxIndex& index, const MemoryTable& table, std::mt19937& random) {
   for (const TagInfo& info : index.tags()) {
     TagOrder& tag = index.tag(info.name);
-    std::vector<std::uint32_t> expected = model(tag, table);
-    std::vector<std::uint32_t> forward;
-    for (auto r = tag.first(); r && forward.size() <= table.count();
-         r = tag.after(*r, table.view(*r))) {
-      forward.push_back(*r);
-    }
-    ASSERT_EQ(forward, expected) << info.name;
-    std::vector<std::uint32_t> backward;
-    for (auto r = tag.last(); r && backward.size() <= table.count();
-         r = tag.before(*r, table.view(*r))) {
-      backward.push_back(*r);
-    }
-    std::reverse(backward.begin(), backward.end());
-    ASSERT_EQ(backward, expected) << info.name;
+    std::vector<std::uint32_t> expected = modelOrder(tag, table);
+    ASSERT_EQ(visitForward(tag, table), expected) << info.name;
+    ASSERT_EQ(visitBackward(tag, table), expected) << info.name;
     std::vector<std::string> keys;
     for (std::uint32_t r : expected) keys.push_back(*tag.keyOf(table.view(r)));
     // Leading parts of stored keys, and the same with the last byte raised (mostly found
