@@ -10,6 +10,7 @@
 #include "engine/codepage.h"
 #include "engine/container_property.h"
 #include "engine/error.h"
+#include "engine/text_case.h"
 
 namespace voltrell::engine {
 namespace {
@@ -33,19 +34,13 @@ const std::vector<FieldSpec>& catalogueFields() {
 constexpr std::int64_t kDatabaseId = 1;
 constexpr std::int32_t kDatabaseVersion = 10;
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string trimmed(std::string_view text) {
   const auto end = text.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-  return lowerAscii(trimmed(a)) == lowerAscii(trimmed(b));
+  return toLower(trimmed(a)) == toLower(trimmed(b));
 }
 
 // A relative path as other tools store it: backslash separators.
@@ -104,7 +99,7 @@ void appendObject(Table& catalogue, std::int64_t id, std::int64_t parent, std::s
 std::optional<std::string> otherContainer(const Table& table, std::string_view ownLink,
                                           FileSystem& files) {
   const std::string link = table.containerBacklink();
-  if (link.empty() || lowerAscii(link) == lowerAscii(ownLink)) return std::nullopt;
+  if (link.empty() || toLower(link) == toLower(ownLink)) return std::nullopt;
   std::string relative = link;
   std::replace(relative.begin(), relative.end(), '\\', '/');
   if (!files.exists(table.path().parent_path() / relative)) return std::nullopt;
@@ -203,7 +198,7 @@ void Container::registerTable(Table& table, std::string_view tableName) {
   requireExclusive(table, "Registering a table in a database container");
   const std::uint8_t mark = catalogue.codePageMark();
   const std::string name = inCodePage(
-      lowerAscii(tableName.empty() ? table.path().stem().string() : tableName), mark, "Table name");
+      toLower(tableName.empty() ? table.path().stem().string() : tableName), mark, "Table name");
   const std::string tablePath =
       inCodePage(storedRelative(table.path(), path().parent_path()), mark, "Table path");
   const std::string backlink = inCodePage(
@@ -259,10 +254,10 @@ void Container::registerTable(Table& table, std::string_view tableName) {
                                    {property_id::kClass, std::string(1, '\x01')}}));
     for (const Field& field : table.fields()) {
       if (field.isSystem()) continue;
-      appendObject(catalogue, nextId++, tableId, "Field", lowerAscii(field.name), "");
+      appendObject(catalogue, nextId++, tableId, "Field", toLower(field.name), "");
     }
     for (const TagInfo& tag : table.tags()) {
-      appendObject(catalogue, nextId++, tableId, "Index", lowerAscii(tag.name), "");
+      appendObject(catalogue, nextId++, tableId, "Index", toLower(tag.name), "");
     }
     table.setContainerBacklink(backlink);  // last: when it fails, it changed nothing
   } catch (...) {

@@ -12,6 +12,7 @@
 #include "engine/codepage.h"
 #include "engine/error.h"
 #include "engine/table.h"
+#include "engine/text_case.h"
 #include "field_text.h"
 
 namespace voltrell::xbase {
@@ -22,12 +23,6 @@ using engine::Table;
 using engine::Value;
 
 using Row = std::vector<std::pair<std::string, Value>>;
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -41,7 +36,7 @@ std::vector<const Field*> headerFields(const Table& table, const CsvRecord& head
   std::vector<const Field*> fields;
   std::map<std::string, int> seen;
   for (const std::string& cell : header.fields) {
-    const std::string name = upper(trimmed(cell));
+    const std::string name = engine::toUpper(trimmed(cell));
     const Field* field = table.hasField(name) ? &table.field(name) : nullptr;
     if (field == nullptr || field->isSystem()) {
       refusals.push_back("line " + std::to_string(header.line) + ": the table has no field \"" +

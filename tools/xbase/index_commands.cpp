@@ -12,6 +12,7 @@
 #include "engine/error.h"
 #include "engine/table.h"
 #include "engine/table_index.h"
+#include "engine/text_case.h"
 
 namespace voltrell::xbase {
 namespace {
@@ -25,20 +26,15 @@ std::unique_ptr<Table> openTable(const std::string& path, engine::OpenMode mode,
   return Table::open(path, options);
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // NAME.CDX beside the table (NAME.DCX beside a container), its extension in any case; empty
 // when there is none.
 std::filesystem::path indexBeside(const std::filesystem::path& table) {
   std::filesystem::path folder = table.parent_path().empty() ? "." : table.parent_path();
-  const bool container = upper(table.extension().string()) == ".DBC";
-  std::string wanted = upper(table.stem().string() + (container ? ".dcx" : ".cdx"));
+  const bool container = engine::toUpper(table.extension().string()) == ".DBC";
+  std::string wanted = engine::toUpper(table.stem().string() + (container ? ".dcx" : ".cdx"));
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (upper(entry.path().filename().string()) == wanted) return entry.path();
+    if (engine::toUpper(entry.path().filename().string()) == wanted) return entry.path();
   }
   return {};
 }
@@ -71,7 +67,7 @@ int runIndex(const std::vector<std::string>& args, std::ostream& out, std::ostre
     spec.descending = args.size() == 4;
     table->createTag(spec);
     for (const engine::TagInfo& tag : table->tags()) {
-      if (tag.name == upper(args[1])) {
+      if (tag.name == engine::toUpper(args[1])) {
         out << "Tag " << tag.name << " built: " << table->recordCount() << " records, key length "
             << tag.keyLength << '\n';
       }
@@ -151,7 +147,7 @@ int runReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
 // The key as the tag's type wants it: bare date fields take YYYYMMDD or YYYY-MM-DD, bare
 // numeric fields a number, anything else the text itself.
 bool seekText(Table& table, const engine::TagInfo& tag, const std::string& key) {
-  std::string expression = upper(tag.expression);
+  std::string expression = engine::toUpper(tag.expression);
   expression.erase(std::remove(expression.begin(), expression.end(), ' '), expression.end());
   if (table.hasField(expression)) {
     switch (table.field(expression).type) {

@@ -9,16 +9,11 @@
 #include "engine/cdx/table_records.h"
 #include "engine/cdx/tag_keys.h"
 #include "engine/error.h"
+#include "engine/text_case.h"
 
 namespace voltrell::engine::cdx {
 
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string directoryKey(const std::string& name) {
   std::string key = name;
@@ -130,7 +125,7 @@ void CdxIndex::retire(CdxTag* tag) {
 }
 
 CdxTag* CdxIndex::findTag(std::string_view name) {
-  std::string wanted = upper(name);
+  std::string wanted = toUpper(name);
   for (auto& t : tags_) {
     if (t->info().name == wanted) return t.get();
   }
@@ -226,7 +221,7 @@ void CdxIndex::freeTag(CdxTag& tag) {
 
 void CdxIndex::createTag(const TagSpec& spec, const RecordSource& records) {
   TagSpec s = spec;
-  s.name = upper(s.name);
+  s.name = toUpper(s.name);
   checkName(s.name);
   PreparedTag prepared = prepareTag(s, *context_.fields);
   std::uint32_t count = 0;

@@ -8,6 +8,7 @@
 #include "engine/cdx/field_reader.h"
 #include "engine/cdx/key_encoding.h"
 #include "engine/error.h"
+#include "engine/text_case.h"
 
 namespace voltrell::engine::cdx {
 
@@ -18,12 +19,6 @@ enum class Op {
   Equal, ExactEqual, NotEqual, Less, LessEqual, Greater, GreaterEqual, And, Or, Not,
   Upper, Lower, Dtos, Str, Substr, Left, Right, AllTrim, LTrim, RTrim
 };
-
-std::string upperName(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 double asNumber(const Value& v) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
@@ -93,7 +88,7 @@ class Parser {
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       std::size_t start = pos_;
       while (pos_ < text_.size() && isName(text_[pos_])) ++pos_;
-      token_ = {Token::Name, upperName(text_.substr(start, pos_ - start))};
+      token_ = {Token::Name, toUpper(text_.substr(start, pos_ - start))};
       return;
     }
     if (std::isdigit(static_cast<unsigned char>(c)) ||
@@ -118,7 +113,7 @@ class Parser {
     if (c == '.') {  // .T. .F. .AND. .OR. .NOT.
       std::size_t end = text_.find('.', pos_ + 1);
       if (end != std::string_view::npos) {
-        std::string word = upperName(text_.substr(pos_ + 1, end - pos_ - 1));
+        std::string word = toUpper(text_.substr(pos_ + 1, end - pos_ - 1));
         if (word == "T" || word == "F" || word == "Y" || word == "N" || word == "AND" ||
             word == "OR" || word == "NOT") {
           token_ = {Token::Symbol, "." + word + "."};

@@ -12,6 +12,7 @@
 #include "engine/error.h"
 #include "engine/io/byte_order.h"
 #include "engine/io/file_util.h"
+#include "engine/text_case.h"
 
 namespace voltrell::engine {
 
@@ -294,10 +295,7 @@ void Table::deleteTag(std::string_view tag) {
   const std::string current = order();
   t.order = nullptr;
   t.index->deleteTag(tag);
-  if (!current.empty() && !std::equal(current.begin(), current.end(), tag.begin(), tag.end(), [](char a, char b) {
-        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-      }))
-    setOrder(current);
+  if (!current.empty() && !equalIgnoringCase(current, tag)) setOrder(current);
 }
 
 void Table::reindex() {

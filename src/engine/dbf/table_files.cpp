@@ -1,26 +1,11 @@
 #include "engine/dbf/table_files.h"
 
-#include <algorithm>
-#include <cctype>
+#include "engine/text_case.h"
 
 namespace voltrell::engine::dbf {
-namespace {
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 bool isContainerPath(const std::filesystem::path& table) {
-  return upper(table.extension().string()) == ".DBC";
+  return toUpper(table.extension().string()) == ".DBC";
 }
 
 std::filesystem::path sidecarPath(FileSystem& fs, const std::filesystem::path& table, Sidecar kind) {
@@ -34,12 +19,12 @@ std::filesystem::path sidecarPath(FileSystem& fs, const std::filesystem::path& t
     case Sidecar::MemoBackup: ext = ".TBK"; break;
   }
   const std::string own = table.extension().string();
-  const bool lowerCase = !own.empty() && own == lower(own) && own != upper(own);
+  const bool lowerCase = !own.empty() && own == toLower(own) && own != toUpper(own);
   std::filesystem::path preferred = table;
-  preferred.replace_extension(lowerCase ? lower(ext) : ext);
+  preferred.replace_extension(lowerCase ? toLower(ext) : ext);
   if (fs.exists(preferred)) return preferred;
   std::filesystem::path other = table;
-  other.replace_extension(lowerCase ? ext : lower(ext));
+  other.replace_extension(lowerCase ? ext : toLower(ext));
   return fs.exists(other) ? other : preferred;
 }
 

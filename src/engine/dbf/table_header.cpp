@@ -7,6 +7,7 @@
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
 #include "engine/io/byte_order.h"
+#include "engine/text_case.h"
 
 namespace voltrell::engine::dbf {
 namespace {
@@ -88,9 +89,7 @@ std::vector<Field> layoutFields(const std::vector<FieldSpec>& specs) {
   std::uint32_t offset = 1;
   for (const FieldSpec& spec : specs) {
     Field f;
-    f.name = spec.name;
-    std::transform(f.name.begin(), f.name.end(), f.name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    f.name = toUpper(spec.name);
     if (!validName(f.name)) badSpec("Bad field name \"" + spec.name + "\"");
     if (!names.insert(f.name).second) badSpec("Field " + f.name + " given twice");
     f.type = spec.type;
@@ -204,10 +203,7 @@ TableHeader TableHeader::parse(std::span<const std::uint8_t> b, std::uint64_t fi
     f.offset = offset;
     offset += static_cast<std::uint32_t>(f.length);
     if (h.fields.size() >= kMaxFields) notATable(path, "more than 255 fields");
-    std::string upper = f.name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (!names.insert(upper).second) notATable(path, "field " + f.name + " appears twice");
+    if (!names.insert(toUpper(f.name)).second) notATable(path, "field " + f.name + " appears twice");
     h.fields.push_back(f);
   }
   if (h.fields.empty()) notATable(path, "no fields");
