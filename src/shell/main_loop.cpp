@@ -20,13 +20,9 @@ bool hasContainer(const RunState& state) {
       .has_value();
 }
 
-// Loop step 3: false when the folder is locked (after the message) or the step is missing.
-bool passLockTest(const RunState& state, const MainLoopSteps& steps, LoopEnd& end) {
+// Loop step 3: false when the folder is locked (after the message).
+bool passLockTest(const RunState& state, const MainLoopSteps& steps) {
   if (!common::existingName(state.datalocation, QStringLiteral("LOCKED.DCT"))) return true;
-  if (!steps.lockFilePresent) {
-    end.missingStep = QStringLiteral("lock test");
-    return false;
-  }
   bool present = true;
   forms::FILEERR([&] { present = steps.lockFilePresent(state.datalocation); });
   if (!present) return true;
@@ -59,29 +55,21 @@ void tidyFolders(RunState& state) {
 
 }  // namespace
 
-LoopEnd runMainLoop(RunState& state, const MainLoopSteps& steps) {
-  LoopEnd end;
-  auto missing = [&end](const char* step) {
-    end.missingStep = QString::fromLatin1(step);
-    return end;
-  };
+void runMainLoop(RunState& state, const MainLoopSteps& steps) {
   while (!forms::endRequested()) {
-    if (!steps.pickDatabase) return missing("database picker");
     if (!GET_DATALOCATION(state, steps.pickDatabase)) {
       forms::requestEnd();
       break;
     }
     if (forms::endRequested()) break;
     QDir::setCurrent(state.datalocation);
-    if (!passLockTest(state, steps, end)) return end;
+    if (!passLockTest(state, steps)) return;
 
     if (!hasContainer(state)) {
-      if (!steps.askToCreate) return missing("ask-to-create dialog");
       state.warning = true;
       steps.askToCreate(state);
       if (forms::endRequested()) break;
       if (state.warning) {
-        if (!steps.createTables) return missing("table creation");
         steps.createTables(state);
         if (forms::endRequested()) break;
       } else {
@@ -91,18 +79,15 @@ LoopEnd runMainLoop(RunState& state, const MainLoopSteps& steps) {
     if (state.datalocation != kMultiple && hasContainer(state)) {
       state.base_path = common::MYPATHABOVE(state.datalocation);
       UPDATE_INIFILE(state);
-      if (!steps.checkStructure) return missing("structure check");
       steps.checkStructure(state);
       if (forms::endRequested()) break;
       tidyFolders(state);
-      if (!steps.mainMenu) return missing("main menu");
       steps.mainMenu(state);
       if (forms::endRequested()) break;
       state.datalocation = kMultiple;
     }
     state.project.clear();
   }
-  return end;
 }
 
 }  // namespace voltrell::shell

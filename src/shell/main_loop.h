@@ -1,8 +1,7 @@
 #pragma once
 // The main loop: pick a database, refuse a locked one, offer table creation when the folder
 // has no container, bring its structure up to date, open the main menu, and start again.
-// The windows of those steps plug in as MainLoopSteps; while a step is not there the loop
-// ends cleanly where it would be needed.
+// The windows of those steps plug in as MainLoopSteps; every step must be set.
 
 #include <QString>
 
@@ -29,10 +28,7 @@ struct MainLoopSteps {
   std::function<void(RunState&)> mainMenu;
 };
 
-struct LoopEnd {
-  QString missingStep;  // empty: the program quit
-};
-
-LoopEnd runMainLoop(RunState& state, const MainLoopSteps& steps);
+// Returns when the program is to end.
+void runMainLoop(RunState& state, const MainLoopSteps& steps);
 
 }  // namespace voltrell::shell

@@ -1,6 +1,5 @@
 #include "shell/startup.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QMenuBar>
 #include <QScreen>
@@ -89,11 +88,7 @@ int runVoltrell(const QStringList& arguments, const MainLoopStepsFor& stepsFor) 
     if (instance == nullptr) return;
     installEditMenu(window.menuBar());
     writeZipProgram(state.whereami);
-    const LoopEnd end = runMainLoop(state, stepsFor(window));
-    if (!end.missingStep.isEmpty()) {
-      qInfo().noquote() << "Voltrell: the main loop ends before the" << end.missingStep
-                        << "(not part of this build yet).";
-    }
+    runMainLoop(state, stepsFor(window));
   });
   return 0;
 }

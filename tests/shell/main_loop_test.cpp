@@ -1,7 +1,7 @@
 // The main loop's steps in order, with scripted windows plugged into its seams: leaving the
 // picker quits, a held lock file refuses the folder, a stale one is removed, declining
 // table creation returns to the picker, an opened database updates the settings file and
-// its folders before the main menu, and a missing step ends the loop cleanly.
+// its folders before the main menu, and a window that ends the program stops the loop.
 #include "shell/main_loop.h"
 
 #include <QDir>
@@ -87,8 +87,7 @@ class MainLoopTest : public QObject {
 
   void leavingThePickerQuits() {
     ScopedService<MessageService> scope(messages_);
-    const LoopEnd end = runMainLoop(state_, scriptedSteps());
-    QCOMPARE(end.missingStep, QString());
+    runMainLoop(state_, scriptedSteps());
     QVERIFY(endRequested());
     QCOMPARE(steps_, QStringList{QStringLiteral("picker")});
   }
@@ -181,35 +180,6 @@ class MainLoopTest : public QObject {
     QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("ask"),
                                   QStringLiteral("picker")}));
     QCOMPARE(QDir(site_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-  }
-
-  void aMissingStepEndsTheLoopWhereItIsNeeded_data() {
-    QTest::addColumn<QString>("removed");
-    QTest::addColumn<bool>("withContainer");
-    QTest::addColumn<QString>("missing");
-    QTest::newRow("picker") << "picker" << true << "database picker";
-    QTest::newRow("lock test") << "lock" << true << "lock test";
-    QTest::newRow("ask-to-create") << "ask" << false << "ask-to-create dialog";
-    QTest::newRow("structure check") << "structure" << true << "structure check";
-    QTest::newRow("main menu") << "menu" << true << "main menu";
-  }
-  void aMissingStepEndsTheLoopWhereItIsNeeded() {
-    QFETCH(QString, removed);
-    QFETCH(bool, withContainer);
-    QFETCH(QString, missing);
-    ScopedService<MessageService> scope(messages_);
-    if (withContainer) touch(site_ + QStringLiteral("Voltrell.DBC"));
-    if (removed == u"lock") touch(site_ + QStringLiteral("LOCKED.DCT"));
-    picks_ << site_;
-    MainLoopSteps steps = scriptedSteps();
-    if (removed == u"picker") steps.pickDatabase = {};
-    if (removed == u"lock") steps.lockFilePresent = {};
-    if (removed == u"ask") steps.askToCreate = {};
-    if (removed == u"structure") steps.checkStructure = {};
-    if (removed == u"menu") steps.mainMenu = {};
-    QCOMPARE(runMainLoop(state_, steps).missingStep, missing);
-    QVERIFY(!endRequested());
-    QVERIFY(!steps_.contains(removed));
   }
 
   void aWindowThatEndsTheProgramStopsTheLoop() {
