@@ -69,6 +69,13 @@ bool DatabaseList::seekDescription(QStringView desc) {
   return table_->seek(padded);
 }
 
+bool DatabaseList::hasDescription(QStringView desc) {
+  const std::uint32_t current = atEntry() ? recno() : 0;
+  const bool found = seekDescription(desc);
+  goTo(current);
+  return found;
+}
+
 bool DatabaseList::hasPathStartingWith(QStringView path) {
   const std::optional<std::string> wanted = toListText(path);
   if (!wanted) return false;

@@ -59,6 +59,8 @@ class DatabaseList {
   bool seekLeading(QStringView text);
   // Look-up of the whole description (padded to 60); same outcome as seekLeading.
   bool seekDescription(QStringView desc);
+  // Whether an entry has the whole description; the current entry stays current.
+  bool hasDescription(QStringView desc);
   // Whether an entry's PATH begins with `path`; the current entry stays current.
   bool hasPathStartingWith(QStringView path);
 

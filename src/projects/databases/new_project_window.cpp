@@ -190,10 +190,7 @@ void NewProjectWindow::createEntry() {
     subDir_->setFocus();
     return;
   }
-  const std::uint32_t current = list_.atEntry() ? list_.recno() : 0;
-  const bool descTaken = list_.seekDescription(desc);
-  list_.goTo(current);
-  if (descTaken) {
+  if (list_.hasDescription(desc)) {
     forms::showMessage(QStringLiteral("A Database with this Description Already Exists"),
                        QStringLiteral("Error"));
     desc_->setFocus();

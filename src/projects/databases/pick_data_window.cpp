@@ -248,9 +248,7 @@ void PickDataWindow::save() {
   }
   list_.goTo(editedRecno_);
   if (trimmedRight(desc) != list_.desc()) {
-    const bool taken = list_.seekDescription(desc);
-    list_.goTo(editedRecno_);
-    if (taken) {
+    if (list_.hasDescription(desc)) {
       forms::showMessage(QStringLiteral("Sorry a Database with this description Already Exists"),
                          QStringLiteral("Error"));
       desc_->setFocus();
