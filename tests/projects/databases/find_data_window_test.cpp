@@ -5,8 +5,6 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "forms/service_registry.h"
-#include "forms/testing/scripted_services.h"
 #include "projects/databases/find_data_window.h"
 #include "projects/databases/list_test_support.h"
 #include "projects/databases/window_test_support.h"
@@ -22,9 +20,7 @@ class FindDataWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<testing::Workstation> workstation_;
-  std::unique_ptr<forms::ScriptedMessages> messages_;
-  std::unique_ptr<forms::ScopedService<forms::MessageService>> messageScope_;
+  std::unique_ptr<testing::WindowTestRun> run_;
   std::unique_ptr<DatabaseList> list_;
 
   // Opens the window as the picker does, types the text, picks the option and presses the
@@ -40,18 +36,14 @@ class FindDataWindowTest : public QObject {
 
  private slots:
   void init() {
-    workstation_ = std::make_unique<testing::Workstation>();
-    messages_ = std::make_unique<forms::ScriptedMessages>();
-    messageScope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
-    list_ = testing::openList(workstation_->state().doclocation,
+    run_ = std::make_unique<testing::WindowTestRun>();
+    list_ = testing::openList(run_->workstation.state().doclocation,
                               {{"NORTH DEPOT", "/n/"}, {"DEPOT SOUTH", "/s/"}, {"EAST", "/e/"},
                                {"WEST DEPOT", "/w/"}});
   }
   void cleanup() {
     list_.reset();
-    messageScope_.reset();
-    messages_.reset();
-    workstation_.reset();
+    run_.reset();
   }
 
   void opensReadyToSearch() {
@@ -85,7 +77,7 @@ class FindDataWindowTest : public QObject {
     list_->seekDescription(QStringLiteral("WEST DEPOT"));
     QVERIFY(search(text, option, "SrchFirst"));
     QCOMPARE(list_->desc(), found);
-    QVERIFY(messages_->shown().empty());
+    QVERIFY(run_->messages.shown().empty());
   }
 
   void searchFromCurrentStepsThroughTheMatches() {
@@ -96,7 +88,7 @@ class FindDataWindowTest : public QObject {
       QCOMPARE(list_->desc(), QString::fromLatin1(desc));
     }
     QVERIFY(!search(QStringLiteral("DEPOT"), 3, "SrchCurrent"));
-    QCOMPARE(messages_->shown(),
+    QCOMPARE(run_->messages.shown(),
              (std::vector<Message>{{QStringLiteral("Cannot Locate Any Projects "), QStringLiteral("Error"),
                                     MessageIcon::Exclamation, MessageButtons::Ok}}));
     QCOMPARE(list_->desc(), QStringLiteral("WEST DEPOT"));
@@ -109,7 +101,7 @@ class FindDataWindowTest : public QObject {
     QTest::keyClicks(child<QLineEdit>(window, "DESC"), QStringLiteral("HARBOUR"));
     child<QPushButton>(window, "SrchFirst")->click();
     QVERIFY(window.isVisible());
-    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    QCOMPARE(run_->messages.shown().size(), std::size_t{1});
     QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Searching...       4"));
     QCOMPARE(list_->desc(), QStringLiteral("EAST"));
   }

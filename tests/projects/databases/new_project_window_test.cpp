@@ -23,13 +23,11 @@ class NewProjectWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<testing::Workstation> workstation_;
-  std::unique_ptr<forms::ScriptedMessages> messages_;
-  std::unique_ptr<forms::ScopedService<forms::MessageService>> messageScope_;
+  std::unique_ptr<testing::WindowTestRun> run_;
   std::unique_ptr<DatabaseList> list_;
   std::unique_ptr<NewProjectWindow> window_;
 
-  shell::RunState& state() { return workstation_->state(); }
+  shell::RunState& state() { return run_->workstation.state(); }
   QString base() { return state().base_path; }
 
   NewProjectWindow& openWindow() {
@@ -51,17 +49,13 @@ class NewProjectWindowTest : public QObject {
 
  private slots:
   void init() {
-    workstation_ = std::make_unique<testing::Workstation>();
-    messages_ = std::make_unique<forms::ScriptedMessages>();
-    messageScope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
+    run_ = std::make_unique<testing::WindowTestRun>();
     state().option = -1;
   }
   void cleanup() {
     window_.reset();
     list_.reset();
-    messageScope_.reset();
-    messages_.reset();
-    workstation_.reset();
+    run_.reset();
   }
 
   void opensOnChoiceOneWithItsStartValues() {
@@ -163,13 +157,13 @@ class NewProjectWindowTest : public QObject {
     QTest::keyClicks(box("SubDir"), abbreviation);
     button("Select")->click();
     if (!refusal.isEmpty()) {
-      QCOMPARE(messages_->shown(),
+      QCOMPARE(run_->messages.shown(),
                (std::vector<Message>{{refusal, QStringLiteral("Error"), MessageIcon::Exclamation, MessageButtons::Ok}}));
       QVERIFY(window_->isVisible());
       QCOMPARE(list_->table().recordCount(), 2u);
       return;
     }
-    QVERIFY(messages_->shown().empty());
+    QVERIFY(run_->messages.shown().empty());
     QVERIFY(!window_->isVisible());
     QCOMPARE(state().option, 1);
     const QString expectedDesc = desc.isEmpty() ? abbreviation : desc;
@@ -201,16 +195,16 @@ class NewProjectWindowTest : public QObject {
   }
 
   void folderSearchReportsItsCounts() {
-    const QString regs = workstation_->folder() + QStringLiteral("regs/");
+    const QString regs = run_->workstation.folder() + QStringLiteral("regs/");
     testing::makeDatabase(regs + QStringLiteral("SITE1/"), QStringLiteral("FIRST SITE"));
     testing::makeDatabase(regs + QStringLiteral("SITE2/"), QStringLiteral("SECOND SITE"));
     QDir().mkpath(regs + QStringLiteral("EMPTY"));
     openWindow();
     list_->append(QStringLiteral("SITE TWO"), regs + QStringLiteral("SITE2/"));
     choose(3);
-    box("DataPath")->setText(workstation_->folder() + QStringLiteral("regs"));
+    box("DataPath")->setText(run_->workstation.folder() + QStringLiteral("regs"));
     button("Select")->click();
-    QCOMPARE(messages_->shown(),
+    QCOMPARE(run_->messages.shown(),
              (std::vector<Message>{{QStringLiteral("Located :3 'Real' Possibilities.\r\n"
                                                    "ADDED :1 Database(s) to the list.\r\n"
                                                    "1 Database(s) were found, but already existed in the list.\r\n"
@@ -227,9 +221,9 @@ class NewProjectWindowTest : public QObject {
   void folderSearchOverAMissingFolderStays() {
     openWindow();
     choose(3);
-    box("DataPath")->setText(workstation_->folder() + QStringLiteral("not-there"));
+    box("DataPath")->setText(run_->workstation.folder() + QStringLiteral("not-there"));
     button("Select")->click();
-    QCOMPARE(messages_->shown(),
+    QCOMPARE(run_->messages.shown(),
              (std::vector<Message>{{QStringLiteral("Sorry the path you have specified is NOT valid"),
                                     QStringLiteral("Problem"), MessageIcon::Exclamation, MessageButtons::Ok}}));
     QCOMPARE(box("Message")->text(), QStringLiteral("Checking Base Data Path..."));

@@ -12,9 +12,9 @@
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
 #include "forms/grid.h"
+#include "forms/text_box.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
-#include "forms/text_box.h"
 #include "projects/databases/list_test_support.h"
 #include "projects/databases/pick_data_window.h"
 #include "projects/databases/window_test_support.h"
@@ -44,14 +44,12 @@ class PickDataWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<testing::Workstation> workstation_;
-  std::unique_ptr<forms::ScriptedMessages> messages_;
-  std::unique_ptr<forms::ScopedService<forms::MessageService>> messageScope_;
+  std::unique_ptr<testing::WindowTestRun> run_;
   std::unique_ptr<DatabaseList> list_;
   std::unique_ptr<PickDataWindow> window_;
 
-  shell::RunState& state() { return workstation_->state(); }
-  QString data(const char* name) const { return workstation_->folder() + QString::fromLatin1(name); }
+  shell::RunState& state() { return run_->workstation.state(); }
+  QString data(const char* name) const { return run_->workstation.folder() + QString::fromLatin1(name); }
 
   // The picker over a list holding three entries, the last one without a path.
   PickDataWindow& openPicker(const char* lastproject = "") {
@@ -79,16 +77,12 @@ class PickDataWindowTest : public QObject {
 
  private slots:
   void init() {
-    workstation_ = std::make_unique<testing::Workstation>();
-    messages_ = std::make_unique<forms::ScriptedMessages>();
-    messageScope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
+    run_ = std::make_unique<testing::WindowTestRun>();
   }
   void cleanup() {
     window_.reset();
     list_.reset();
-    messageScope_.reset();
-    messages_.reset();
-    workstation_.reset();
+    run_.reset();
   }
 
   void firstStartMakesTheListAndOffersOnlyAdd() {
@@ -109,13 +103,13 @@ class PickDataWindowTest : public QObject {
       for (const char* name : {"Save", "Abort", "GetDataPath"}) QVERIFY(!child<QPushButton>(window, name)->isVisible());
       QVERIFY(!child<QLineEdit>(window, "Desc")->isEnabled());
       checked = true;
-      messages_->answer(MessageAnswer::Yes);
+      run_->messages.answer(MessageAnswer::Yes);
       child<QPushButton>(window, "Quit")->click();
     });
     state().datalocation = QStringLiteral("MULTIPLE");
     PICKDATA(state());
     QVERIFY(checked);
-    QCOMPARE(messages_->shown(), (std::vector<Message>{{QStringLiteral("Exit Voltrell"), QStringLiteral("Leave Now"),
+    QCOMPARE(run_->messages.shown(), (std::vector<Message>{{QStringLiteral("Exit Voltrell"), QStringLiteral("Leave Now"),
                                                         MessageIcon::Exclamation, MessageButtons::YesNo}}));
     QCOMPARE(state().datalocation, QString());
     QVERIFY(!forms::endRequested());
@@ -157,7 +151,7 @@ class PickDataWindowTest : public QObject {
     }
     state().datalocation = QStringLiteral("MULTIPLE");
     PICKDATA(state());
-    QCOMPARE(messages_->shown(), (std::vector<Message>{{text, title.arg(state().doclocation),
+    QCOMPARE(run_->messages.shown(), (std::vector<Message>{{text, title.arg(state().doclocation),
                                                         MessageIcon::Exclamation, MessageButtons::Ok}}));
     QVERIFY(forms::endRequested());
     QCOMPARE(state().datalocation, QString());
@@ -179,7 +173,7 @@ class PickDataWindowTest : public QObject {
     forms::setFailureHandler({});
     QCOMPARE(failures.size(), std::size_t{1});
     QCOMPARE(failures[0].procedure, QStringLiteral("PICKDATA.Init"));
-    QVERIFY(messages_->shown().empty());
+    QVERIFY(run_->messages.shown().empty());
     QVERIFY(forms::endRequested());
     QCOMPARE(state().datalocation, QString());
   }
@@ -262,13 +256,13 @@ class PickDataWindowTest : public QObject {
     click("Save");
     if (!refusal.isEmpty()) {
       const QString title = refusal.startsWith(u"Voltrell") ? QStringLiteral("Problem") : QStringLiteral("Error");
-      QCOMPARE(messages_->shown(), (std::vector<Message>{{refusal, title, MessageIcon::Exclamation, MessageButtons::Ok}}));
+      QCOMPARE(run_->messages.shown(), (std::vector<Message>{{refusal, title, MessageIcon::Exclamation, MessageButtons::Ok}}));
       QVERIFY(window_->editMode());
       QVERIFY(list_->seekDescription(before));
       QVERIFY(list_->path() != typedPath);
       return;
     }
-    QVERIFY(messages_->shown().empty());
+    QVERIFY(run_->messages.shown().empty());
     QVERIFY(!window_->editMode());
     QCOMPARE(shownDesc(), typedDesc.toUpper());
     QCOMPARE(shownPath(), storedPath);
@@ -316,9 +310,9 @@ class PickDataWindowTest : public QObject {
     QFETCH(QString, current);
     QFETCH(int, rows);
     openPicker(entry.toUtf8().constData());
-    messages_->answer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+    run_->messages.answer(yes ? MessageAnswer::Yes : MessageAnswer::No);
     click("Delete");
-    QCOMPARE(messages_->shown(), (std::vector<Message>{{QStringLiteral("Are You Sure"), QStringLiteral("Delete DataLocation"),
+    QCOMPARE(run_->messages.shown(), (std::vector<Message>{{QStringLiteral("Are You Sure"), QStringLiteral("Delete DataLocation"),
                                                         MessageIcon::Exclamation, MessageButtons::YesNo}}));
     QCOMPARE(shownDesc(), current);
     QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), rows);
@@ -339,19 +333,19 @@ class PickDataWindowTest : public QObject {
     QFile file(data("plain-file"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     openPicker("ALPHA");
-    list_->storePath(workstation_->folder() + folder);
+    list_->storePath(run_->workstation.folder() + folder);
     window_->refreshView();
     state().datalocation = QStringLiteral("MULTIPLE");
     click("Select");
     QCOMPARE(window_->isVisible(), !closes);
-    QCOMPARE(state().datalocation, workstation_->folder() + folder);
+    QCOMPARE(state().datalocation, run_->workstation.folder() + folder);
     QCOMPARE(state().lastproject, QStringLiteral("ALPHA SITE") + QString(50, u' '));
     QCOMPARE(state().projtitle, state().lastproject);
     QCOMPARE(QFileInfo(state().datalocation).isDir(), closes);
     if (closes) {
-      QVERIFY(messages_->shown().empty());
+      QVERIFY(run_->messages.shown().empty());
     } else {
-      QCOMPARE(messages_->shown(), (std::vector<Message>{error("System Problem - Unable to Access/Create Folder")}));
+      QCOMPARE(run_->messages.shown(), (std::vector<Message>{error("System Problem - Unable to Access/Create Folder")}));
     }
   }
 
@@ -368,9 +362,9 @@ class PickDataWindowTest : public QObject {
   void quitAnsweredNoStays() {
     openPicker("ALPHA");
     state().datalocation = QStringLiteral("MULTIPLE");
-    messages_->answer(MessageAnswer::No);
+    run_->messages.answer(MessageAnswer::No);
     QTest::keyClick(window_.get(), Qt::Key_Escape);
-    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    QCOMPARE(run_->messages.shown().size(), std::size_t{1});
     QVERIFY(window_->isVisible());
     QCOMPARE(state().datalocation, QStringLiteral("MULTIPLE"));
   }
@@ -410,12 +404,12 @@ class PickDataWindowTest : public QObject {
     QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), 4);
 
     click("Abort");
-    QCOMPARE(messages_->shown(),
+    QCOMPARE(run_->messages.shown(),
              (std::vector<Message>{error("You must change the project description to something more meaningful.")}));
     click("Save");
-    QCOMPARE(messages_->shown().back(), error("You must change the description to something more meaningful!"));
+    QCOMPARE(run_->messages.shown().back(), error("You must change the description to something more meaningful!"));
     QTest::keyClick(window_.get(), Qt::Key_Escape);  // Quit stays available; answered No
-    QCOMPARE(messages_->shown().back().text, QStringLiteral("Exit Voltrell"));
+    QCOMPARE(run_->messages.shown().back().text, QStringLiteral("Exit Voltrell"));
     QVERIFY(window_->editMode());
 
     retype(child<QLineEdit>(*window_, "Desc"), QStringLiteral("MANUAL SITE"));

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the database windows' tests: widgets found by object name, a fresh run state on
-// a temporary workstation folder, and actions run on a modal window once it is shown.
+// a temporary workstation folder with scripted messages, and actions run on a modal window
+// once it is shown.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 
 #include "engine/table.h"
 #include "forms/end_of_program.h"
+#include "forms/service_registry.h"
+#include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "shell/state/run_state.h"
 
@@ -42,6 +45,19 @@ class Workstation {
 
  private:
   QTemporaryDir home_;
+};
+
+// What each window test starts from: a fresh workstation, and scripted messages in force
+// until it ends.
+class WindowTestRun {
+ public:
+  WindowTestRun() : messageScope_(messages) {}
+
+  Workstation workstation;
+  forms::ScriptedMessages messages;
+
+ private:
+  forms::ScopedService<forms::MessageService> messageScope_;
 };
 
 // Runs action once a visible window named `name` exists (polling the event loop), so that a
