@@ -56,6 +56,18 @@ std::vector<ParameterRow> parameterRows(const testing::TempFolder& folder) {
 class TableCreation : public ::testing::Test {
  protected:
   CreationOutcome run() { return createPackAndReindex(data_.path(), defaults_.path(), progress_); }
+  // Registers EXTRA.DBF, a table that table creation does not know, in the container, holding
+  // `live` records and then a deleted one; returns the container, still open exclusively.
+  std::unique_ptr<engine::Container> registerForeignTable(int live) {
+    auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))),
+                                             {.mode = OpenMode::Exclusive});
+    auto extra = Table::create(nativePath(data_.file(QStringLiteral("EXTRA.DBF"))),
+                               {{"NAME", engine::FieldType::Character, 10}});
+    for (int record = 0; record <= live; ++record) extra->appendBlank();
+    extra->deleteRecord();
+    container->registerTable(*extra);
+    return container;
+  }
   testing::TempFolder data_;
   testing::TempFolder defaults_;
   RecordedProgress progress_;
@@ -175,14 +187,7 @@ TEST_F(TableCreation, AnIndexThatCannotBeReadIsBuiltAgain) {
 TEST_F(TableCreation, AForeignTableOfTheCatalogueIsPackedOnceUnderOthers) {
   ASSERT_EQ(run(), CreationOutcome::Done);
   {
-    auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))),
-                                             {.mode = OpenMode::Exclusive});
-    auto extra = Table::create(nativePath(data_.file(QStringLiteral("EXTRA.DBF"))),
-                               {{"NAME", engine::FieldType::Character, 10}});
-    extra->appendBlank();
-    extra->appendBlank();
-    extra->deleteRecord();
-    container->registerTable(*extra);
+    const auto container = registerForeignTable(1);
     // A second catalogue record of the same name, as another tool may leave one.
     Table& catalogue = container->catalogue();
     catalogue.appendBlank();
@@ -199,15 +204,7 @@ TEST_F(TableCreation, AForeignTableOfTheCatalogueIsPackedOnceUnderOthers) {
 
 TEST_F(TableCreation, AForeignTableInUseElsewhereIsSkippedSilently) {
   ASSERT_EQ(run(), CreationOutcome::Done);
-  {
-    auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))),
-                                             {.mode = OpenMode::Exclusive});
-    auto extra = Table::create(nativePath(data_.file(QStringLiteral("EXTRA.DBF"))),
-                               {{"NAME", engine::FieldType::Character, 10}});
-    extra->appendBlank();
-    extra->deleteRecord();
-    container->registerTable(*extra);
-  }
+  registerForeignTable(0);
   const auto inUse = data_.open(QStringLiteral("EXTRA.DBF"));
   ASSERT_EQ(run(), CreationOutcome::Done);
   EXPECT_EQ(inUse->recordCount(), 1u) << "not packed";
