@@ -36,33 +36,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DateTextCase{"", DateOrder::British, Date()},
                       DateTextCase{"", DateOrder::American, Date()}));
 
-struct ParseCase {
-  const char* text;
-  DateOrder order;
-  Date date;
-};
-
-class DateTextParse : public ::testing::TestWithParam<ParseCase> {};
+class DateTextParse : public ::testing::TestWithParam<DateTextCase> {};
 
 TEST_P(DateTextParse, ReadsTypedForms) {
-  const ParseCase c = GetParam();
+  const DateTextCase c = GetParam();
   EXPECT_EQ(parseDate(QString::fromLatin1(c.text), c.order), c.date) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TypedForms, DateTextParse,
-    ::testing::Values(ParseCase{"5/3/24", DateOrder::British, ymd(2024, 3, 5)},
-                      ParseCase{"3/5/24", DateOrder::American, ymd(2024, 3, 5)},
-                      ParseCase{"01/01/59", DateOrder::British, ymd(2059, 1, 1)},
-                      ParseCase{"01/01/60", DateOrder::British, ymd(1960, 1, 1)},
-                      ParseCase{"01/01/99", DateOrder::British, ymd(1999, 1, 1)},
-                      ParseCase{"01/01/00", DateOrder::British, ymd(2000, 1, 1)},
-                      ParseCase{"01/01/0060", DateOrder::British, ymd(60, 1, 1)},
-                      ParseCase{" 5/ 3/2024", DateOrder::British, ymd(2024, 3, 5)},
-                      ParseCase{"05-03-2024", DateOrder::British, ymd(2024, 3, 5)},
-                      ParseCase{"05.03.2024", DateOrder::British, ymd(2024, 3, 5)},
-                      ParseCase{"  /  /    ", DateOrder::British, Date()},
-                      ParseCase{"   ", DateOrder::American, Date()}));
+    ::testing::Values(DateTextCase{"5/3/24", DateOrder::British, ymd(2024, 3, 5)},
+                      DateTextCase{"3/5/24", DateOrder::American, ymd(2024, 3, 5)},
+                      DateTextCase{"01/01/59", DateOrder::British, ymd(2059, 1, 1)},
+                      DateTextCase{"01/01/60", DateOrder::British, ymd(1960, 1, 1)},
+                      DateTextCase{"01/01/99", DateOrder::British, ymd(1999, 1, 1)},
+                      DateTextCase{"01/01/00", DateOrder::British, ymd(2000, 1, 1)},
+                      DateTextCase{"01/01/0060", DateOrder::British, ymd(60, 1, 1)},
+                      DateTextCase{" 5/ 3/2024", DateOrder::British, ymd(2024, 3, 5)},
+                      DateTextCase{"05-03-2024", DateOrder::British, ymd(2024, 3, 5)},
+                      DateTextCase{"05.03.2024", DateOrder::British, ymd(2024, 3, 5)},
+                      DateTextCase{"  /  /    ", DateOrder::British, Date()},
+                      DateTextCase{"   ", DateOrder::American, Date()}));
 
 class DateTextRejects : public ::testing::TestWithParam<const char*> {};
 
