@@ -64,14 +64,16 @@ bool hasTag(const Table& table, std::string_view name) {
 // Step 1.00 to 1.01. The field is added unless an earlier run added it. The tag is built
 // after the references are filled (one sorted build instead of a key change per
 // appliance); a tag found already is one that a killed run left, possibly part-built, so it
-// is dropped and built afresh. The stored version only moves on once the whole step is done.
-void addReferenceNumbers(const QString& folder) {
+// is dropped and built afresh. The changed table is registered in the container again. The
+// stored version only moves on once the whole step is done.
+void addReferenceNumbers(const QString& folder, engine::Container& container) {
   auto assets = openInFolder(folder, POPASSET, OpenMode::Exclusive);
   if (!assets->hasField(fields::REFNO)) assets->addField(popAssetRefno());
   if (hasTag(*assets, POPASS4)) assets->deleteTag(POPASS4);
   auto events = openInFolder(folder, POPEVENT, OpenMode::Exclusive);
   fillReferenceNumbers(*assets, *events);
   assets->createTag(popAss4());
+  container.registerTable(*assets);
 }
 
 }  // namespace
@@ -149,8 +151,7 @@ UpgradeOutcome upgradeStructure(const QString& folder, std::string_view version,
   }
   if (stored.starts_with("1.00")) {
     progress.append(QStringLiteral("Updating structure 1.01\r"));
-    addReferenceNumbers(folder);
-    container->registerTable(*openInFolder(folder, POPASSET, OpenMode::Exclusive));
+    addReferenceNumbers(folder, *container);
     UPDATE_STPM(folder, nextVersion(stored));
   }
   progress.append(QStringLiteral("Update Completed"));
