@@ -2,7 +2,6 @@
 // rewrite), the structure, and reading field values of the current record.
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/rewrite_journal.h"
@@ -12,6 +11,7 @@
 #include "engine/fpt/memo_format.h"
 #include "engine/io/byte_order.h"
 #include "engine/io/file_util.h"
+#include "engine/text_case.h"
 
 namespace voltrell::engine {
 namespace {
@@ -19,13 +19,6 @@ namespace {
 [[noreturn]] void fileInUse(const std::filesystem::path& path) {
   throw EngineError(ErrorKind::Locked, ErrorNumber::FileInUse, "File is in use by another user",
                     path.string());
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
 }
 
 std::unique_ptr<File> openLocked(FileSystem& fs, const std::filesystem::path& path, bool readOnly,
@@ -162,7 +155,7 @@ const Field& Table::Impl::fieldNamed(std::string_view name) const {
   for (const Field& f : header.fields)  // callers often pass the name from fields()
     if (f.name.data() == name.data() || f.name == name) return f;
   for (const Field& f : header.fields)
-    if (sameName(f.name, name)) return f;
+    if (equalIgnoringCase(f.name, name)) return f;
   throw EngineError(ErrorKind::NotFound, ErrorNumber::FieldNotFound,
                     "Field not found: " + std::string(name), path.string());
 }
@@ -171,7 +164,7 @@ const Field& Table::field(std::string_view name) const { return impl_->fieldName
 
 bool Table::hasField(std::string_view name) const {
   return std::any_of(impl_->header.fields.begin(), impl_->header.fields.end(),
-                     [&](const Field& f) { return sameName(f.name, name); });
+                     [&](const Field& f) { return equalIgnoringCase(f.name, name); });
 }
 
 void Table::setContainerBacklink(std::string_view container) {
