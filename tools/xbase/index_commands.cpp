@@ -9,6 +9,8 @@
 #include "command.h"
 #include "command_support.h"
 #include "engine/cdx/index_checker.h"
+#include "engine/dbf/dbf_format.h"
+#include "engine/dbf/table_files.h"
 #include "engine/error.h"
 #include "engine/table.h"
 #include "engine/table_index.h"
@@ -30,7 +32,7 @@ std::unique_ptr<Table> openTable(const std::string& path, engine::OpenMode mode,
 // when there is none.
 std::filesystem::path indexBeside(const std::filesystem::path& table) {
   std::filesystem::path folder = table.parent_path().empty() ? "." : table.parent_path();
-  const bool container = engine::toUpper(table.extension().string()) == ".DBC";
+  const bool container = engine::dbf::isContainerPath(table);
   std::string wanted = engine::toUpper(table.stem().string() + (container ? ".dcx" : ".cdx"));
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -80,7 +82,7 @@ int runIndex(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int checkTable(const std::string& path, std::ostream& out) {
   auto table = openTable(path, engine::OpenMode::Shared, true);
   std::filesystem::path indexPath = indexBeside(path);
-  bool flagged = (table->flags() & 0x01) != 0;
+  bool flagged = (table->flags() & engine::dbf::kFlagCdx) != 0;
   if (indexPath.empty()) {
     if (!flagged) {
       out << "No structural index.\n";

@@ -8,6 +8,7 @@
 #include "command_support.h"
 #include "csv.h"
 #include "engine/codepage.h"
+#include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
 #include "engine/table.h"
 #include "field_list.h"
@@ -40,9 +41,9 @@ std::string flagWords(std::uint8_t flags) {
     words += words.empty() ? " (" : ", ";
     words += word;
   };
-  add(0x01, "structural index");
-  add(0x02, "memo file");
-  add(0x04, "database container");
+  add(engine::dbf::kFlagCdx, "structural index");
+  add(engine::dbf::kFlagMemo, "memo file");
+  add(engine::dbf::kFlagContainer, "database container");
   return words.empty() ? words : words + ")";
 }
 
