@@ -2,15 +2,10 @@
 
 namespace voltrell::common {
 
-namespace {
-
 QStringView withoutTrailingBlanks(QStringView text) {
-  qsizetype end = text.size();
-  while (end > 0 && text[end - 1] == u' ') --end;
-  return text.left(end);
+  while (text.endsWith(u' ')) text.chop(1);
+  return text;
 }
-
-}  // namespace
 
 bool WORKS_OUT(int option, QStringView target, QStringView value) {
   if (target.isEmpty()) return true;

@@ -1,5 +1,6 @@
 #pragma once
-// The match predicate of the search and filter windows, and the cleaner of folder names.
+// The match predicate of the search and filter windows, the cleaner of folder names, and
+// the text of a padded field without its trailing blanks.
 
 #include <QChar>
 #include <QString>
@@ -17,5 +18,8 @@ bool WORKS_OUT(int option, QStringView target, QStringView value);
 // Replaces blanks and . , \ / | > < by `replacement`; a text of nothing but the
 // replacement character afterwards becomes as many blanks as the text was long.
 QString DOS_FILE(QStringView text, QChar replacement = u'_');
+
+// The text without the blanks at its end.
+QStringView withoutTrailingBlanks(QStringView text);
 
 }  // namespace voltrell::common

@@ -8,19 +8,10 @@
 #include <exception>
 
 #include "common/date_text.h"
+#include "common/text_match.h"
 #include "forms/failure.h"
 
 namespace voltrell::forms {
-namespace {
-
-QString trimmedRight(const QString& text) {
-  qsizetype end = text.size();
-  while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
-  return text.left(end);
-}
-
-}  // namespace
-
 TableGridModel::TableGridModel(engine::Table& table, std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
@@ -183,7 +174,8 @@ QString TableGridModel::columnText(const GridColumn& column) const {
   const std::string name = column.field.toStdString();
   const engine::Value value = table_.get(name);
   if (const auto* text = std::get_if<std::string>(&value)) {
-    return trimmedRight(QString::fromStdString(engine::toUtf8(*text, codePage_)));
+    return common::withoutTrailingBlanks(QString::fromStdString(engine::toUtf8(*text, codePage_)))
+        .toString();
   }
   if (const auto* date = std::get_if<engine::Date>(&value)) return common::formatDate(*date);
   if (const auto* logical = std::get_if<bool>(&value)) {

@@ -4,17 +4,9 @@
 #include "common/text_match.h"
 
 namespace voltrell::projects {
-namespace {
-
-QStringView withoutTrailingBlanks(QStringView text) {
-  while (text.endsWith(u' ')) text.chop(1);
-  return text;
-}
-
-}  // namespace
 
 QString closedDataPath(QStringView typed) {
-  const QStringView path = withoutTrailingBlanks(typed);
+  const QStringView path = common::withoutTrailingBlanks(typed);
   if (path.isEmpty() || path.endsWith(u':')) return path.toString();
   return common::withClosingSeparator(path);
 }
@@ -25,8 +17,8 @@ bool isFloppyPath(QStringView path) {
 }
 
 QString pathForAbbreviation(const QString& base, QStringView abbreviation) {
-  const QString folder = common::DOS_FILE(withoutTrailingBlanks(abbreviation));
-  const QStringView name = withoutTrailingBlanks(folder);
+  const QString folder = common::DOS_FILE(common::withoutTrailingBlanks(abbreviation));
+  const QStringView name = common::withoutTrailingBlanks(folder);
   if (name.isEmpty()) return base;
   return base + name.toString() + common::pathSeparator();
 }

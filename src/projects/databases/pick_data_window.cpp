@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/path_helpers.h"
+#include "common/text_match.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
 #include "forms/fileerr.h"
@@ -28,11 +29,6 @@
 
 namespace voltrell::projects {
 namespace {
-
-QString trimmedRight(QString text) {
-  while (text.endsWith(u' ')) text.chop(1);
-  return text;
-}
 
 QPushButton* makeButton(const char* objectName, const QString& caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
@@ -247,7 +243,7 @@ void PickDataWindow::save() {
     return;
   }
   list_.goTo(editedRecno_);
-  if (trimmedRight(desc) != list_.desc()) {
+  if (common::withoutTrailingBlanks(desc) != list_.desc()) {
     if (list_.hasDescription(desc)) {
       forms::showMessage(QStringLiteral("Sorry a Database with this description Already Exists"),
                          QStringLiteral("Error"));
@@ -285,7 +281,7 @@ void PickDataWindow::deleteEntry() {
 }
 
 void PickDataWindow::select() {
-  state_.datalocation = trimmedRight(dataPath_->text());
+  state_.datalocation = common::withoutTrailingBlanks(dataPath_->text()).toString();
   state_.projtitle = desc_->text().leftJustified(kDescWidth, QLatin1Char(' '), true);
   state_.lastproject = state_.projtitle;
   const QString folder = state_.datalocation;
@@ -306,7 +302,7 @@ void PickDataWindow::find() {
 }
 
 void PickDataWindow::chooseFolder() {
-  const QString shown = trimmedRight(dataPath_->text());
+  const QString shown = common::withoutTrailingBlanks(dataPath_->text()).toString();
   forms::FolderRequest request{QStringLiteral("Data Path"), QString()};
   if (!shown.isEmpty() && common::isDriveReady(common::MYVOLNAME(shown))) request.startFolder = shown;
   const std::optional<QString> chosen = forms::choosers().chooseFolder(request);

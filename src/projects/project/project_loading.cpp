@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/date_text.h"
+#include "common/text_match.h"
 #include "engine/codepage.h"
 #include "projects/project/project_tables.h"
 #include "projects/project/project_windows.h"
@@ -16,11 +17,6 @@ namespace {
 QString descrip(engine::Table& poppm, store::ParameterKey key) {
   return QString::fromStdString(engine::toUtf8(store::GETDESCBYREF(poppm, key),
                                                engine::codePageOfMark(poppm.codePageMark())));
-}
-
-QString withoutTrailingBlanks(QString text) {
-  while (text.endsWith(QLatin1Char(' '))) text.chop(1);
-  return text;
 }
 
 void takeHeader(shell::RunState& state, const engine::Table& poppj) {
@@ -80,7 +76,7 @@ bool RELOAD_PROJECT(shell::RunState& state, engine::Table* poppj, engine::Table*
                         common::clock().today())) {
     if (const auto& reminder = projectWindows().backupReminder) reminder(state);
   }
-  state.lbltitle = withoutTrailingBlanks(descrip(*settings, store::kAssetLabel));
+  state.lbltitle = common::withoutTrailingBlanks(descrip(*settings, store::kAssetLabel)).toString();
   return true;
 }
 

@@ -1,12 +1,12 @@
 #include "projects/project/project_number.h"
 
 #include "common/path_helpers.h"
+#include "common/text_match.h"
 
 namespace voltrell::projects {
 
 QString cleanProjectNumber(QStringView typed) {
-  QString number = typed.toString();
-  while (number.endsWith(QLatin1Char(' '))) number.chop(1);
+  QString number = common::withoutTrailingBlanks(typed).toString();
   for (QChar& character : number) {
     if (QStringView(u" &/\\+.").contains(character)) character = QLatin1Char('_');
   }

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QString>
 
+#include "common/text_match.h"
+
 namespace voltrell::store {
 
 inline QString dataFolderOf(QString location) {
-  while (location.endsWith(QLatin1Char(' '))) location.chop(1);
+  location = common::withoutTrailingBlanks(location).toString();
   if (!location.endsWith(QLatin1Char(':')) && !location.endsWith(QDir::separator())) {
     location += QDir::separator();
   }
