@@ -22,6 +22,19 @@ std::uint64_t autoNextOffset(std::size_t field) {
   return dbf::kHeaderSize + dbf::kDescriptorSize * field + dbf::kFieldAutoNext;
 }
 
+void writeAutoNext(File& table, std::size_t field, std::uint32_t next) {
+  std::uint8_t counter[4];
+  io::putLe(counter, 0, 4, next);
+  io::writeBytes(table, autoNextOffset(field), counter);
+}
+
+// Header bytes 1..7, as every append leaves them.
+void writeDateAndCount(File& table, Date date, std::uint32_t count) {
+  std::uint8_t head[dbf::kHeaderSize] = {};
+  dbf::TableHeader::putDateAndCount(head, date, count);
+  io::writeBytes(table, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+}
+
 std::uint32_t memoBlockType(const Field& field) {
   switch (field.type) {
     case FieldType::General: return fpt::kTypeObject;
@@ -160,8 +173,7 @@ void Table::Impl::takeAutoIncrements(const FieldValues& values, std::vector<std:
                                    [&](const auto& v) { return &fieldNamed(v.first) == &f; });
     if (!given) codec->encode(f, static_cast<std::int64_t>(static_cast<std::int32_t>(next)), bytes);
     taken.push_back({i, next});  // before the write: a short write is put back too
-    io::putLe(counter, 0, 4, next + f.autoStep);
-    io::writeBytes(*dbf, autoNextOffset(i), counter);
+    writeAutoNext(*dbf, i, next + f.autoStep);
     f.autoNext = next + f.autoStep;
   }
 }
@@ -169,18 +181,12 @@ void Table::Impl::takeAutoIncrements(const FieldValues& values, std::vector<std:
 void Table::Impl::undoAppend(std::uint32_t count, const std::vector<AutoCounter>& taken) {
   for (auto [i, next] : taken) header.fields[i].autoNext = next;
   try {
-    for (auto [i, next] : taken) {
-      std::uint8_t counter[4];
-      io::putLe(counter, 0, 4, next);
-      io::writeBytes(*dbf, autoNextOffset(i), counter);
-    }
+    for (auto [i, next] : taken) writeAutoNext(*dbf, i, next);
     // The table ended after record `count`: whatever lay beyond was no record of it.
     const std::uint64_t end = recordOffset(count + 1);
     dbf->truncate(end);
     io::writeBytes(*dbf, end, std::span(&dbf::kEndOfFile, 1));
-    std::uint8_t head[dbf::kHeaderSize] = {};
-    dbf::TableHeader::putDateAndCount(head, headerDateOnDisk, count);
-    io::writeBytes(*dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+    writeDateAndCount(*dbf, headerDateOnDisk, count);
   } catch (const EngineError&) {
     // The original failure is the one to report.
   }
@@ -218,9 +224,7 @@ void Table::Impl::append(const FieldValues& values) {
       std::copy(bytes.begin(), bytes.end(), tail.begin());
       tail.back() = dbf::kEndOfFile;
       io::writeBytes(*dbf, recordOffset(n), tail);
-      std::uint8_t head[dbf::kHeaderSize] = {};
-      dbf::TableHeader::putDateAndCount(head, today.isEmpty() ? headerDateOnDisk : today, n);
-      io::writeBytes(*dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+      writeDateAndCount(*dbf, today.isEmpty() ? headerDateOnDisk : today, n);
       if (index) index->recordAppended(n, view(bytes));
     } catch (const EngineError&) {
       if (tableTouched) undoAppend(count, taken);
