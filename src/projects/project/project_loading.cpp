@@ -24,6 +24,13 @@ void takeHeader(shell::RunState& state, const engine::Table& poppj) {
   state.projtitle = fieldText(poppj, store::fields::PROJTITLE);
 }
 
+// The settings that both a reload and a project shown in the project menu take from POPPM.
+void takeSettings(shell::RunState& state, engine::Table& poppm) {
+  state.inhibitdays = nonWorkingDaysFor(state, poppm, QStringLiteral("SAT,SUN,"));
+  state.backupwarning = store::GETFLAGBYREF(poppm, store::kBackup);
+  applyDateOrder(poppm);
+}
+
 // Uses the caller's table, or opens it from the data folder for the time of the call.
 class BorrowedOrOwned {
  public:
@@ -68,10 +75,8 @@ bool RELOAD_PROJECT(shell::RunState& state, engine::Table* poppj, engine::Table*
     takeHeader(state, *header);
   }
   BorrowedOrOwned settings(poppm, state.datalocation, store::POPPM);
-  state.inhibitdays = nonWorkingDaysFor(state, *settings, QStringLiteral("SAT,SUN,"));
-  state.backupwarning = store::GETFLAGBYREF(*settings, store::kBackup);
+  takeSettings(state, *settings);
   state.autoids = store::GETFLAGBYREF(*settings, store::kAutoIds);
-  applyDateOrder(*settings);
   if (backupReminderDue(state.backupwarning, descrip(*settings, store::kBackup),
                         common::clock().today())) {
     if (const auto& reminder = projectWindows().backupReminder) reminder(state);
@@ -82,9 +87,7 @@ bool RELOAD_PROJECT(shell::RunState& state, engine::Table* poppj, engine::Table*
 
 void applyShownProject(shell::RunState& state, const engine::Table& poppj, engine::Table& poppm) {
   takeHeader(state, poppj);
-  state.inhibitdays = nonWorkingDaysFor(state, poppm, QStringLiteral("SAT,SUN,"));
-  applyDateOrder(poppm);
-  state.backupwarning = store::GETFLAGBYREF(poppm, store::kBackup);
+  takeSettings(state, poppm);
 }
 
 }  // namespace voltrell::projects
