@@ -63,14 +63,17 @@ void CdxTag::requireEvaluable() const {
   }
 }
 
-void CdxTag::requireWritable() const {
-  requireEvaluable();
+void CdxTag::requireMachine(const char* refusal) const {
   if (!machine()) {
     throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
-                      "Tag " + info_.name + " uses the collation " + collation_ +
-                          "; only MACHINE tags can be updated",
+                      "Tag " + info_.name + " uses the collation " + collation_ + refusal,
                       store_.name());
   }
+}
+
+void CdxTag::requireWritable() const {
+  requireEvaluable();
+  requireMachine("; only MACHINE tags can be updated");
 }
 
 std::optional<std::string> CdxTag::keyOf(const RecordView& record) const {
@@ -170,12 +173,7 @@ std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {
   return read([&]() -> std::optional<std::uint32_t> {
     refresh_();
     requireEvaluable();
-    if (!machine()) {
-      throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
-                        "Tag " + info_.name + " uses the collation " + collation_ +
-                            " and cannot be searched by key",
-                        store_.name());
-    }
+    requireMachine(" and cannot be searched by key");
     std::string wanted(key.substr(0, static_cast<std::size_t>(info_.keyLength)));
     const std::size_t n = wanted.size();
     std::optional<Tree::Position> at;

@@ -60,6 +60,8 @@ class CdxTag : public TagOrder {
       -> decltype(operation());
   std::optional<std::uint32_t> remember(std::optional<Tree::Position> at);
   void requireLive() const;
+  // Throws Unsupported unless the tag's collation is MACHINE; `refusal` ends the message.
+  void requireMachine(const char* refusal) const;
   bool ascending() const { return !info_.descending; }
 
   PageStore& store_;
