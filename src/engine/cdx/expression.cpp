@@ -159,6 +159,13 @@ class Parser {
     return node;
   }
 
+  template <class... Nodes>
+  static std::vector<NodePtr> operands(Nodes... nodes) {
+    std::vector<NodePtr> args;
+    (args.push_back(std::move(nodes)), ...);
+    return args;
+  }
+
   void require(const NodePtr& node, std::initializer_list<KeyType> types, const char* what) {
     for (KeyType t : types) {
       if (node->type == t) return;
@@ -176,10 +183,7 @@ class Parser {
       NodePtr right = parseAnd();
       require(left, {KeyType::Logical}, ".OR. needs logical values");
       require(right, {KeyType::Logical}, ".OR. needs logical values");
-      std::vector<NodePtr> args;
-      args.push_back(std::move(left));
-      args.push_back(std::move(right));
-      left = make(Op::Or, KeyType::Logical, std::move(args));
+      left = make(Op::Or, KeyType::Logical, operands(std::move(left), std::move(right)));
     }
     return left;
   }
@@ -190,10 +194,7 @@ class Parser {
       NodePtr right = parseNot();
       require(left, {KeyType::Logical}, ".AND. needs logical values");
       require(right, {KeyType::Logical}, ".AND. needs logical values");
-      std::vector<NodePtr> args;
-      args.push_back(std::move(left));
-      args.push_back(std::move(right));
-      left = make(Op::And, KeyType::Logical, std::move(args));
+      left = make(Op::And, KeyType::Logical, operands(std::move(left), std::move(right)));
     }
     return left;
   }
@@ -202,9 +203,7 @@ class Parser {
     if (accept("!") || accept(".NOT.") || accept("NOT")) {
       NodePtr inner = parseNot();
       require(inner, {KeyType::Logical}, "NOT needs a logical value");
-      std::vector<NodePtr> args;
-      args.push_back(std::move(inner));
-      return make(Op::Not, KeyType::Logical, std::move(args));
+      return make(Op::Not, KeyType::Logical, operands(std::move(inner)));
     }
     return parseComparison();
   }
@@ -220,10 +219,7 @@ class Parser {
       NodePtr right = parseSum();
       bool same = left->type == right->type || (numeric(left) && numeric(right));
       if (!same) fail("a comparison needs values of one type");
-      std::vector<NodePtr> args;
-      args.push_back(std::move(left));
-      args.push_back(std::move(right));
-      return make(op, KeyType::Logical, std::move(args));
+      return make(op, KeyType::Logical, operands(std::move(left), std::move(right)));
     }
     return left;
   }
@@ -234,14 +230,12 @@ class Parser {
       bool plus = accept("+");
       if (!plus && !accept("-")) return left;
       NodePtr right = parseProduct();
-      std::vector<NodePtr> args;
       KeyType leftType = left->type;
       bool rightNumeric = numeric(right);
       int width = left->width + right->width;
       bool bothText = leftType == KeyType::Character && right->type == KeyType::Character;
       bool bothNumbers = numeric(left) && rightNumeric;
-      args.push_back(std::move(left));
-      args.push_back(std::move(right));
+      std::vector<NodePtr> args = operands(std::move(left), std::move(right));
       if (plus && bothText) {
         left = make(Op::Concat, KeyType::Character, std::move(args), width);
       } else if (bothNumbers) {
@@ -262,10 +256,8 @@ class Parser {
       if (!times && !accept("/")) return left;
       NodePtr right = parseUnary();
       if (!numeric(left) || !numeric(right)) fail("* and / need numbers");
-      std::vector<NodePtr> args;
-      args.push_back(std::move(left));
-      args.push_back(std::move(right));
-      left = make(times ? Op::Multiply : Op::Divide, KeyType::Number, std::move(args));
+      left = make(times ? Op::Multiply : Op::Divide, KeyType::Number,
+                  operands(std::move(left), std::move(right)));
     }
   }
 
@@ -273,9 +265,7 @@ class Parser {
     if (accept("-")) {
       NodePtr inner = parseUnary();
       if (!numeric(inner)) fail("- needs a number");
-      std::vector<NodePtr> args;
-      args.push_back(std::move(inner));
-      return make(Op::Negate, KeyType::Number, std::move(args));
+      return make(Op::Negate, KeyType::Number, operands(std::move(inner)));
     }
     return parsePrimary();
   }
