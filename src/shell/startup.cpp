@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <memory>
+#include <optional>
 
 #include "common/clock.h"
 #include "common/date_text.h"
@@ -38,9 +39,9 @@ void showSplash(MainWindow& window) {
   installUsual();
 }
 
-void selectStoredPrinter(const RunState& state) {
+void selectStoredPrinter(const RunState& state, const InstalledPrinters& installedPrinters) {
   if (state.printername.isEmpty() || state.printername == u"DEFAULT") return;
-  const QStringList installed = forms::printers().installedPrinters();
+  const QStringList installed = installedPrinters();
   for (const QString& name : installed) {
     if (name.startsWith(state.printername)) {
       forms::printers().setCurrentPrinter(name);
@@ -51,12 +52,17 @@ void selectStoredPrinter(const RunState& state) {
 
 void readSettings(RunState& state) {
   migrateSettingsFile(state);
-  READ_INIFILE(
-      state, [] { return forms::printers().installedPrinters(); },
-      [](const QString& text, const QString& title) {
-        forms::showMessage(text, title, forms::MessageIcon::Exclamation, forms::MessageButtons::Ok);
-      });
-  selectStoredPrinter(state);
+  // The printer list is asked for once at most: reading it can mean a query of the print
+  // system, and both the settings check and the printer selection need it.
+  std::optional<QStringList> installed;
+  const InstalledPrinters installedPrinters = [&installed] {
+    if (!installed) installed = forms::printers().installedPrinters();
+    return *installed;
+  };
+  READ_INIFILE(state, installedPrinters, [](const QString& text, const QString& title) {
+    forms::showMessage(text, title, forms::MessageIcon::Exclamation, forms::MessageButtons::Ok);
+  });
+  selectStoredPrinter(state, installedPrinters);
 }
 
 }  // namespace
