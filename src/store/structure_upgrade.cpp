@@ -23,8 +23,11 @@ using engine::Table;
 
 constexpr int kVersionWidth = 10;
 
-std::string versionKey() {
-  return std::string(kStructureVersion.designator) + kStructureVersion.code;
+// Positions POPPM on the version record, or past the end when it is absent.
+bool seekVersionRecord(Table& poppm) {
+  poppm.setOrder(POPPM);
+  const std::string key = std::string(kStructureVersion.designator) + kStructureVersion.code;
+  return poppm.seek(std::string_view(key));
 }
 
 std::optional<double> asNumber(std::string_view text) {
@@ -79,9 +82,7 @@ void addReferenceNumbers(const QString& folder, engine::Container& container) {
 }  // namespace
 
 bool structureCheckNeeded(Table& poppm, std::string_view version) {
-  poppm.setOrder(POPPM);
-  const std::string key = versionKey();
-  if (!poppm.seek(std::string_view(key))) return true;
+  if (!seekVersionRecord(poppm)) return true;
   std::string program(version.substr(0, kVersionWidth));
   program.resize(kVersionWidth, ' ');
   return poppm.text(fields::DESCRIP).substr(0, kVersionWidth) != program;
@@ -93,9 +94,7 @@ std::string storedVersionAt(Table& poppm) {
 
 std::string readStoredVersion(const QString& folder) {
   auto poppm = openInFolder(folder, POPPM, OpenMode::Shared);
-  poppm->setOrder(POPPM);
-  const std::string key = versionKey();
-  poppm->seek(std::string_view(key));
+  seekVersionRecord(*poppm);
   return storedVersionAt(*poppm);
 }
 
