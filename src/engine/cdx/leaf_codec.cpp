@@ -41,6 +41,31 @@ int commonPrefix(const std::string& a, const std::string& b) {
   return static_cast<int>(i);
 }
 
+// The low `bits` bits set, as a leaf header's masks give them (32 bits at most).
+std::uint64_t maskOf(int bits) { return bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1; }
+
+// What a leaf's header says of its entries.
+struct LeafLayout {
+  int count;
+  int recBits;
+  int dupBits;
+  int trlBits;
+  int entryBytes;
+};
+
+LeafLayout layoutOf(const std::uint8_t* p) {
+  return {getLe16(p + node::kKeyCount), p[leaf::kRecordBits], p[leaf::kDupBits],
+          p[leaf::kTrailBits], p[leaf::kEntryBytes]};
+}
+
+// Entry i as one number (little-endian): record number, duplicate count, trailing count.
+std::uint64_t entryBits(const std::uint8_t* p, int i, int entryBytes) {
+  std::uint64_t x = 0;
+  const std::uint8_t* entry = p + leaf::kEntries + i * entryBytes;
+  for (int b = entryBytes - 1; b >= 0; --b) x = (x << 8) | entry[b];
+  return x;
+}
+
 struct Packed {
   int dup = 0;
   int trail = 0;
@@ -83,31 +108,25 @@ LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno) {
 void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, const std::string& file,
                 std::vector<Entry>& out) {
   const std::uint8_t* p = page.data();
-  int count = getLe16(p + node::kKeyCount);
-  int recBits = p[leaf::kRecordBits];
-  int dupBits = p[leaf::kDupBits];
-  int trlBits = p[leaf::kTrailBits];
-  int e = p[leaf::kEntryBytes];
+  const auto [count, recBits, dupBits, trlBits, e] = layoutOf(p);
   if (count == 0) return;
   if (e < 1 || e > 8 || recBits < 1 || recBits > 32 || dupBits > 8 || trlBits > 8 ||
       recBits + dupBits + trlBits != 8 * e) {
     corruptLeaf(file, self, "has inconsistent bit widths");
   }
   if (count * e > leaf::kDataArea) corruptLeaf(file, self, "has more entries than room");
-  const std::uint64_t recMask = (std::uint64_t{1} << recBits) - 1;
-  const int dupMask = (1 << dupBits) - 1;
-  const int trlMask = (1 << trlBits) - 1;
+  const std::uint64_t recMask = maskOf(recBits);
+  const std::uint64_t dupMask = maskOf(dupBits);
+  const std::uint64_t trlMask = maskOf(trlBits);
   int pos = static_cast<int>(kPageSize);
   const int floor = leaf::kEntries + count * e;
   const std::size_t first = out.size();
   out.reserve(first + static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    std::uint64_t x = 0;
-    const std::uint8_t* entry = p + leaf::kEntries + i * e;
-    for (int b = e - 1; b >= 0; --b) x = (x << 8) | entry[b];
+    const std::uint64_t x = entryBits(p, i, e);
     auto recno = static_cast<std::uint32_t>(x & recMask);
-    int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & static_cast<std::uint64_t>(dupMask));
-    int trail = static_cast<int>((x >> (recBits + dupBits)) & static_cast<std::uint64_t>(trlMask));
+    int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & dupMask);
+    int trail = static_cast<int>((x >> (recBits + dupBits)) & trlMask);
     int n = keyLength - dup - trail;
     if (n < 0) corruptLeaf(file, self, "has counts longer than the key");
     pos -= n;
@@ -122,14 +141,9 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
 
 std::string leafHeaderProblem(const Page& page, int keyLength) {
   const std::uint8_t* p = page.data();
-  int count = getLe16(p + node::kKeyCount);
-  int recBits = p[leaf::kRecordBits];
-  int dupBits = p[leaf::kDupBits];
-  int trlBits = p[leaf::kTrailBits];
-  int e = p[leaf::kEntryBytes];
-  auto mask = [](int bits) { return bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1; };
-  if (getLe32(p + leaf::kRecordMask) != mask(recBits) || p[leaf::kDupMask] != mask(dupBits) ||
-      p[leaf::kTrailMask] != mask(trlBits)) {
+  const auto [count, recBits, dupBits, trlBits, e] = layoutOf(p);
+  if (getLe32(p + leaf::kRecordMask) != maskOf(recBits) || p[leaf::kDupMask] != maskOf(dupBits) ||
+      p[leaf::kTrailMask] != maskOf(trlBits)) {
     return "masks do not match the bit widths";
   }
   if (count == 0) {
@@ -137,11 +151,12 @@ std::string leafHeaderProblem(const Page& page, int keyLength) {
   }
   int used = count * e;
   for (int i = 0; i < count; ++i) {
-    std::uint64_t x = 0;
-    for (int b = e - 1; b >= 0; --b) x = (x << 8) | p[leaf::kEntries + i * e + b];
-    int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & mask(dupBits));
-    int trail = static_cast<int>((x >> (recBits + dupBits)) & mask(trlBits));
-    if (i == 0 && ((x >> recBits) & mask(dupBits)) != 0) return "first entry has a duplicate count";
+    const std::uint64_t x = entryBits(p, i, e);
+    int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & maskOf(dupBits));
+    int trail = static_cast<int>((x >> (recBits + dupBits)) & maskOf(trlBits));
+    if (i == 0 && ((x >> recBits) & maskOf(dupBits)) != 0) {
+      return "first entry has a duplicate count";
+    }
     used += keyLength - dup - trail;
   }
   if (getLe16(p + leaf::kFreeBytes) != leaf::kDataArea - used) return "free-byte count is wrong";
@@ -185,10 +200,9 @@ void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int ke
   }
   int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
   putLe16(p + leaf::kFreeBytes, static_cast<std::uint32_t>(leaf::kDataArea - used));
-  putLe32(p + leaf::kRecordMask,
-          recBits >= 32 ? 0xFFFFFFFFu : static_cast<std::uint32_t>((1ull << recBits) - 1));
-  p[leaf::kDupMask] = static_cast<std::uint8_t>((1 << countBits) - 1);
-  p[leaf::kTrailMask] = static_cast<std::uint8_t>((1 << countBits) - 1);
+  putLe32(p + leaf::kRecordMask, static_cast<std::uint32_t>(maskOf(recBits)));
+  p[leaf::kDupMask] = static_cast<std::uint8_t>(maskOf(countBits));
+  p[leaf::kTrailMask] = static_cast<std::uint8_t>(maskOf(countBits));
   p[leaf::kRecordBits] = static_cast<std::uint8_t>(recBits);
   p[leaf::kDupBits] = static_cast<std::uint8_t>(countBits);
   p[leaf::kTrailBits] = static_cast<std::uint8_t>(countBits);
