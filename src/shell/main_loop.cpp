@@ -65,18 +65,21 @@ void runMainLoop(RunState& state, const MainLoopSteps& steps) {
     QDir::setCurrent(state.datalocation);
     if (!passLockTest(state, steps)) return;
 
-    if (!hasContainer(state)) {
+    // The folder is looked at again only after table creation, which may not have made one.
+    bool container = hasContainer(state);
+    if (!container) {
       state.warning = true;
       steps.askToCreate(state);
       if (forms::endRequested()) break;
       if (state.warning) {
         steps.createTables(state);
         if (forms::endRequested()) break;
+        container = hasContainer(state);
       } else {
         state.datalocation = kMultiple;
       }
     }
-    if (state.datalocation != kMultiple && hasContainer(state)) {
+    if (state.datalocation != kMultiple && container) {
       state.base_path = common::MYPATHABOVE(state.datalocation);
       UPDATE_INIFILE(state);
       steps.checkStructure(state);
