@@ -2,7 +2,6 @@
 // skipping deleted records when they are hidden.
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <utility>
 
@@ -161,21 +160,15 @@ bool Table::bof() const { return impl_->bof; }
 bool Table::eof() const { return impl_->eof; }
 bool Table::deleted() const { return !impl_->eof && impl_->record[0] == dbf::kDeleted; }
 
-void Table::goTop() {
-  std::vector<std::uint8_t>& bytes = impl_->spare;
-  auto n = impl_->firstVisible(1, bytes);
-  if (n) return impl_->load(*n, std::move(bytes));
-  impl_->toEof();
-  impl_->bof = true;
+void Table::Impl::goEnd(int direction) {
+  auto n = firstVisible(direction, spare);
+  if (n) return load(*n, std::move(spare));
+  toEof();
+  bof = true;
 }
 
-void Table::goBottom() {
-  std::vector<std::uint8_t>& bytes = impl_->spare;
-  auto n = impl_->firstVisible(-1, bytes);
-  if (n) return impl_->load(*n, std::move(bytes));
-  impl_->toEof();
-  impl_->bof = true;
-}
+void Table::goTop() { impl_->goEnd(1); }
+void Table::goBottom() { impl_->goEnd(-1); }
 
 void Table::go(std::uint32_t recno) {
   const std::uint32_t count = impl_->refreshCount();

@@ -90,6 +90,8 @@ struct Table::Impl {
   void toEof();
   std::optional<std::uint32_t> firstVisible(int direction, std::vector<std::uint8_t>& bytes);
   std::optional<std::uint32_t> nextVisible(int direction, std::vector<std::uint8_t>& bytes);
+  // goTop (direction 1) and goBottom (-1): the first visible record, or EOF and BOF both.
+  void goEnd(int direction);
 
   // Writes (table_write.cpp).
   void requireWritable(const char* what) const;
