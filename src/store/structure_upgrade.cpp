@@ -155,8 +155,7 @@ UpgradeOutcome upgradeStructure(const QString& folder, std::string_view version,
   }
   progress.append(QStringLiteral("Update Completed"));
   container.reset();
-  common::deleteMatching(
-      folder, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"), QStringLiteral("*.ZIP")});
+  deleteLeftovers(folder);
   return UpgradeOutcome::Done;
 }
 

@@ -89,8 +89,7 @@ class Job {
     container_->pack();
     packOthers();
     container_.reset();
-    common::deleteMatching(
-        folder_, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"), QStringLiteral("*.ZIP")});
+    deleteLeftovers(folder_);
   }
 
  private:
