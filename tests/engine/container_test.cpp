@@ -10,6 +10,7 @@
 #include "engine/container_property.h"
 #include "engine/error.h"
 #include "engine/io/faulty_file_system.h"
+#include "support/test_support.h"
 
 namespace voltrell::engine {
 namespace {
@@ -54,13 +55,6 @@ OpenOptions exclusive(FileSystem* fileSystem = nullptr) {
 
 class ContainerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "container-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // A free table with a nullable field (so it has _NullFlags) and one tag, open exclusively.
   std::unique_ptr<Table> assetTable(const fs::path& path, FileSystem* fileSystem = nullptr) {
     FieldSpec reading{"READING", FieldType::Numeric, 6, 2};
@@ -76,7 +70,8 @@ class ContainerTest : public ::testing::Test {
     return table;
   }
 
-  fs::path folder_;
+  testing::TempDir dir_;
+  const fs::path folder_ = dir_.path();
 };
 
 const std::vector<Object> kStandardObjects = {
@@ -329,7 +324,7 @@ TEST_F(ContainerTest, AFailedWriteDuringRegistrationLeavesBothAsTheyWere) {
 
 // A catalogue written by another engine: records of its own, one of them deleted.
 TEST_F(ContainerTest, AForeignCatalogueIsReadAndItsRecordsKept) {
-  const fs::path fixtures = fs::path(VOLTRELL_FIXTURES) / "foreign";
+  const fs::path fixtures = testing::fixturesDir() / "foreign";
   fs::copy_file(fixtures / "dbclike.dbf", folder_ / "OTHER.DBC");
   fs::copy_file(fixtures / "dbclike.fpt", folder_ / "OTHER.DCT");
   fs::copy_file(fixtures / "dbclike.cdx", folder_ / "OTHER.DCX");
