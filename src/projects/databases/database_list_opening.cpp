@@ -19,28 +19,13 @@ const engine::TagSpec& descTag() {
   return tag;
 }
 
-// The container registers a table under its file stem; the list's table is named DTAFILES.
-void nameTable(Container& container, const std::string& registeredAs, const std::string& name) {
-  Table& catalogue = container.catalogue();
-  catalogue.setOrder("");
-  for (catalogue.goTop(); !catalogue.eof(); catalogue.skip()) {
-    if (store::trimmed(catalogue.text("OBJECTTYPE")) == "Table" &&
-        store::trimmed(catalogue.text("OBJECTNAME")) == registeredAs) {
-      catalogue.replace("OBJECTNAME", engine::Value{name});
-      return;
-    }
-  }
-}
-
 void createList(const QString& containerPath, const QString& tablePath) {
   auto container = Container::create(store::nativePath(containerPath));
   auto table = Table::create(store::nativePath(tablePath),
                              {{fields::DESC, engine::FieldType::Character, kDescWidth},
                               {fields::PATH, engine::FieldType::Character, kPathWidth}});
   table->createTag(descTag());
-  container->registerTable(*table);
-  nameTable(*container, QFileInfo(tablePath).completeBaseName().toLower().toStdString(),
-            QString::fromLatin1(DTAFILES).toLower().toStdString());
+  container->registerTable(*table, DTAFILES);  // not under the file stem
 }
 
 // Removes deleted entries and rebuilds the tag, when no other user has the table open.
