@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cdx/index_checker.h"
 #include "engine/error.h"
 #include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
@@ -19,19 +18,7 @@ using Values = std::vector<std::pair<std::string, Value>>;
 
 std::vector<std::string> indexProblems(const std::filesystem::path& path) {
   auto table = Table::open(path, {OpenMode::Shared, true});
-  IndexContext context;
-  context.fileSystem = &FileSystem::real();
-  context.path = path.parent_path() / "edge.cdx";
-  context.fields = &table->fields();
-  context.readOnly = true;
-  auto index = openStructuralIndex(context);
-  const std::uint32_t count = table->recordCount();
-  return cdx::checkIndex(*index, [&](std::uint32_t recno, RecordView& view) {
-    if (recno < 1 || recno > count) return false;
-    table->go(recno);
-    view = table->record();
-    return true;
-  });
+  return testing::indexProblems(*table, path.parent_path() / "edge.cdx");
 }
 
 struct AppendCase {

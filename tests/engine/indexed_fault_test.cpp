@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "engine/cdx/index_checker.h"
 #include "engine/error.h"
 #include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
@@ -37,19 +36,7 @@ std::string state(const std::filesystem::path& path) {
     }
     text += "\n";
   }
-  IndexContext context;
-  context.fileSystem = &FileSystem::real();
-  context.path = path.parent_path() / "I.cdx";
-  context.fields = &table->fields();
-  context.readOnly = true;
-  auto index = openStructuralIndex(context);
-  const std::uint32_t count = table->recordCount();
-  for (const std::string& problem : cdx::checkIndex(*index, [&](std::uint32_t recno, RecordView& view) {
-         if (recno < 1 || recno > count) return false;
-         table->go(recno);
-         view = table->record();
-         return true;
-       })) {
+  for (const std::string& problem : testing::indexProblems(*table, path.parent_path() / "I.cdx")) {
     text += problem + "\n";
   }
   return text;

@@ -6,6 +6,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "engine/cdx/index_checker.h"
+#include "engine/table.h"
+#include "engine/table_index.h"
+
 namespace voltrell::engine::testing {
 
 TempDir::TempDir() {
@@ -29,6 +33,22 @@ std::filesystem::path copyForeignTable(const std::string& name, const std::files
       std::filesystem::copy_file(entry.path(), dir / file, std::filesystem::copy_options::overwrite_existing);
   }
   return dir / (name + ".dbf");
+}
+
+std::vector<std::string> indexProblems(Table& table, const std::filesystem::path& cdx) {
+  IndexContext context;
+  context.fileSystem = &FileSystem::real();
+  context.path = cdx;
+  context.fields = &table.fields();
+  context.readOnly = true;
+  auto index = openStructuralIndex(context);
+  const std::uint32_t count = table.recordCount();
+  return cdx::checkIndex(*index, [&](std::uint32_t recno, RecordView& view) {
+    if (recno < 1 || recno > count) return false;
+    table.go(recno);
+    view = table.record();
+    return true;
+  });
 }
 
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {

@@ -1,12 +1,16 @@
 #pragma once
 // Helpers for the engine tests: a private temporary folder, the project's fixture files,
-// whole-file bytes, RFC 4180 CSV reading and hex text.
+// the index checker run on a table, whole-file bytes, RFC 4180 CSV reading and hex text.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace voltrell::engine {
+class Table;
+}
 
 namespace voltrell::engine::testing {
 
@@ -27,6 +31,10 @@ class TempDir {
 std::filesystem::path fixturesDir();
 // Copies tests/fixtures/foreign/NAME.* into `dir`; returns the copied NAME.dbf.
 std::filesystem::path copyForeignTable(const std::string& name, const std::filesystem::path& dir);
+
+// What the index checker finds in the structural index `cdx` of `table`, opened read-only
+// and read through the table (the table's cursor moves).
+std::vector<std::string> indexProblems(Table& table, const std::filesystem::path& cdx);
 
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
