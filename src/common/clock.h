@@ -27,7 +27,6 @@ class ManualClock final : public Clock {
   ManualClock(engine::Date today, int tenths) : today_(today), tenths_(tenths) {}
   engine::Date today() const override { return today_; }
   int tenthsSinceMidnight() const override { return tenths_; }
-  void setToday(engine::Date today) { today_ = today; }
   void setTenths(int tenths) { tenths_ = tenths; }
 
  private:
