@@ -137,21 +137,9 @@ std::vector<FaultCase> cases() {
   return all;
 }
 
-const char* faultName(Fault f) {
-  switch (f) {
-    case Fault::FailWrite: return "FailWrite";
-    case Fault::ShortWrite: return "ShortWrite";
-    case Fault::DiskFull: return "DiskFull";
-    case Fault::RefuseLock: return "RefuseLock";
-    case Fault::FailSync: return "FailSync";
-    case Fault::FailRename: return "FailRename";
-  }
-  return "";
-}
-
 INSTANTIATE_TEST_SUITE_P(Writes, InjectedFault, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<FaultCase>& row) {
-                           return row.param.op.name + "_" + faultName(row.param.fault);
+                           return row.param.op.name + "_" + io::faultName(row.param.fault);
                          });
 
 TEST(RefusedLock, WriteFailsWithRecordInUseAfterItsWaitAndChangesNothing) {

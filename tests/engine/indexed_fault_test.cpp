@@ -129,9 +129,7 @@ std::vector<std::tuple<Write, Fault, const char*>> cases() {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, IndexedFault, ::testing::ValuesIn(cases()), [](const auto& row) {
-      const Fault f = std::get<1>(row.param);
-      return std::string(std::get<0>(row.param).name) + "_" +
-             (f == Fault::FailWrite ? "FailWrite" : f == Fault::ShortWrite ? "ShortWrite" : "DiskFull") +
+      return std::string(std::get<0>(row.param).name) + "_" + io::faultName(std::get<1>(row.param)) +
              (std::string(std::get<2>(row.param)).empty() ? "" : "_InIndex");
     });
 

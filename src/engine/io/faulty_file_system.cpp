@@ -7,6 +7,18 @@
 
 namespace voltrell::engine::io {
 
+const char* faultName(Fault fault) {
+  switch (fault) {
+    case Fault::FailWrite: return "FailWrite";
+    case Fault::ShortWrite: return "ShortWrite";
+    case Fault::DiskFull: return "DiskFull";
+    case Fault::RefuseLock: return "RefuseLock";
+    case Fault::FailSync: return "FailSync";
+    case Fault::FailRename: return "FailRename";
+  }
+  return "";
+}
+
 struct FaultyFileSystem::State {
   std::optional<Fault> fault;
   int remaining = 0;

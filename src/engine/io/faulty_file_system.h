@@ -19,6 +19,8 @@ enum class Fault {
   FailRename,  // rename throws, nothing renamed
 };
 
+const char* faultName(Fault fault);  // the enumerator's name, e.g. "ShortWrite"
+
 class FaultyFileSystem final : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& base = FileSystem::real());
