@@ -106,23 +106,28 @@ class Job {
 
   // Box name and the texts it shows while the table is created, packed and indexed.
   struct Steps {
-    QString box, creating, packing, indexing;
+    QString box, creating, packing;
+    QStringList indexing;
   };
 
   static Steps stepsFor(const TableDef& def) {
     const QString name = QString::fromLatin1(def.name);
     const QString creating = QStringLiteral("Creating...");
     const QString packing = QStringLiteral("Packing...");
-    if (def.name == POPPJ) return {name, creating, packing, QStringLiteral("Indexing...")};
-    if (def.name == POPPM) return {name, creating, packing, QStringLiteral("Indexing POPPM...")};
+    if (def.name == POPPJ) return {name, creating, packing, {QStringLiteral("Indexing...")}};
+    if (def.name == POPPM) return {name, creating, packing, {QStringLiteral("Indexing POPPM...")}};
     if (def.name == POPASSET) return {name, QStringLiteral("POPASSET..."), packing, {}};
     if (def.name == POPEVENT) return {name, QStringLiteral("POPEVENT..."), {}, {}};
     if (def.name == POPATT) {
-      return {QStringLiteral("PopAtt"), QStringLiteral("POPATT..."),
-              QStringLiteral("Packing POPATT..."), QStringLiteral("Indexing POPATT1...")};
+      return {QStringLiteral("PopAtt"),
+              QStringLiteral("POPATT..."),
+              QStringLiteral("Packing POPATT..."),
+              {QStringLiteral("Indexing POPATT..."), QStringLiteral("Indexing POPATT1...")}};
     }
-    return {QStringLiteral("PopHol"), QStringLiteral("POPHOL..."), packing,
-            QStringLiteral("Indexing POPHOL...")};
+    return {QStringLiteral("PopHol"),
+            QStringLiteral("POPHOL..."),
+            packing,
+            {QStringLiteral("Indexing POPHOL...")}};
   }
 
   // Opens a table for packing. An index too damaged to be opened does not stop it: the tags
@@ -155,8 +160,7 @@ class Job {
       table = Table::create(nativePath(folder_ + fileName), def.fields);
       if (def.name == POPPM) seedParameters(*table, defaultsFolder_);
     }
-    if (def.name == POPATT) progress_.box(steps.box, QStringLiteral("Indexing POPATT..."));
-    if (!steps.indexing.isEmpty()) progress_.box(steps.box, steps.indexing);
+    for (const QString& indexing : steps.indexing) progress_.box(steps.box, indexing);
     for (const engine::TagSpec& tag : def.tags) {
       if (!packed || !hasTag(*table, tag)) table->createTag(tag);
     }
