@@ -7,6 +7,13 @@
 
 namespace voltrell::xbase {
 
+std::unique_ptr<engine::Table> openTable(const std::string& path, engine::OpenMode mode) {
+  engine::OpenOptions options;
+  options.mode = mode;
+  options.readOnly = mode == engine::OpenMode::Shared;
+  return engine::Table::open(path, options);
+}
+
 int usageError(std::ostream& err, const std::string& usage) {
   err << "usage: xbase " << usage << '\n';
   return kExitUsage;

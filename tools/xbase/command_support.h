@@ -4,15 +4,20 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "command.h"
 
 namespace voltrell::engine {
 class Table;
+enum class OpenMode;
 }
 
 namespace voltrell::xbase {
+
+// Opens the table: shared use read-only, exclusive use for writing.
+std::unique_ptr<engine::Table> openTable(const std::string& path, engine::OpenMode mode);
 
 // Prints "usage: xbase USAGE" and returns kExitUsage.
 int usageError(std::ostream& err, const std::string& usage);

@@ -113,9 +113,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitUsage;
   }
   return runGuarded(err, [&] {
-    engine::OpenOptions options;
-    options.mode = engine::OpenMode::Exclusive;
-    const std::unique_ptr<Table> table = Table::open(args[0], options);
+    const std::unique_ptr<Table> table = openTable(args[0], engine::OpenMode::Exclusive);
     const engine::CodePage page = engine::codePageOfMark(table->codePageMark());
 
     std::vector<CsvRecord> records;

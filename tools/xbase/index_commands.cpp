@@ -21,13 +21,6 @@ namespace {
 
 using engine::Table;
 
-std::unique_ptr<Table> openTable(const std::string& path, engine::OpenMode mode, bool readOnly) {
-  engine::OpenOptions options;
-  options.mode = mode;
-  options.readOnly = readOnly;
-  return Table::open(path, options);
-}
-
 // NAME.CDX beside the table (NAME.DCX beside a container), its extension in any case; empty
 // when there is none.
 std::filesystem::path indexBeside(const std::filesystem::path& table) {
@@ -44,7 +37,7 @@ std::filesystem::path indexBeside(const std::filesystem::path& table) {
 int runTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usageError(err, "tags FILE");
   return runGuarded(err, [&] {
-    auto table = openTable(args[0], engine::OpenMode::Shared, true);
+    auto table = openTable(args[0], engine::OpenMode::Shared);
     for (const engine::TagInfo& tag : table->tags()) {
       out << tag.name << " KEY " << tag.expression;
       if (!tag.forClause.empty()) out << " FOR " << tag.forClause;
@@ -62,7 +55,7 @@ int runIndex(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return usageError(err, usage);
   }
   return runGuarded(err, [&] {
-    auto table = openTable(args[0], engine::OpenMode::Exclusive, false);
+    auto table = openTable(args[0], engine::OpenMode::Exclusive);
     engine::TagSpec spec;
     spec.name = args[1];
     spec.expression = args[2];
@@ -80,7 +73,7 @@ int runIndex(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 // Checks every tag of the table against its records; prints the findings.
 int checkTable(const std::string& path, std::ostream& out) {
-  auto table = openTable(path, engine::OpenMode::Shared, true);
+  auto table = openTable(path, engine::OpenMode::Shared);
   std::filesystem::path indexPath = indexBeside(path);
   bool flagged = (table->flags() & engine::dbf::kFlagCdx) != 0;
   if (indexPath.empty()) {
@@ -191,7 +184,7 @@ bool seekText(Table& table, const engine::TagInfo& tag, const std::string& key) 
 int runSeek(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 3) return usageError(err, "seek FILE TAG KEY");
   return runGuarded(err, [&] {
-    auto table = openTable(args[0], engine::OpenMode::Shared, true);
+    auto table = openTable(args[0], engine::OpenMode::Shared);
     if (!setOrderOrReport(*table, args[1], err)) return kExitFailed;
     engine::TagInfo tag;
     for (const engine::TagInfo& t : table->tags()) {

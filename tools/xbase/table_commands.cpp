@@ -21,13 +21,6 @@ namespace {
 using engine::Field;
 using engine::Table;
 
-std::unique_ptr<Table> openTable(const std::string& path, engine::OpenMode mode) {
-  engine::OpenOptions options;
-  options.mode = mode;
-  options.readOnly = mode == engine::OpenMode::Shared;
-  return Table::open(path, options);
-}
-
 std::string hexByte(unsigned value) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "0x%02X", value);
