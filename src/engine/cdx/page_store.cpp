@@ -67,16 +67,16 @@ PageStore::Slot& PageStore::claim(std::uint32_t offset) {
   return slot;
 }
 
-Page& PageStore::cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead) {
+PageStore::Slot& PageStore::cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead) {
   if (auto it = index_.find(offset); it != index_.end()) {
     Slot& slot = *slots_[it->second];
     slot.referenced = true;
-    return slot.page;
+    return slot;
   }
   if (!load) {
     Slot& slot = claim(offset);
     slot.page.fill(0);
-    return slot.page;
+    return slot;
   }
   loadedDuringRead_ = true;
   std::uint32_t count = 1;
@@ -98,7 +98,7 @@ Page& PageStore::cached(std::uint32_t offset, bool load, std::uint32_t pagesAhea
   }
   Slot& slot = claim(offset);
   std::copy_n(run_.begin(), kPageSize, slot.page.begin());
-  return slot.page;
+  return slot;
 }
 
 const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
@@ -109,7 +109,7 @@ const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
     corrupt("page offset " + hex(offset) + " is outside the file of " +
             std::to_string(fileSize_) + " bytes");
   }
-  return cached(offset, true, pagesAhead);
+  return cached(offset, true, pagesAhead).page;
 }
 
 const Page& PageStore::fileHeader() {
@@ -120,9 +120,8 @@ const Page& PageStore::fileHeader() {
 void PageStore::write(std::uint32_t offset, const Page& page) {
   if (writeDepth_ == 0) throw std::logic_error("index page written outside a write batch");
   keepBeforeImage(offset);
-  Page& target = cached(offset, false);
-  target = page;
-  Slot& slot = *slots_[index_.at(offset)];
+  Slot& slot = cached(offset, false);
+  slot.page = page;
   if (!slot.dirty) {
     slot.dirty = true;
     dirty_.push_back(offset);
@@ -283,7 +282,7 @@ void PageStore::beginWrite() {
     lockWithRetry(LockType::Exclusive);
     refreshIfChanged();
     // Tell readers in other processes that pages are about to change.
-    Page& header = cached(0, true);
+    Page& header = cached(0, true).page;
     putBe32(header.data() + header::kChangeCounter,
             getBe32(header.data() + header::kChangeCounter) + 1);
     file_->writeAt(header::kChangeCounter,

@@ -74,7 +74,8 @@ class PageStore {
 
  private:
   struct Slot;
-  Page& cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead = 0);
+  // The slot holding the page at `offset`: cached, read from the file (`load`), or zeroed.
+  Slot& cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead = 0);
   Slot& claim(std::uint32_t offset);  // a slot for `offset`, evicting a clean page if full
   void lockWithRetry(LockType type);
   void unlock();
