@@ -24,14 +24,23 @@ void put(Bytes& b, const std::string& text) { b.insert(b.end(), text.begin(), te
 
 // An older header: no backlink, one stray 0x00 after the terminator, garbage in the
 // descriptors' displacement bytes.
-Bytes olderTable(std::uint8_t version, const std::vector<Column>& columns, const std::vector<std::string>& records) {
+Bytes olderTable(std::uint8_t version, const std::vector<Column>& columns,
+                 const std::vector<std::string>& records) {
   int recordLength = 1;
   for (const Column& c : columns) recordLength += c.length;
   const int headerLength = 32 + 32 * static_cast<int>(columns.size()) + 2;
-  Bytes b = {version, 124, 3, 15,
-             static_cast<std::uint8_t>(records.size()), 0, 0, 0,
-             static_cast<std::uint8_t>(headerLength), static_cast<std::uint8_t>(headerLength >> 8),
-             static_cast<std::uint8_t>(recordLength), static_cast<std::uint8_t>(recordLength >> 8)};
+  Bytes b = {version,
+             124,
+             3,
+             15,
+             static_cast<std::uint8_t>(records.size()),
+             0,
+             0,
+             0,
+             static_cast<std::uint8_t>(headerLength),
+             static_cast<std::uint8_t>(headerLength >> 8),
+             static_cast<std::uint8_t>(recordLength),
+             static_cast<std::uint8_t>(recordLength >> 8)};
   b.resize(32, 0);
   for (const Column& c : columns) {
     Bytes d(32, 0);
@@ -56,8 +65,10 @@ Bytes olderTable(std::uint8_t version, const std::vector<Column>& columns, const
 TEST(OlderTable, Version03ReadsWithSummedOffsetsAndALongCharacterField) {
   testing::TempDir dir;
   const std::string longText(300, 'L');
-  testing::writeFileBytes(dir / "OLD.DBF", olderTable(0x03, {{"NAME", 'C', 5, 0}, {"LONG", 'C', 300, 0}, {"QTY", 'N', 4, 1}},
-                                                      {" alpha" + longText + " 2.5", "*beta " + std::string(300, ' ') + "-1.0"}));
+  testing::writeFileBytes(
+      dir / "OLD.DBF",
+      olderTable(0x03, {{"NAME", 'C', 5, 0}, {"LONG", 'C', 300, 0}, {"QTY", 'N', 4, 1}},
+                 {" alpha" + longText + " 2.5", "*beta " + std::string(300, ' ') + "-1.0"}));
   auto table = Table::open(dir / "OLD.DBF");
   EXPECT_EQ(table->version(), 0x03);
   EXPECT_EQ(table->lastUpdate(), *Date::fromYmd(2024, 3, 15));
@@ -76,10 +87,30 @@ TEST(OlderTable, Version03ReadsWithSummedOffsetsAndALongCharacterField) {
   EXPECT_EQ(reopened->text("QTY"), "12.3");
 }
 
+// Older tables count the year from 1900 in header byte 1; every write keeps that form.
+TEST(OlderTable, WritesKeepTheYearCountedFrom1900) {
+  testing::TempDir dir;
+  testing::writeFileBytes(dir / "OLD.DBF", olderTable(0x03, {{"NAME", 'C', 5, 0}}, {" alpha"}));
+  engineSettings().today = [] { return *Date::fromYmd(2026, 12, 22); };
+  {
+    auto table = Table::open(dir / "OLD.DBF");
+    table->append({{"NAME", std::string("beta")}});
+  }
+  EXPECT_EQ(testing::fileBytes(dir / "OLD.DBF")[1], 126);
+  {
+    auto table = Table::open(dir / "OLD.DBF", {.mode = OpenMode::Exclusive});
+    table->pack();
+  }
+  engineSettings().today = nullptr;
+  EXPECT_EQ(testing::fileBytes(dir / "OLD.DBF")[1], 126);
+  EXPECT_EQ(Table::open(dir / "OLD.DBF")->lastUpdate(), *Date::fromYmd(2026, 12, 22));
+}
+
 TEST(OlderTable, Version83ReadsItsDbtMemo) {
   testing::TempDir dir;
-  testing::writeFileBytes(dir / "D.DBF", olderTable(0x83, {{"NAME", 'C', 5, 0}, {"NOTES", 'M', 10, 0}},
-                                                    {" one           1", std::string(" two") + std::string(12, ' ')}));
+  testing::writeFileBytes(
+      dir / "D.DBF", olderTable(0x83, {{"NAME", 'C', 5, 0}, {"NOTES", 'M', 10, 0}},
+                                {" one           1", std::string(" two") + std::string(12, ' ')}));
   Bytes dbt(512, 0);
   dbt[0] = 2;
   put(dbt, "text of a dbt memo");
@@ -95,8 +126,9 @@ TEST(OlderTable, Version83ReadsItsDbtMemo) {
 
 TEST(OlderTable, VersionF5ReadsAndWritesTenDigitMemoPointers) {
   testing::TempDir dir;
-  testing::writeFileBytes(dir / "F.DBF", olderTable(0xF5, {{"NAME", 'C', 5, 0}, {"NOTES", 'M', 10, 0}},
-                                                    {" one           8", std::string("*two") + std::string(12, ' ')}));
+  testing::writeFileBytes(
+      dir / "F.DBF", olderTable(0xF5, {{"NAME", 'C', 5, 0}, {"NOTES", 'M', 10, 0}},
+                                {" one           8", std::string("*two") + std::string(12, ' ')}));
   Bytes fpt(512, 0);
   fpt[3] = 9;
   fpt[7] = 64;
@@ -139,7 +171,8 @@ TEST(VarLengthFields, ReadByTheirLengthBitsAndWrittenBack) {
   b[8] = static_cast<std::uint8_t>(headerLength);
   b[9] = static_cast<std::uint8_t>(headerLength >> 8);
   b[10] = 1 + 10 + 6 + 1;
-  auto descriptor = [&](const std::string& name, char type, int displacement, int length, std::uint8_t flags) {
+  auto descriptor = [&](const std::string& name, char type, int displacement, int length,
+                        std::uint8_t flags) {
     Bytes d(32, 0);
     std::copy(name.begin(), name.end(), d.begin());
     d[11] = static_cast<std::uint8_t>(type);

@@ -272,7 +272,6 @@ std::vector<std::uint8_t> TableHeader::serialize() const {
   std::vector<std::uint8_t> b(headerLength, 0);
   b[kOffVersion] = version;
   putDateAndCount(b, lastUpdate, recordCount);
-  if (!foxFamily() && lastUpdate.year() >= 1900) b[kOffYear] = static_cast<std::uint8_t>(lastUpdate.year() - 1900);
   io::putLe(b, kOffHeaderLength, 2, headerLength);
   io::putLe(b, kOffRecordLength, 2, recordLength);
   b[kOffFlags] = flags;
@@ -298,9 +297,10 @@ std::vector<std::uint8_t> TableHeader::serialize() const {
   return b;
 }
 
-void TableHeader::putDateAndCount(std::span<std::uint8_t> b, Date date, std::uint32_t count) {
+void TableHeader::putDateAndCount(std::span<std::uint8_t> b, Date date, std::uint32_t count) const {
   if (!date.isEmpty()) {
-    b[kOffYear] = static_cast<std::uint8_t>(date.year() % 100);
+    const bool sinceNineteenHundred = !foxFamily() && date.year() >= 1900;
+    b[kOffYear] = static_cast<std::uint8_t>(sinceNineteenHundred ? date.year() - 1900 : date.year() % 100);
     b[kOffYear + 1] = static_cast<std::uint8_t>(date.month());
     b[kOffYear + 2] = static_cast<std::uint8_t>(date.day());
   }

@@ -42,8 +42,9 @@ struct TableHeader {
   TableHeader withField(const FieldSpec& spec) const;
 
   std::vector<std::uint8_t> serialize() const;
-  // Bytes 1..7: date and record count, written after every append.
-  static void putDateAndCount(std::span<std::uint8_t> bytes, Date date, std::uint32_t count);
+  // Bytes 1..7: date and record count, written after every append. The year byte is the
+  // year mod 100 in the 0x30 family and the year - 1900 in older tables.
+  void putDateAndCount(std::span<std::uint8_t> bytes, Date date, std::uint32_t count) const;
 };
 
 // Bytes 1..3 of a header as a date (year mod 100 or year - 1900); empty when invalid.

@@ -29,9 +29,9 @@ void writeAutoNext(File& table, std::size_t field, std::uint32_t next) {
 }
 
 // Header bytes 1..7, as every append leaves them.
-void writeDateAndCount(File& table, Date date, std::uint32_t count) {
+void writeDateAndCount(File& table, const dbf::TableHeader& header, Date date, std::uint32_t count) {
   std::uint8_t head[dbf::kHeaderSize] = {};
-  dbf::TableHeader::putDateAndCount(head, date, count);
+  header.putDateAndCount(head, date, count);
   io::writeBytes(table, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
 }
 
@@ -72,7 +72,7 @@ void Table::Impl::touchHeaderDate() {
   const Date today = engineToday();
   if (today == headerDateOnDisk || today.isEmpty()) return;
   std::uint8_t bytes[dbf::kHeaderSize] = {};
-  dbf::TableHeader::putDateAndCount(bytes, today, 0);
+  header.putDateAndCount(bytes, today, 0);
   io::writeBytes(*dbf, dbf::kOffYear, std::span(bytes + dbf::kOffYear, 3));
   headerDateOnDisk = today;
 }
@@ -186,7 +186,7 @@ void Table::Impl::undoAppend(std::uint32_t count, const std::vector<AutoCounter>
     const std::uint64_t end = recordOffset(count + 1);
     dbf->truncate(end);
     io::writeBytes(*dbf, end, std::span(&dbf::kEndOfFile, 1));
-    writeDateAndCount(*dbf, headerDateOnDisk, count);
+    writeDateAndCount(*dbf, header, headerDateOnDisk, count);
   } catch (const EngineError&) {
     // The original failure is the one to report.
   }
@@ -224,7 +224,7 @@ void Table::Impl::append(const FieldValues& values) {
       std::copy(bytes.begin(), bytes.end(), tail.begin());
       tail.back() = dbf::kEndOfFile;
       io::writeBytes(*dbf, recordOffset(n), tail);
-      writeDateAndCount(*dbf, today.isEmpty() ? headerDateOnDisk : today, n);
+      writeDateAndCount(*dbf, header, today.isEmpty() ? headerDateOnDisk : today, n);
       if (index) index->recordAppended(n, view(bytes));
     } catch (const EngineError&) {
       if (tableTouched) undoAppend(count, taken);
