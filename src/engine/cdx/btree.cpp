@@ -294,16 +294,15 @@ void Tree::writeNode(Node&& node) {
   remember(std::make_shared<const Node>(std::move(node)));
 }
 
-void Tree::relinkLeftOf(std::uint32_t offset, std::uint32_t newLeft) {
+void Tree::relink(std::uint32_t offset, int field, std::uint32_t link) {
   Node neighbour = *load(offset);
-  neighbour.left = newLeft;
-  writeNode(std::move(neighbour));
-}
-
-void Tree::relinkRightOf(std::uint32_t offset, std::uint32_t newRight) {
-  Node neighbour = *load(offset);
-  neighbour.right = newRight;
-  writeNode(std::move(neighbour));
+  (field == node::kLeft ? neighbour.left : neighbour.right) = link;
+  // Only the link changes in the page: encoding the leaf anew would size its entries from
+  // the present record hint, which may have grown past what the page was filled for.
+  Page page = store_->read(offset);
+  putLe32(page.data() + field, link);
+  store_->write(offset, page);
+  remember(std::make_shared<const Node>(std::move(neighbour)));
 }
 
 void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail) {
@@ -311,8 +310,8 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
   const Node& before = *path[level].node;
   if (node.entries.empty() && !isRoot) {
     // An emptied node leaves the tree: unlink it and drop its entry from the parent.
-    if (node.left != kNone) relinkRightOf(node.left, node.right);
-    if (node.right != kNone) relinkLeftOf(node.right, node.left);
+    if (node.left != kNone) relink(node.left, node::kRight, node.right);
+    if (node.right != kNone) relink(node.right, node::kLeft, node.left);
     forget(node.offset);
     store_->release(node.offset);
     Node parent = *path[level - 1].node;
@@ -381,7 +380,7 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     piece.entries = std::move(pieces[i]);
     writeNode(std::move(piece));
   }
-  if (outerRight != kNone) relinkLeftOf(outerRight, offsets.back());
+  if (outerRight != kNone) relink(outerRight, node::kLeft, offsets.back());
   bool parentTail = tail && at + pieces.size() == parent.entries.size();
   rewrite(path, level - 1, std::move(parent), parentTail);
 }

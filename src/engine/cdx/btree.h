@@ -70,8 +70,8 @@ class Tree {
   // The pieces an overfull node splits into; none when the node fits its page.
   std::vector<std::vector<Entry>> split(const Node& node, bool tail) const;
   void writeNode(Node&& node);
-  void relinkLeftOf(std::uint32_t offset, std::uint32_t newLeft);
-  void relinkRightOf(std::uint32_t offset, std::uint32_t newRight);
+  // Sets the left or right link (`field`: node::kLeft or node::kRight) of the node at `offset`.
+  void relink(std::uint32_t offset, int field, std::uint32_t link);
   [[noreturn]] void corrupt(const std::string& what) const;
 
   PageStore* store_;

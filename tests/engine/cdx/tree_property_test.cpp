@@ -12,6 +12,7 @@
 #include "cdx_test_support.h"
 #include "engine/cdx/cdx_index.h"
 #include "engine/cdx/index_checker.h"
+#include "engine/cdx/leaf_codec.h"
 
 namespace voltrell::engine::cdx {
 namespace {
@@ -142,6 +143,51 @@ TEST(TreeProperty, DeletingEveryKeyFreesTheLeavesForReuse) {
   }
   ASSERT_EQ(checkIndex(index, table.source()), std::vector<std::string>{});
   EXPECT_LE(std::filesystem::file_size(folder / "t.cdx"), size + 16 * 512);
+}
+
+// Leaves filled with two-byte entries (records below 256) stay readable when a split next to
+// them, made once a record of 256 or more is expected, rewrites their left link.
+TEST(TreeProperty, RelinkingALeafFilledForSmallRecordsKeepsItReadable) {
+  TempFolder folder;
+  std::vector<Entry> entries;
+  for (std::uint32_t r = 1; r <= 200; ++r) {
+    char key[11];
+    std::snprintf(key, sizeof key, "%03uKEYBYTE", r * 4);
+    entries.push_back(Entry{key, r, 0});
+  }
+  const auto path = folder / "t.cdx";
+  std::uint32_t root = 0;
+  {
+    PageStore store(FileSystem::real().open(path, OpenFlags::CreateOrReplace), "t.cdx", false,
+                    false);
+    WriteBatch build(store);
+    store.resetFile();
+    root = Tree::build(store, 10, ' ', 200, entries);
+    build.commit();
+    // A key inside the second leaf: that full leaf splits and the third gets a new left link.
+    const std::size_t perLeaf = leafFit(entries, leafWidths(10, 200), 10, ' ');
+    ASSERT_LT(3 * perLeaf, entries.size());
+    Entry added{entries[perLeaf + perLeaf / 2].key, 300, 0};
+    added.key[3] = 'A';
+    Tree tree(store, root, 10, ' ');
+    tree.setRecordHint(300);
+    WriteBatch change(store);
+    ASSERT_TRUE(tree.insert(added.key, added.recno));
+    change.commit();
+    entries.insert(std::upper_bound(entries.begin(), entries.end(), added,
+                                    [](const Entry& a, const Entry& b) {
+                                      return compareEntry(b, a.key, a.recno) > 0;
+                                    }),
+                   added);
+  }
+  PageStore store(FileSystem::real().open(path, OpenFlags::ReadOnly), "t.cdx", false, true);
+  Tree tree(store, root, 10, ' ');
+  std::vector<std::pair<std::string, std::uint32_t>> stored, expected;
+  for (auto at = tree.first(); at; at = tree.next(*at)) {
+    stored.emplace_back(at->entry().key, at->entry().recno);
+  }
+  for (const Entry& e : entries) expected.emplace_back(e.key, e.recno);
+  EXPECT_EQ(stored, expected);
 }
 
 }  // namespace
