@@ -20,6 +20,9 @@ namespace voltrell::engine {
 // Visits records 1..count in record order for a rebuild; returns false past the last.
 using RecordSource = std::function<bool(std::uint32_t recno, RecordView& out)>;
 
+// The record a step in tag order starts from, read only when the tag needs its key.
+using RecordFetch = std::function<RecordView()>;
+
 // One tag's order. Positions are (record); the cursor asks for the record before or after
 // a record, which the index finds from that record's current key.
 class TagOrder {
@@ -31,14 +34,26 @@ class TagOrder {
   virtual std::optional<std::string> keyOf(const RecordView& record) const = 0;
   virtual std::optional<std::uint32_t> first() = 0;
   virtual std::optional<std::uint32_t> last() = 0;
-  // Neighbours in tag order of the entry (keyOf(record), recno).
-  virtual std::optional<std::uint32_t> after(std::uint32_t recno, const RecordView& record) = 0;
-  virtual std::optional<std::uint32_t> before(std::uint32_t recno, const RecordView& record) = 0;
+  // Neighbours in tag order of the entry (keyOf(record), recno). A step from the entry the
+  // tag handed out last needs no record.
+  virtual std::optional<std::uint32_t> after(std::uint32_t recno, const RecordFetch& record) = 0;
+  virtual std::optional<std::uint32_t> before(std::uint32_t recno, const RecordFetch& record) = 0;
+  std::optional<std::uint32_t> after(std::uint32_t recno, const RecordView& record) {
+    return after(recno, [&] { return record; });
+  }
+  std::optional<std::uint32_t> before(std::uint32_t recno, const RecordView& record) {
+    return before(recno, [&] { return record; });
+  }
   // First entry whose key starts with `key` (a key shorter than keyLength matches a
   // leading part), in the order a cursor visits the tag (descending tags reversed).
   virtual std::optional<std::uint32_t> seek(std::string_view key) = 0;
   // Encodes a typed value as this tag's key bytes (dates and numbers of bare D/N keys).
   virtual std::string encodeKey(const Value& value) const = 0;
+  // Where the key holds `field`'s bytes as stored (a character field taken whole), if it
+  // does: such a field can be read from the key without reading the record.
+  virtual std::optional<std::size_t> keyOffsetOf(const Field& field) const = 0;
+  // The key of the entry the tag handed out last, when that entry is for `recno`.
+  virtual std::optional<std::string_view> handedOutKey(std::uint32_t recno) const = 0;
 };
 
 class TableIndex {

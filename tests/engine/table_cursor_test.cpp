@@ -160,5 +160,58 @@ TEST_F(TagCursor, WritesKeepTheTagInStep) {
   EXPECT_EQ(walk(), "AB BB EE AA CC BA A  ");
 }
 
+// A walk in tag order reads the fields its key holds from the key, and the record only when
+// another field is asked for: every value must be the record's own, in both directions and
+// for ascending and descending tags, and a write to such a record must start from its bytes.
+TEST(TagCursorKeyFields, ReadTheSameValuesAsTheRecord) {
+  testing::TempDir dir;
+  auto table = Table::create(dir / "K.DBF", {{"NAME", FieldType::Character, 6},
+                                             {"EDATE", FieldType::Date, 8},
+                                             {"NOTE", FieldType::Character, 5}});
+  struct Row {
+    std::string name;
+    Date edate;
+    std::string note;
+  };
+  auto day = [](int y, int m, int d) { return *Date::fromYmd(y, m, d); };
+  std::vector<Row> rows = {{"b", day(2024, 3, 1), "one"},  {"a b", Date(), "two"},
+                           {"b", day(2023, 12, 31), ""},   {"", day(2024, 1, 2), "four"},
+                           {"a b", day(1999, 9, 9), "five"}};
+  for (const Row& row : rows) table->append({{"NAME", row.name}, {"EDATE", row.edate}, {"NOTE", row.note}});
+  table->createTag({"UP", "NAME+DTOS(EDATE)", "", false, false});
+  table->createTag({"DOWN", "NAME+DTOS(EDATE)", "", true, false});
+  auto expectRecordValues = [&] {
+    const Row& row = rows[table->recno() - 1];
+    EXPECT_EQ(table->text("NAME"), (row.name + "      ").substr(0, 6)) << table->recno();
+    EXPECT_EQ(table->date("EDATE"), row.edate) << table->recno();
+    EXPECT_EQ(table->text("EDATE"), row.edate.dtos()) << table->recno();
+    EXPECT_FALSE(table->isNull("NAME"));
+    EXPECT_EQ(table->text("NOTE"), (row.note + "     ").substr(0, 5)) << table->recno();
+  };
+  for (const char* tag : {"UP", "DOWN"}) {
+    table->setOrder(tag);
+    std::size_t visited = 0;
+    for (table->goTop(); !table->eof(); table->skip(), ++visited) expectRecordValues();
+    for (table->goBottom(); !table->bof(); table->skip(-1)) {
+      EXPECT_FALSE(table->deleted());
+      EXPECT_EQ(std::get<std::string>(table->get("NAME")).substr(0, 3),
+                (rows[table->recno() - 1].name + "   ").substr(0, 3));
+    }
+    EXPECT_EQ(visited, rows.size()) << tag;
+  }
+  table->setOrder("UP");
+  table->goTop();
+  table->skip(2);  // "a b" of 1999, read from the key only
+  ASSERT_EQ(table->recno(), 5u);
+  table->replace("NAME", std::string("z"));
+  rows[4].name = "z";
+  std::vector<std::uint32_t> order;
+  for (table->goTop(); !table->eof(); table->skip()) {
+    expectRecordValues();
+    order.push_back(table->recno());
+  }
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{4, 2, 3, 1, 5}));
+}
+
 }  // namespace
 }  // namespace voltrell::engine

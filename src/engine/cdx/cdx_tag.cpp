@@ -40,6 +40,11 @@ CdxTag::CdxTag(PageStore& store, std::function<void()> refresh, std::uint32_t he
                           "The FOR expression \"" + info_.forClause + "\" is not logical");
       }
     }
+    for (const auto& stored : key_->storedFields()) {
+      if (stored.offset + static_cast<std::size_t>(stored.field->length) <=
+          static_cast<std::size_t>(info_.keyLength))
+        storedFields_.push_back(stored);
+    }
   } catch (const EngineError& e) {
     key_.reset();
     for_.reset();
@@ -91,6 +96,19 @@ std::string CdxTag::encodeKey(const Value& value) const {
   return key;
 }
 
+std::optional<std::size_t> CdxTag::keyOffsetOf(const Field& field) const {
+  if (!machine()) return std::nullopt;
+  for (const auto& stored : storedFields_) {
+    if (stored.field->name == field.name) return stored.offset;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> CdxTag::handedOutKey(std::uint32_t recno) const {
+  if (gone || !lastVisited_ || lastVisited_->entry().recno != recno) return std::nullopt;
+  return std::string_view(lastVisited_->entry().key);
+}
+
 std::optional<std::uint32_t> CdxTag::remember(std::optional<Tree::Position> at) {
   lastVisited_ = at;
   return recnoAt(at);
@@ -123,7 +141,7 @@ std::optional<std::uint32_t> CdxTag::last() {
   });
 }
 
-CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordView& record) {
+CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordFetch& record) {
   if (key_ == nullptr || !machine()) {
     // Keys of another collation cannot be computed: find the record by walking the leaves.
     requireEvaluable();
@@ -136,7 +154,7 @@ CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordView& record) {
   // record, or the index disagrees with the table), so that a walk always ends.
   const bool fromLast = lastVisited_ && lastVisited_->entry().recno == recno;
   if (fromLast && tree_.isCurrent(*lastVisited_)) return {lastVisited_, true};
-  auto key = keyOf(record);
+  auto key = keyOf(record());
   std::optional<Tree::Position> at;
   if (key) {
     at = tree_.lowerBound([&](const Entry& e) { return compareEntry(e, *key, recno) >= 0; });
@@ -149,7 +167,7 @@ CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordView& record) {
   return {again, again && compareEntry(again->entry(), was.key, was.recno) == 0};
 }
 
-std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordView& record) {
+std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordFetch& record) {
   return read([&] {
     refresh_();
     auto [at, exact] = locate(recno, record);
@@ -159,7 +177,7 @@ std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordView
   }, Freshness::Recent);
 }
 
-std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordView& record) {
+std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordFetch& record) {
   return read([&] {
     refresh_();
     auto [at, exact] = locate(recno, record);

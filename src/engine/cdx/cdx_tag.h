@@ -27,10 +27,14 @@ class CdxTag : public TagOrder {
   std::optional<std::string> keyOf(const RecordView& record) const override;
   std::optional<std::uint32_t> first() override;
   std::optional<std::uint32_t> last() override;
-  std::optional<std::uint32_t> after(std::uint32_t recno, const RecordView& record) override;
-  std::optional<std::uint32_t> before(std::uint32_t recno, const RecordView& record) override;
+  std::optional<std::uint32_t> after(std::uint32_t recno, const RecordFetch& record) override;
+  std::optional<std::uint32_t> before(std::uint32_t recno, const RecordFetch& record) override;
+  using TagOrder::after;
+  using TagOrder::before;
   std::optional<std::uint32_t> seek(std::string_view key) override;
   std::string encodeKey(const Value& value) const override;
+  std::optional<std::size_t> keyOffsetOf(const Field& field) const override;
+  std::optional<std::string_view> handedOutKey(std::uint32_t recno) const override;
 
   std::uint32_t headerOffset() const { return headerOffset_; }
   Tree& tree() { return tree_; }
@@ -53,7 +57,7 @@ class CdxTag : public TagOrder {
     std::optional<Tree::Position> at;  // the record's entry (exact), or the first after it
     bool exact = false;
   };
-  Located locate(std::uint32_t recno, const RecordView& record);
+  Located locate(std::uint32_t recno, const RecordFetch& record);
   // Runs a read of the tree; index damage found on the way is reported naming the tag.
   template <class Operation>
   auto read(Operation&& operation, Freshness freshness = Freshness::Current)
@@ -72,6 +76,7 @@ class CdxTag : public TagOrder {
   std::unique_ptr<Expression> key_;
   std::unique_ptr<Expression> for_;
   std::string problem_;  // why the expressions cannot be used
+  std::vector<Expression::StoredField> storedFields_;  // those wholly inside the key
   Tree tree_;
   std::optional<Tree::Position> lastVisited_;
 };

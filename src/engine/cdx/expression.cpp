@@ -557,6 +557,55 @@ bool Expression::test(const RecordView& record) const {
   return std::get<bool>(root_->eval(record));
 }
 
+namespace {
+
+// The field a term yields as stored: a character field, or a date field under DTOS (a date
+// is stored as its DTOS text).
+const Field* storedField(const Expression::Node& node) {
+  const Expression::Node& inner = node.op == Op::Dtos ? *node.args[0] : node;
+  if (inner.op != Op::Field || inner.field->isNullable()) return nullptr;
+  const FieldType wanted = node.op == Op::Dtos ? FieldType::Date : FieldType::Character;
+  return inner.field->type == wanted ? inner.field : nullptr;
+}
+
+// Whether a character result always has exactly its static width.
+bool fixedWidth(const Expression::Node& node) {
+  switch (node.op) {
+    case Op::Field: return node.field->type == FieldType::Character;
+    case Op::Literal: return node.type == KeyType::Character;
+    case Op::Dtos:
+    case Op::Str: return true;
+    case Op::Upper:
+    case Op::Lower:
+    case Op::Left:
+    case Op::Right:
+    case Op::Substr: return fixedWidth(*node.args[0]);
+    case Op::Concat: return fixedWidth(*node.args[0]) && fixedWidth(*node.args[1]);
+    default: return false;
+  }
+}
+
+void concatTerms(const Expression::Node& node, std::vector<const Expression::Node*>& out) {
+  if (node.op != Op::Concat) return out.push_back(&node);
+  concatTerms(*node.args[0], out);
+  concatTerms(*node.args[1], out);
+}
+
+}  // namespace
+
+std::vector<Expression::StoredField> Expression::storedFields() const {
+  std::vector<const Node*> terms;
+  if (root_->type == KeyType::Character) concatTerms(*root_, terms);
+  std::vector<StoredField> out;
+  std::size_t offset = 0;
+  for (const Node* term : terms) {
+    if (const Field* field = storedField(*term)) out.push_back({field, offset});
+    if (!fixedWidth(*term)) break;
+    offset += static_cast<std::size_t>(term->width);
+  }
+  return out;
+}
+
 std::string encodeKeyValue(const Value& value, KeyType type, int keyLength) {
   const auto length = static_cast<std::size_t>(keyLength);
   switch (type) {

@@ -31,6 +31,15 @@ class Expression {
   int keyLength() const;
   Value evaluate(const RecordView& record) const;
   bool test(const RecordView& record) const;  // logical result; throws unless logical
+  // The fields whose stored bytes the result holds unchanged, each with its offset in the
+  // result: character fields, and date fields under DTOS, among the leading terms of a
+  // concatenation whose widths never vary (fields, DTOS, STR, and UPPER, LOWER, LEFT, RIGHT,
+  // SUBSTR of such terms).
+  struct StoredField {
+    const Field* field;
+    std::size_t offset;
+  };
+  std::vector<StoredField> storedFields() const;
 
  private:
   Expression(std::string text, std::unique_ptr<Node> root);

@@ -52,6 +52,8 @@ void Table::Impl::setHeader(dbf::TableHeader newHeader) {
   codec = std::make_unique<dbf::RecordCodec>(header.fields, header.memoPointerWidth());
   blank = codec->blankRecord(header.recordLength);
   record = blank;
+  keyRecord = blank;
+  recordPending = false;
   dropReadAhead();
 }
 
@@ -192,20 +194,21 @@ Value Table::Impl::valueOf(const Field& field, const std::vector<std::uint8_t>& 
 }
 
 Value Table::get(std::string_view name) const {
-  return impl_->valueOf(impl_->fieldNamed(name), impl_->record);
+  const Field& f = impl_->fieldNamed(name);
+  return impl_->valueOf(f, impl_->bytesFor(f));
 }
 
 std::string Table::text(std::string_view name) const {
   const Field& f = impl_->fieldNamed(name);
   if (impl_->eof) return {};
-  if (f.type == FieldType::Character && !impl_->codec->isNull(f, impl_->record))
-    return impl_->codec->stored(f, impl_->record);
-  Value value = impl_->valueOf(f, impl_->record);
+  const std::vector<std::uint8_t>& bytes = impl_->bytesFor(f);
+  if (f.type == FieldType::Character && !impl_->codec->isNull(f, bytes)) return impl_->codec->stored(f, bytes);
+  Value value = impl_->valueOf(f, bytes);
   if (auto s = std::get_if<std::string>(&value)) return std::move(*s);
   if (std::holds_alternative<Null>(value)) return {};
   if (f.type == FieldType::Numeric || f.type == FieldType::Float || f.type == FieldType::Logical ||
       f.type == FieldType::Date)
-    return impl_->codec->stored(f, impl_->record);
+    return impl_->codec->stored(f, bytes);
   if (auto i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
   if (auto d = std::get_if<double>(&value))
     return dbf::formatNumeric(*d, 40, f.decimals).value_or("");
@@ -240,9 +243,11 @@ double Table::number(std::string_view name) const {
 }
 
 bool Table::isNull(std::string_view name) const {
-  return !impl_->eof && impl_->codec->isNull(impl_->fieldNamed(name), impl_->record);
+  if (impl_->eof) return false;
+  const Field& f = impl_->fieldNamed(name);
+  return impl_->codec->isNull(f, impl_->bytesFor(f));
 }
 
-RecordView Table::record() const { return impl_->view(impl_->record); }
+RecordView Table::record() const { return impl_->view(impl_->current()); }
 
 }  // namespace voltrell::engine

@@ -99,6 +99,15 @@ bool Table::Impl::hidden(const std::vector<std::uint8_t>& bytes) const {
 void Table::Impl::load(std::uint32_t n, std::vector<std::uint8_t>&& bytes) {
   recno = n;
   record.swap(bytes);  // the caller's buffer keeps the old record's storage for reuse
+  recordPending = false;
+  bof = false;
+  eof = false;
+}
+
+void Table::Impl::arrive(const Found& found, std::vector<std::uint8_t>& bytes) {
+  if (found.read) return load(found.recno, std::move(bytes));
+  recno = found.recno;
+  recordPending = true;
   bof = false;
   eof = false;
 }
@@ -106,50 +115,70 @@ void Table::Impl::load(std::uint32_t n, std::vector<std::uint8_t>&& bytes) {
 void Table::Impl::toEof() {
   recno = header.recordCount + 1;
   record = blank;
+  recordPending = false;
   eof = true;
   bof = false;
 }
 
-// The first visible record from the top (direction 1) or the bottom (-1), its bytes in `bytes`.
-std::optional<std::uint32_t> Table::Impl::firstVisible(int direction, std::vector<std::uint8_t>& bytes) {
-  const std::uint32_t count = refreshCount();
-  if (order != nullptr) {
-    auto n = direction > 0 ? order->first() : order->last();
-    while (n) {
-      cachedRecord(*n, bytes);
-      if (!hidden(bytes)) return n;
-      auto v = view(bytes);
-      n = direction > 0 ? order->after(*n, v) : order->before(*n, v);
-    }
-    return std::nullopt;
+const std::vector<std::uint8_t>& Table::Impl::current() {
+  if (recordPending) {
+    cachedRecord(recno, record);
+    recordPending = false;
   }
+  return record;
+}
+
+const std::vector<std::uint8_t>& Table::Impl::bytesFor(const Field& field) {
+  if (recordPending && order != nullptr) {
+    const auto offset = order->keyOffsetOf(field);
+    const auto key = offset ? order->handedOutKey(recno) : std::nullopt;
+    if (key) {
+      std::copy_n(key->begin() + static_cast<std::ptrdiff_t>(*offset), field.length,
+                  keyRecord.begin() + field.offset);
+      return keyRecord;
+    }
+  }
+  return current();
+}
+
+// The first visible record from `n` on in tag order. A record the index names past the known
+// end makes the header be read again; one still past it is read (and reported) at once.
+std::optional<Table::Impl::Found> Table::Impl::visibleInOrder(std::optional<std::uint32_t> n, int direction,
+                                                              std::vector<std::uint8_t>& bytes) {
+  while (n) {
+    if (*n > header.recordCount) refreshCount();
+    if (!engineSettings().hideDeleted && *n <= header.recordCount) return Found{*n, false};
+    cachedRecord(*n, bytes);
+    if (!hidden(bytes)) return Found{*n, true};
+    auto v = view(bytes);
+    n = direction > 0 ? order->after(*n, v) : order->before(*n, v);
+  }
+  return std::nullopt;
+}
+
+// The first visible record from the top (direction 1) or the bottom (-1).
+std::optional<Table::Impl::Found> Table::Impl::firstVisible(int direction, std::vector<std::uint8_t>& bytes) {
+  const std::uint32_t count = refreshCount();
+  if (order != nullptr) return visibleInOrder(direction > 0 ? order->first() : order->last(), direction, bytes);
   for (std::uint32_t n = direction > 0 ? 1 : count; n >= 1 && n <= count; n += static_cast<std::uint32_t>(direction)) {
     cachedRecord(n, bytes);
-    if (!hidden(bytes)) return n;
+    if (!hidden(bytes)) return Found{n, true};
   }
   return std::nullopt;
 }
 
 // The visible record after (1) or before (-1) the current one. The header is re-read only
 // when the known end is reached: other users only ever add records there.
-std::optional<std::uint32_t> Table::Impl::nextVisible(int direction, std::vector<std::uint8_t>& bytes) {
+std::optional<Table::Impl::Found> Table::Impl::nextVisible(int direction, std::vector<std::uint8_t>& bytes) {
   if (order != nullptr) {
-    std::uint32_t n = recno;
-    bytes = record;
-    for (;;) {
-      auto v = view(bytes);
-      auto next = direction > 0 ? order->after(n, v) : order->before(n, v);
-      if (!next) return std::nullopt;
-      if (*next > header.recordCount) refreshCount();
-      cachedRecord(*next, bytes);
-      if (!hidden(bytes)) return next;
-      n = *next;
-    }
+    const RecordFetch currentRecord = [this] { return view(current()); };
+    return visibleInOrder(direction > 0 ? order->after(recno, currentRecord) : order->before(recno, currentRecord),
+                          direction, bytes);
   }
   for (std::uint32_t n = recno + static_cast<std::uint32_t>(direction); n >= 1; n += static_cast<std::uint32_t>(direction)) {
     if (n > header.recordCount && (direction < 0 || n > refreshCount())) return std::nullopt;
     cachedRecord(n, bytes);
-    if (!hidden(bytes)) return n;
+    if (!hidden(bytes)) return Found{n, true};
   }
   return std::nullopt;
 }
@@ -158,11 +187,11 @@ std::uint32_t Table::recordCount() { return impl_->refreshCount(); }
 std::uint32_t Table::recno() const { return impl_->recno; }
 bool Table::bof() const { return impl_->bof; }
 bool Table::eof() const { return impl_->eof; }
-bool Table::deleted() const { return !impl_->eof && impl_->record[0] == dbf::kDeleted; }
+bool Table::deleted() const { return !impl_->eof && impl_->current()[0] == dbf::kDeleted; }
 
 void Table::Impl::goEnd(int direction) {
-  auto n = firstVisible(direction, spare);
-  if (n) return load(*n, std::move(spare));
+  auto found = firstVisible(direction, spare);
+  if (found) return arrive(*found, spare);
   toEof();
   bof = true;
 }
@@ -189,9 +218,9 @@ void Table::skip(std::int64_t count) {
   if (count > 0) {
     if (t.eof) return;
     for (; count > 0; --count) {
-      auto n = t.nextVisible(1, bytes);
-      if (!n) return t.toEof();
-      t.load(*n, std::move(bytes));
+      auto found = t.nextVisible(1, bytes);
+      if (!found) return t.toEof();
+      t.arrive(*found, bytes);
     }
     return;
   }
@@ -201,16 +230,16 @@ void Table::skip(std::int64_t count) {
       t.bof = true;
       return;
     }
-    t.load(*last, std::move(bytes));
+    t.arrive(*last, bytes);
     ++count;
   }
   for (; count < 0; ++count) {
-    auto n = t.nextVisible(-1, bytes);
-    if (!n) {
+    auto found = t.nextVisible(-1, bytes);
+    if (!found) {
       t.bof = true;
       return;
     }
-    t.load(*n, std::move(bytes));
+    t.arrive(*found, bytes);
   }
 }
 

@@ -44,7 +44,11 @@ struct Table::Impl {
   std::uint32_t recno = 0;
   bool bof = true;
   bool eof = true;
-  std::vector<std::uint8_t> record;  // the current record; blank at EOF
+  std::vector<std::uint8_t> record;  // the current record; blank at EOF; see current()
+  // The cursor came to the record in tag order and nothing has needed its bytes yet: they
+  // are read on first use, and a field the tag's key holds as stored is read from the key.
+  bool recordPending = false;
+  std::vector<std::uint8_t> keyRecord;  // a blank record holding a field read from the key
   std::vector<std::uint8_t> blank;   // a blank record of this layout
   Date headerDateOnDisk;
 
@@ -85,11 +89,27 @@ struct Table::Impl {
   bool hidden(const std::vector<std::uint8_t>& bytes) const;
   Value valueOf(const Field& field, const std::vector<std::uint8_t>& bytes) const;
 
+  // The current record's bytes, read now if they are pending.
+  const std::vector<std::uint8_t>& current();
+  // Record bytes that hold `field` as the current record does: the current record, or while
+  // it is pending and the current tag's key holds the field, a blank record with the field
+  // copied from the key.
+  const std::vector<std::uint8_t>& bytesFor(const Field& field);
+
   // Cursor moves (table_cursor.cpp).
   void load(std::uint32_t n, std::vector<std::uint8_t>&& bytes);
   void toEof();
-  std::optional<std::uint32_t> firstVisible(int direction, std::vector<std::uint8_t>& bytes);
-  std::optional<std::uint32_t> nextVisible(int direction, std::vector<std::uint8_t>& bytes);
+  // A record a move found; `read`: its bytes are in the move's buffer, else they are pending
+  // (a tag order step when deleted records are shown needs none).
+  struct Found {
+    std::uint32_t recno;
+    bool read;
+  };
+  void arrive(const Found& found, std::vector<std::uint8_t>& bytes);
+  std::optional<Found> visibleInOrder(std::optional<std::uint32_t> n, int direction,
+                                      std::vector<std::uint8_t>& bytes);
+  std::optional<Found> firstVisible(int direction, std::vector<std::uint8_t>& bytes);
+  std::optional<Found> nextVisible(int direction, std::vector<std::uint8_t>& bytes);
   // goTop (direction 1) and goBottom (-1): the first visible record, or EOF and BOF both.
   void goEnd(int direction);
 

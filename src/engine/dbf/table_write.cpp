@@ -142,7 +142,7 @@ void Table::Impl::changeRecord(const FieldValues& values,
   requireCurrent();
   const std::uint32_t n = recno;
   io::ScopedLock lock(*dbf, recordLockOffset(n), shared(), path, "Record " + std::to_string(n));
-  const std::vector<std::uint8_t> before = shared() ? readRecord(n) : record;
+  const std::vector<std::uint8_t> before = shared() ? readRecord(n) : current();
   std::vector<std::uint8_t> after = before;
   if (deletionFlag) after[0] = *deletionFlag;
   const MemoWrites memos = encodeValues(values, after);

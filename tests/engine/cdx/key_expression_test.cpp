@@ -80,6 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ALLTRIM(DESCRIP)+CODE", 18, "Kettleab12        "},
         KeyCase{"TRIM(CODE)+\"-\"+[x]", 8, "ab12-x  "}));
 
+struct StoredCase {
+  const char* expression;
+  const char* fields;  // "NAME@OFFSET ..." of the fields the key holds as stored
+};
+
+class StoredFields : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoredFields, AreTheWholeFieldsAtFixedOffsets) {
+  MemoryTable table = sampleTable();
+  std::string found;
+  for (const auto& stored : Expression::compile(GetParam().expression, table.fields()).storedFields())
+    found += stored.field->name + "@" + std::to_string(stored.offset) + " ";
+  EXPECT_EQ(found, GetParam().fields) << GetParam().expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StoredFields,
+    ::testing::Values(StoredCase{"CODE", "CODE@0 "}, StoredCase{"DESCRIP+CODE", "DESCRIP@0 CODE@12 "},
+                      StoredCase{"CODE+DTOS(EDATE)+DESCRIP", "CODE@0 EDATE@6 DESCRIP@14 "},
+                      StoredCase{"UPPER(DESCRIP)+CODE", "CODE@12 "},
+                      StoredCase{"STR(QTY,5)+LEFT(DESCRIP,3)+CODE", "CODE@8 "},
+                      StoredCase{"CODE+TRIM(DESCRIP)+CODE", "CODE@0 "},
+                      StoredCase{"EDATE", ""}, StoredCase{"QTY", ""}, StoredCase{"SUBSTR(CODE,2)", ""},
+                      StoredCase{"\"x\"+CODE", "CODE@1 "}));
+
 struct ForCase {
   const char* clause;
   bool live, deleted;
