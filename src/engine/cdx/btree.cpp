@@ -19,19 +19,42 @@ constexpr std::size_t kNodeCacheBytes = 24u << 20;
 // Pages read with a leaf that a forward walk reaches from the file: 8 KiB in one read.
 constexpr std::uint32_t kLeafPagesAhead = 15;
 
-std::uint32_t maxRecno(std::span<const Entry> entries, std::uint32_t hint) {
+template <class List>
+std::uint32_t maxRecno(const List& entries, std::uint32_t hint) {
   std::uint32_t top = hint;
-  for (const Entry& e : entries) top = std::max(top, e.recno);
+  for (std::size_t i = 0; i < entries.size(); ++i) top = std::max(top, EntryRef(entries[i]).recno);
   return top;
 }
 
+// Index of the first entry for which `atOrAfter` holds (false for a leading run, true for the
+// rest), or entries.size().
+template <class Predicate>
+std::size_t partitionIndex(const Entries& entries, const Predicate& atOrAfter) {
+  auto it = std::partition_point(entries.begin(), entries.end(),
+                                 [&](const EntryRef& e) { return !atOrAfter(e); });
+  return it.index();
+}
+
 // Index of the first entry >= (key, recno), or entries.size().
-std::size_t lowerIndex(const std::vector<Entry>& entries, const std::string& key,
-                       std::uint32_t recno) {
-  auto it = std::partition_point(entries.begin(), entries.end(), [&](const Entry& e) {
-    return compareEntry(e, key, recno) < 0;
-  });
-  return static_cast<std::size_t>(it - entries.begin());
+std::size_t lowerIndex(const Entries& entries, const std::string& key, std::uint32_t recno) {
+  return partitionIndex(entries, [&](const EntryRef& e) { return compareEntry(e, key, recno) >= 0; });
+}
+
+// Writes a node of these entries into its page.
+template <class List>
+void writePage(PageStore& store, const Node& node, const List& entries, int keyLength, char pad,
+               std::uint32_t recordHint) {
+  Page page{};
+  putLe16(page.data() + node::kAttributes, node.attributes);
+  putLe16(page.data() + node::kKeyCount, static_cast<std::uint32_t>(entries.size()));
+  putLe32(page.data() + node::kLeft, node.left);
+  putLe32(page.data() + node::kRight, node.right);
+  if (node.isLeaf()) {
+    encodeLeaf(entries, leafWidths(keyLength, maxRecno(entries, recordHint)), keyLength, pad, page);
+  } else {
+    encodeInterior(entries, keyLength, page);
+  }
+  store.write(node.offset, page);
 }
 
 }  // namespace
@@ -72,13 +95,8 @@ std::shared_ptr<const Node> Tree::load(std::uint32_t offset, std::uint32_t pages
 }
 
 std::size_t Tree::heapSize(const Node& node) {
-  // Each block counted as the allocator hands it out: a size word, rounded up to 16 bytes.
-  auto block = [](std::size_t n) { return std::max<std::size_t>(32, (n + 8 + 15) / 16 * 16); };
-  std::size_t bytes = block(sizeof(Node) + 16) + block(node.entries.capacity() * sizeof(Entry));
-  for (const Entry& e : node.entries) {
-    if (e.key.capacity() > std::string().capacity()) bytes += block(e.key.capacity() + 1);
-  }
-  return bytes;
+  // The node with its shared-pointer control block, and its entries' buffers.
+  return (sizeof(Node) + 16 + 8 + 15) / 16 * 16 + node.entries.heapBytes();
 }
 
 void Tree::remember(std::shared_ptr<const Node> node) {
@@ -144,7 +162,8 @@ std::optional<Tree::Position> Tree::last() {
 std::optional<Tree::Position> Tree::next(const Position& at) {
   if (at.index + 1 < at.leaf->entries.size()) return Position{at.leaf, at.index + 1};
   auto node = at.leaf;
-  const Entry* passed = node->entries.empty() ? nullptr : &node->entries.back();
+  const bool passedAny = !node->entries.empty();
+  const EntryRef passed = passedAny ? node->entries.back() : EntryRef{};
   for (std::uint32_t steps = 0; node->right != kNone; ++steps) {
     if (steps > store_->pageCount()) corrupt("leaf chain loops at " + hex(node->offset));
     auto right = load(node->right, kLeafPagesAhead);
@@ -154,7 +173,7 @@ std::optional<Tree::Position> Tree::next(const Position& at) {
     node = right;
     if (node->entries.empty()) continue;
     // Keys ascend along the chain: a link back to earlier keys is a loop.
-    if (passed && compareEntry(node->entries.front(), passed->key, passed->recno) <= 0) {
+    if (passedAny && compareEntry(node->entries.front(), passed.key, passed.recno) <= 0) {
       corrupt("leaf " + hex(node->offset) + " does not continue the key order");
     }
     return Position{node, 0};
@@ -165,7 +184,8 @@ std::optional<Tree::Position> Tree::next(const Position& at) {
 std::optional<Tree::Position> Tree::previous(const Position& at) {
   if (at.index > 0 && at.index <= at.leaf->entries.size()) return Position{at.leaf, at.index - 1};
   auto node = at.leaf;
-  const Entry* passed = node->entries.empty() ? nullptr : &node->entries.front();
+  const bool passedAny = !node->entries.empty();
+  const EntryRef passed = passedAny ? node->entries.front() : EntryRef{};
   for (std::uint32_t steps = 0; node->left != kNone; ++steps) {
     if (steps > store_->pageCount()) corrupt("leaf chain loops at " + hex(node->offset));
     auto left = load(node->left);
@@ -174,8 +194,8 @@ std::optional<Tree::Position> Tree::previous(const Position& at) {
     }
     node = left;
     if (node->entries.empty()) continue;
-    if (passed &&
-        compareEntry(*passed, node->entries.back().key, node->entries.back().recno) <= 0) {
+    if (passedAny &&
+        compareEntry(passed, node->entries.back().key, node->entries.back().recno) <= 0) {
       corrupt("leaf " + hex(node->offset) + " does not continue the key order");
     }
     return Position{node, node->entries.size() - 1};
@@ -184,25 +204,22 @@ std::optional<Tree::Position> Tree::previous(const Position& at) {
 }
 
 std::optional<Tree::Position> Tree::lowerBound(
-    const std::function<bool(const Entry&)>& atOrAfter) {
+    const std::function<bool(const EntryRef&)>& atOrAfter) {
   auto node = load(root_);
   for (std::size_t depth = 0; !node->isLeaf(); ++depth) {
     if (depth > kMaxDepth) corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
-    auto it = std::partition_point(node->entries.begin(), node->entries.end(),
-                                   [&](const Entry& e) { return !atOrAfter(e); });
-    if (it == node->entries.end()) return std::nullopt;
-    node = load(it->child);
+    const std::size_t index = partitionIndex(node->entries, atOrAfter);
+    if (index == node->entries.size()) return std::nullopt;
+    node = load(node->entries[index].child);
   }
-  auto it = std::partition_point(node->entries.begin(), node->entries.end(),
-                                 [&](const Entry& e) { return !atOrAfter(e); });
-  auto index = static_cast<std::size_t>(it - node->entries.begin());
+  const std::size_t index = partitionIndex(node->entries, atOrAfter);
   if (index < node->entries.size()) return Position{node, index};
   if (node->entries.empty()) return next(Position{node, 0});
   return next(Position{node, node->entries.size() - 1});
 }
 
 std::optional<Tree::Position> Tree::find(const std::string& key, std::uint32_t recno) {
-  auto at = lowerBound([&](const Entry& e) { return compareEntry(e, key, recno) >= 0; });
+  auto at = lowerBound([&](const EntryRef& e) { return compareEntry(e, key, recno) >= 0; });
   if (at && at->entry().recno == recno && at->entry().key == key) return at;
   return std::nullopt;
 }
@@ -237,8 +254,7 @@ bool Tree::insert(const std::string& key, std::uint32_t recno) {
     return false;
   }
   Node node = *at.node;
-  node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(at.index),
-                      Entry{key, recno, 0});
+  node.entries.insert(at.index, EntryRef{key, recno, 0});
   recordHint_ = std::max(recordHint_, recno);
   bool tail = at.index + 1 == node.entries.size() && node.right == kNone;
   rewrite(path, path.size() - 1, std::move(node), tail);
@@ -254,30 +270,30 @@ bool Tree::remove(const std::string& key, std::uint32_t recno) {
     return false;
   }
   Node node = *at.node;
-  node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(at.index));
+  node.entries.erase(at.index);
   rewrite(path, path.size() - 1, std::move(node), false);
   return true;
 }
 
-std::vector<std::vector<Entry>> Tree::split(const Node& node, bool tail) const {
-  std::span<const Entry> all(node.entries);
-  std::vector<std::vector<Entry>> pieces;
+std::vector<Entries> Tree::split(const Node& node, bool tail) const {
+  const Entries& all = node.entries;
+  std::vector<Entries> pieces;
   auto greedy = [&](auto fit) {
-    pieces.clear();
-    while (!all.empty()) {
-      std::size_t n = std::max<std::size_t>(1, fit(all));
-      pieces.emplace_back(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-      all = all.subspan(n);
+    for (std::size_t from = 0; from < all.size();) {
+      const std::size_t n = std::max<std::size_t>(1, fit(from));
+      pieces.push_back(all.slice(from, n));
+      from += n;
     }
   };
   if (node.isLeaf()) {
     LeafWidths widths = leafWidths(keyLength_, maxRecno(all, recordHint_));
-    auto fit = [&](std::span<const Entry> part) { return leafFit(part, widths, keyLength_, pad_); };
-    if (fit(all) == all.size()) return {};
+    auto fit = [&](std::size_t from) { return leafFit(all, from, widths, keyLength_, pad_); };
+    if (fit(0) == all.size()) return {};
     std::size_t half = all.size() / 2;
-    if (!tail && fit(all.first(half)) == half && fit(all.subspan(half)) == all.size() - half) {
-      return {std::vector<Entry>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(half)),
-              std::vector<Entry>(all.begin() + static_cast<std::ptrdiff_t>(half), all.end())};
+    if (!tail && fit(0) >= half && fit(half) == all.size() - half) {
+      pieces.push_back(all.slice(0, half));
+      pieces.push_back(all.slice(half, all.size() - half));
+      return pieces;
     }
     greedy(fit);
     return pieces;
@@ -285,7 +301,7 @@ std::vector<std::vector<Entry>> Tree::split(const Node& node, bool tail) const {
   std::size_t capacity = interiorCapacity(keyLength_);
   if (all.size() <= capacity) return {};
   std::size_t chunk = tail ? capacity : (all.size() + 1) / 2;
-  greedy([&](std::span<const Entry> part) { return std::min(part.size(), chunk); });
+  greedy([&](std::size_t from) { return std::min(all.size() - from, chunk); });
   return pieces;
 }
 
@@ -315,8 +331,7 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     forget(node.offset);
     store_->release(node.offset);
     Node parent = *path[level - 1].node;
-    parent.entries.erase(parent.entries.begin() +
-                         static_cast<std::ptrdiff_t>(path[level - 1].index));
+    parent.entries.erase(path[level - 1].index);
     rewrite(path, level - 1, std::move(parent), false);
     return;
   }
@@ -339,8 +354,8 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
       piece.attributes = static_cast<std::uint16_t>(node.attributes & node::kLeafBit);
       piece.left = i == 0 ? kNone : offsets[i - 1];
       piece.right = i + 1 == pieces.size() ? kNone : offsets[i + 1];
-      const Entry& lastEntry = pieces[i].back();
-      root.entries.push_back(Entry{lastEntry.key, lastEntry.recno, offsets[i]});
+      const EntryRef lastEntry = pieces[i].back();
+      root.entries.push_back(EntryRef{lastEntry.key, lastEntry.recno, offsets[i]});
       piece.entries = std::move(pieces[i]);
       writeNode(std::move(piece));
     }
@@ -354,9 +369,7 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
                                     node.entries.back().recno) != 0;
     if (isRoot || !lastChanged) return writeNode(std::move(node));
     Node parent = *path[level - 1].node;
-    Entry& link = parent.entries[path[level - 1].index];
-    link.key = node.entries.back().key;
-    link.recno = node.entries.back().recno;
+    parent.entries.relabel(path[level - 1].index, node.entries.back());
     writeNode(std::move(node));
     bool parentTail = tail && path[level - 1].index + 1 == parent.entries.size();
     rewrite(path, level - 1, std::move(parent), parentTail);
@@ -367,16 +380,15 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
   const std::uint32_t outerRight = node.right;
   Node parent = *path[level - 1].node;
   std::size_t at = path[level - 1].index;
-  parent.entries.erase(parent.entries.begin() + static_cast<std::ptrdiff_t>(at));
+  parent.entries.erase(at);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     Node piece;
     piece.offset = offsets[i];
     piece.attributes = node.attributes;
     piece.left = i == 0 ? node.left : offsets[i - 1];
     piece.right = i + 1 == pieces.size() ? outerRight : offsets[i + 1];
-    const Entry& lastEntry = pieces[i].back();
-    parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(at + i),
-                          Entry{lastEntry.key, lastEntry.recno, offsets[i]});
+    const EntryRef lastEntry = pieces[i].back();
+    parent.entries.insert(at + i, EntryRef{lastEntry.key, lastEntry.recno, offsets[i]});
     piece.entries = std::move(pieces[i]);
     writeNode(std::move(piece));
   }
@@ -397,7 +409,7 @@ std::vector<std::uint32_t> Tree::pages() {
       out.push_back(offset);
       auto node = load(offset);
       if (!node->isLeaf()) {
-        for (const Entry& e : node->entries) below.push_back(e.child);
+        for (const EntryRef e : node->entries) below.push_back(e.child);
       }
     }
     level = std::move(below);
@@ -423,8 +435,8 @@ std::uint32_t Tree::build(PageStore& store, int keyLength, char pad, std::uint32
       Node root;
       root.offset = store.allocate();
       root.attributes = static_cast<std::uint16_t>(attributes | node::kRootBit);
-      if (!groups.empty()) root.entries.assign(groups[0].begin(), groups[0].end());
-      writeNodePage(store, root, keyLength, pad, hint);
+      writePage(store, root, groups.empty() ? std::span<const Entry>() : groups[0], keyLength, pad,
+                hint);
       return root.offset;
     }
     std::vector<std::uint32_t> offsets;
@@ -436,8 +448,7 @@ std::uint32_t Tree::build(PageStore& store, int keyLength, char pad, std::uint32
       piece.attributes = attributes;
       piece.left = i == 0 ? kNone : offsets[i - 1];
       piece.right = i + 1 == groups.size() ? kNone : offsets[i + 1];
-      piece.entries.assign(groups[i].begin(), groups[i].end());
-      writeNodePage(store, piece, keyLength, pad, hint);
+      writePage(store, piece, groups[i], keyLength, pad, hint);
       level.push_back(Entry{groups[i].back().key, groups[i].back().recno, offsets[i]});
     }
     storage = std::move(level);
@@ -453,18 +464,7 @@ std::uint32_t Tree::build(PageStore& store, int keyLength, char pad, std::uint32
 
 void writeNodePage(PageStore& store, const Node& node, int keyLength, char pad,
                    std::uint32_t recordHint) {
-  Page page{};
-  putLe16(page.data() + node::kAttributes, node.attributes);
-  putLe16(page.data() + node::kKeyCount, static_cast<std::uint32_t>(node.entries.size()));
-  putLe32(page.data() + node::kLeft, node.left);
-  putLe32(page.data() + node::kRight, node.right);
-  if (node.isLeaf()) {
-    encodeLeaf(node.entries, leafWidths(keyLength, maxRecno(node.entries, recordHint)),
-               keyLength, pad, page);
-  } else {
-    encodeInterior(node.entries, keyLength, page);
-  }
-  store.write(node.offset, page);
+  writePage(store, node, node.entries, keyLength, pad, recordHint);
 }
 
 }  // namespace voltrell::engine::cdx

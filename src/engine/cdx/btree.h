@@ -24,7 +24,7 @@ class Tree {
   struct Position {
     std::shared_ptr<const Node> leaf;
     std::size_t index = 0;
-    const Entry& entry() const { return leaf->entries[index]; }
+    EntryRef entry() const { return leaf->entries[index]; }
   };
 
   Tree(PageStore& store, std::uint32_t root, int keyLength, char pad);
@@ -40,7 +40,7 @@ class Tree {
   std::optional<Position> previous(const Position& at);
   // First entry for which `atOrAfter` holds; it must be false for a leading run of the
   // entries and true for the rest.
-  std::optional<Position> lowerBound(const std::function<bool(const Entry&)>& atOrAfter);
+  std::optional<Position> lowerBound(const std::function<bool(const EntryRef&)>& atOrAfter);
   std::optional<Position> find(const std::string& key, std::uint32_t recno);
 
   bool insert(const std::string& key, std::uint32_t recno);  // false: already present
@@ -68,7 +68,7 @@ class Tree {
   std::vector<Step> descend(const std::string& key, std::uint32_t recno);
   void rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail);
   // The pieces an overfull node splits into; none when the node fits its page.
-  std::vector<std::vector<Entry>> split(const Node& node, bool tail) const;
+  std::vector<Entries> split(const Node& node, bool tail) const;
   void writeNode(Node&& node);
   // Sets the left or right link (`field`: node::kLeft or node::kRight) of the node at `offset`.
   void relink(std::uint32_t offset, int field, std::uint32_t link);

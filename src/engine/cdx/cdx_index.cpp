@@ -21,9 +21,9 @@ std::string directoryKey(const std::string& name) {
   return key;
 }
 
-std::string tagName(const std::string& key) {
-  auto end = key.find_last_not_of(std::string(" \0", 2));
-  return end == std::string::npos ? std::string() : key.substr(0, end + 1);
+std::string tagName(std::string_view key) {
+  auto end = key.find_last_not_of(std::string_view(" \0", 2));
+  return end == std::string::npos ? std::string() : std::string(key.substr(0, end + 1));
 }
 
 TagHeader directoryHeader(std::uint32_t root) {
@@ -286,7 +286,7 @@ void CdxIndex::rebuild(const RecordSource& records) {
     Node leafRoot;
     leafRoot.offset = directoryPage;
     leafRoot.attributes = node::kRootBit | node::kLeafBit;
-    leafRoot.entries = names;
+    leafRoot.entries = Entries::of(names);
     writeNodePage(*store_, leafRoot, kTagNameLength, ' ', hint);
   } else {
     store_->release(directoryPage);

@@ -157,13 +157,13 @@ CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordFetch& record) {
   auto key = keyOf(record());
   std::optional<Tree::Position> at;
   if (key) {
-    at = tree_.lowerBound([&](const Entry& e) { return compareEntry(e, *key, recno) >= 0; });
+    at = tree_.lowerBound([&](const EntryRef& e) { return compareEntry(e, *key, recno) >= 0; });
     if (at && at->entry().recno == recno) return {at, true};
   }
   if (!fromLast) return {at, false};
-  const Entry was = lastVisited_->entry();
+  const Entry was = lastVisited_->entry().copy();
   auto again =
-      tree_.lowerBound([&](const Entry& e) { return compareEntry(e, was.key, was.recno) >= 0; });
+      tree_.lowerBound([&](const EntryRef& e) { return compareEntry(e, was.key, was.recno) >= 0; });
   return {again, again && compareEntry(again->entry(), was.key, was.recno) == 0};
 }
 
@@ -196,10 +196,10 @@ std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {
     const std::size_t n = wanted.size();
     std::optional<Tree::Position> at;
     if (ascending()) {
-      at = tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) >= 0; });
+      at = tree_.lowerBound([&](const EntryRef& e) { return e.key.compare(0, n, wanted) >= 0; });
     } else {
       auto beyond =
-          tree_.lowerBound([&](const Entry& e) { return e.key.compare(0, n, wanted) > 0; });
+          tree_.lowerBound([&](const EntryRef& e) { return e.key.compare(0, n, wanted) > 0; });
       at = beyond ? tree_.previous(*beyond) : tree_.last();
     }
     if (!at || at->entry().key.compare(0, n, wanted) != 0) return std::nullopt;
@@ -221,7 +221,7 @@ void CdxTag::apply(std::uint32_t recno, const std::optional<std::string>& before
   }
   if (!after) return;
   if (info_.unique) {
-    auto at = tree_.lowerBound([&](const Entry& e) { return e.key >= *after; });
+    auto at = tree_.lowerBound([&](const EntryRef& e) { return e.key >= *after; });
     if (at && at->entry().key == *after) {
       if (at->entry().recno <= recno) return;
       std::uint32_t higher = at->entry().recno;

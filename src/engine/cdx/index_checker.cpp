@@ -56,10 +56,10 @@ std::vector<Entry> walkTree(PageStore& store, Tree& tree, const std::string& tag
         std::string problem = leafHeaderProblem(store.read(offset), tree.keyLength());
         if (!problem.empty()) report(at + ": " + problem);
         if (node->entries.empty() && depth != 0) report(at + " is an empty leaf");
-        leaves.insert(leaves.end(), node->entries.begin(), node->entries.end());
+        for (const EntryRef e : node->entries) leaves.push_back(e.copy());
         continue;
       }
-      for (const Entry& e : node->entries) {
+      for (const EntryRef e : node->entries) {
         auto child = tree.load(e.child);
         const Node* last = child.get();
         for (int guard = 0; !last->isLeaf() && !last->entries.empty() && guard < 32; ++guard) {

@@ -27,7 +27,7 @@ IndexSalvage salvageStructuralIndex(const IndexContext& context) {
     Tree directory(store, getLe32(store.fileHeader().data() + header::kRoot), kTagNameLength, ' ');
     for (auto at = directory.first(); at && named.size() <= store.pageCount();
          at = directory.next(*at)) {
-      std::string name = at->entry().key;
+      std::string name(at->entry().key);
       name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
       named.emplace_back(at->entry().recno, name);
     }

@@ -14,7 +14,8 @@ namespace voltrell::engine::cdx {
 
 std::size_t interiorCapacity(int keyLength);  // entries per page
 void decodeInterior(const Page& page, std::uint32_t offset, int keyLength,
-                    const std::string& file, std::vector<Entry>& out);
+                    const std::string& file, Entries& out);
 void encodeInterior(std::span<const Entry> entries, int keyLength, Page& page);
+void encodeInterior(const Entries& entries, int keyLength, Page& page);
 
 }  // namespace voltrell::engine::cdx

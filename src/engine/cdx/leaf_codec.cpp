@@ -16,7 +16,7 @@ namespace {
                     "Index is damaged: leaf " + hex(offset) + " " + what, file);
 }
 
-int trailingPad(const std::string& key, char pad) {
+int trailingPad(std::string_view key, char pad) {
   std::size_t end = key.size();
   while (end >= 8) {  // eight bytes at a time over the run of pads
     std::uint64_t word;
@@ -28,7 +28,7 @@ int trailingPad(const std::string& key, char pad) {
   return static_cast<int>(key.size() - end);
 }
 
-int commonPrefix(const std::string& a, const std::string& b) {
+int commonPrefix(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {  // eight bytes at a time up to the first difference
@@ -71,8 +71,8 @@ struct Packed {
   int trail = 0;
 };
 
-// Counts of entry i given the previous entry's trailing count.
-Packed pack(const Entry* previous, int previousTrail, const Entry& entry, int keyLength,
+// Counts of an entry given the previous entry (none for the first) and its trailing count.
+Packed pack(const EntryRef* previous, int previousTrail, const EntryRef& entry, int keyLength,
             char pad) {
   Packed p;
   p.trail = trailingPad(entry.key, pad);
@@ -81,6 +81,59 @@ Packed pack(const Entry* previous, int previousTrail, const Entry& entry, int ke
                      keyLength - std::max(p.trail, previousTrail));
   }
   return p;
+}
+
+// How many entries from `from` on fit in one leaf, entry `from` taken as its first.
+template <class List>
+std::size_t fitFrom(const List& entries, std::size_t from, const LeafWidths& widths, int keyLength,
+                    char pad) {
+  int used = 0;
+  int previousTrail = 0;
+  EntryRef previous;
+  for (std::size_t i = from; i < entries.size(); ++i) {
+    const EntryRef entry = entries[i];
+    Packed c = pack(i == from ? nullptr : &previous, previousTrail, entry, keyLength, pad);
+    used += widths.entryBytes + keyLength - c.dup - c.trail;
+    if (used > leaf::kDataArea) return i - from;
+    previousTrail = c.trail;
+    previous = entry;
+  }
+  return entries.size() - from;
+}
+
+template <class List>
+void encode(const List& entries, const LeafWidths& widths, int keyLength, char pad, Page& page) {
+  std::uint8_t* p = page.data();
+  std::memset(p + leaf::kFreeBytes, 0, kPageSize - leaf::kFreeBytes);
+  const int e = widths.entryBytes;
+  const int recBits = widths.recordBits;
+  const int countBits = widths.countBits;
+  int pos = static_cast<int>(kPageSize);
+  int previousTrail = 0;
+  EntryRef previous;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const EntryRef entry = entries[i];
+    Packed c = pack(i == 0 ? nullptr : &previous, previousTrail, entry, keyLength, pad);
+    previousTrail = c.trail;
+    previous = entry;
+    std::uint64_t x = std::uint64_t{entry.recno} |
+                      (std::uint64_t(c.dup) << recBits) |
+                      (std::uint64_t(c.trail) << (recBits + countBits));
+    std::uint8_t* slot = p + leaf::kEntries + static_cast<int>(i) * e;
+    for (int b = 0; b < e; ++b) slot[b] = static_cast<std::uint8_t>(x >> (8 * b));
+    int n = keyLength - c.dup - c.trail;
+    pos -= n;
+    std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
+  }
+  int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
+  putLe16(p + leaf::kFreeBytes, static_cast<std::uint32_t>(leaf::kDataArea - used));
+  putLe32(p + leaf::kRecordMask, static_cast<std::uint32_t>(maskOf(recBits)));
+  p[leaf::kDupMask] = static_cast<std::uint8_t>(maskOf(countBits));
+  p[leaf::kTrailMask] = static_cast<std::uint8_t>(maskOf(countBits));
+  p[leaf::kRecordBits] = static_cast<std::uint8_t>(recBits);
+  p[leaf::kDupBits] = static_cast<std::uint8_t>(countBits);
+  p[leaf::kTrailBits] = static_cast<std::uint8_t>(countBits);
+  p[leaf::kEntryBytes] = static_cast<std::uint8_t>(e);
 }
 
 }  // namespace
@@ -106,7 +159,7 @@ LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno) {
 }
 
 void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, const std::string& file,
-                std::vector<Entry>& out) {
+                Entries& out) {
   const std::uint8_t* p = page.data();
   const auto [count, recBits, dupBits, trlBits, e] = layoutOf(p);
   if (count == 0) return;
@@ -120,8 +173,8 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
   const std::uint64_t trlMask = maskOf(trlBits);
   int pos = static_cast<int>(kPageSize);
   const int floor = leaf::kEntries + count * e;
-  const std::size_t first = out.size();
-  out.reserve(first + static_cast<std::size_t>(count));
+  const auto length = static_cast<std::size_t>(keyLength);
+  out.reserve(out.size() + static_cast<std::size_t>(count), length);
   for (int i = 0; i < count; ++i) {
     const std::uint64_t x = entryBits(p, i, e);
     auto recno = static_cast<std::uint32_t>(x & recMask);
@@ -131,11 +184,12 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
     if (n < 0) corruptLeaf(file, self, "has counts longer than the key");
     pos -= n;
     if (pos < floor) corruptLeaf(file, self, "has key bytes overlapping its entries");
-    // The key starts as all pad, then takes the shared prefix and its own bytes.
-    Entry decoded{std::string(static_cast<std::size_t>(keyLength), pad), recno, 0};
-    if (dup > 0) std::memcpy(decoded.key.data(), out.back().key.data(), static_cast<std::size_t>(dup));
-    std::memcpy(decoded.key.data() + dup, p + pos, static_cast<std::size_t>(n));
-    out.push_back(std::move(decoded));
+    // The key starts as all pad, then takes the shared prefix of the key before it (just
+    // before it in the buffer) and its own bytes.
+    char* key = out.appendKey(length, recno, 0);
+    std::memset(key, pad, length);
+    if (dup > 0) std::memcpy(key, key - length, static_cast<std::size_t>(dup));
+    std::memcpy(key + dup, p + pos, static_cast<std::size_t>(n));
   }
 }
 
@@ -165,48 +219,22 @@ std::string leafHeaderProblem(const Page& page, int keyLength) {
 
 std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, int keyLength,
                     char pad) {
-  int used = 0;
-  int previousTrail = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    Packed c = pack(i == 0 ? nullptr : &entries[i - 1], previousTrail, entries[i], keyLength, pad);
-    used += widths.entryBytes + keyLength - c.dup - c.trail;
-    if (used > leaf::kDataArea) return i;
-    previousTrail = c.trail;
-  }
-  return entries.size();
+  return fitFrom(entries, 0, widths, keyLength, pad);
+}
+
+std::size_t leafFit(const Entries& entries, std::size_t from, const LeafWidths& widths,
+                    int keyLength, char pad) {
+  return fitFrom(entries, from, widths, keyLength, pad);
 }
 
 void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int keyLength, char pad,
                 Page& page) {
-  std::uint8_t* p = page.data();
-  std::memset(p + leaf::kFreeBytes, 0, kPageSize - leaf::kFreeBytes);
-  const int e = widths.entryBytes;
-  const int recBits = widths.recordBits;
-  const int countBits = widths.countBits;
-  int pos = static_cast<int>(kPageSize);
-  int previousTrail = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& entry = entries[i];
-    Packed c = pack(i == 0 ? nullptr : &entries[i - 1], previousTrail, entry, keyLength, pad);
-    previousTrail = c.trail;
-    std::uint64_t x = std::uint64_t{entry.recno} |
-                      (std::uint64_t(c.dup) << recBits) |
-                      (std::uint64_t(c.trail) << (recBits + countBits));
-    std::uint8_t* slot = p + leaf::kEntries + static_cast<int>(i) * e;
-    for (int b = 0; b < e; ++b) slot[b] = static_cast<std::uint8_t>(x >> (8 * b));
-    int n = keyLength - c.dup - c.trail;
-    pos -= n;
-    std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
-  }
-  int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
-  putLe16(p + leaf::kFreeBytes, static_cast<std::uint32_t>(leaf::kDataArea - used));
-  putLe32(p + leaf::kRecordMask, static_cast<std::uint32_t>(maskOf(recBits)));
-  p[leaf::kDupMask] = static_cast<std::uint8_t>(maskOf(countBits));
-  p[leaf::kTrailMask] = static_cast<std::uint8_t>(maskOf(countBits));
-  p[leaf::kRecordBits] = static_cast<std::uint8_t>(recBits);
-  p[leaf::kDupBits] = static_cast<std::uint8_t>(countBits);
-  p[leaf::kTrailBits] = static_cast<std::uint8_t>(countBits);
-  p[leaf::kEntryBytes] = static_cast<std::uint8_t>(e);
+  encode(entries, widths, keyLength, pad, page);
+}
+
+void encodeLeaf(const Entries& entries, const LeafWidths& widths, int keyLength, char pad,
+                Page& page) {
+  encode(entries, widths, keyLength, pad, page);
 }
 
 }  // namespace voltrell::engine::cdx

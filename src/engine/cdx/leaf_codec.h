@@ -28,16 +28,21 @@ LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno);
 // Appends the page's entries to out; throws IndexCorrupt (naming `file`) when the page
 // contradicts itself.
 void decodeLeaf(const Page& page, std::uint32_t offset, int keyLength, char pad, const std::string& file,
-                std::vector<Entry>& out);
+                Entries& out);
 
 // What is wrong with a decodable leaf's header fields (masks, free-byte count), or "".
 std::string leafHeaderProblem(const Page& page, int keyLength);
 
-// How many entries from the front of `entries` fit in one leaf with these widths.
+// How many entries from the front of `entries` (from entry `from` on) fit in one leaf with
+// these widths.
 std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, int keyLength,
                     char pad);
+std::size_t leafFit(const Entries& entries, std::size_t from, const LeafWidths& widths,
+                    int keyLength, char pad);
 // Writes bytes 12..511 (free count, widths, entries, key bytes) for entries that fit.
 void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int keyLength, char pad,
+                Page& page);
+void encodeLeaf(const Entries& entries, const LeafWidths& widths, int keyLength, char pad,
                 Page& page);
 
 }  // namespace voltrell::engine::cdx

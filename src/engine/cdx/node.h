@@ -1,34 +1,114 @@
 #pragma once
 // A node of a tag's B+tree as held in memory: the decoded entries of one page. Leaf entries
 // are (key, record); interior entries add the child page whose last entry they repeat.
+// A node keeps its keys in one flat buffer (every key of a tree has the same length), so a
+// decoded node costs three allocations and about a quarter of the memory of one string per key.
 
 #include <compare>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/cdx/cdx_format.h"
 
 namespace voltrell::engine::cdx {
 
+struct Entry;
+
+// An entry as a node holds it; the key views the node's buffer.
+struct EntryRef {
+  std::string_view key;
+  std::uint32_t recno = 0;
+  std::uint32_t child = 0;  // interior entries only
+  Entry copy() const;
+};
+
+// An entry of its own, for building and sorting.
 struct Entry {
   std::string key;  // exactly keyLength bytes
   std::uint32_t recno = 0;
   std::uint32_t child = 0;  // interior entries only
+  operator EntryRef() const { return {key, recno, child}; }
 };
 
+inline Entry EntryRef::copy() const { return {std::string(key), recno, child}; }
+
 // Order of entries: key bytes unsigned, then record number.
-inline int compareEntry(const Entry& a, const std::string& key, std::uint32_t recno) {
+inline int compareEntry(const EntryRef& a, std::string_view key, std::uint32_t recno) {
   if (int c = a.key.compare(key); c != 0) return c < 0 ? -1 : 1;
   return a.recno < recno ? -1 : (a.recno > recno ? 1 : 0);
 }
+
+// The entries of one node, in order.
+class Entries {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = EntryRef;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = EntryRef;
+    iterator() = default;
+    iterator(const Entries* entries, std::size_t at) : entries_(entries), at_(at) {}
+    EntryRef operator*() const { return (*entries_)[at_]; }
+    iterator& operator++() { return ++at_, *this; }
+    iterator& operator--() { return --at_, *this; }
+    iterator operator++(int) { return {entries_, at_++}; }
+    iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
+    iterator operator+(difference_type n) const { return {entries_, at_ + static_cast<std::size_t>(n)}; }
+    difference_type operator-(const iterator& other) const {
+      return static_cast<difference_type>(at_) - static_cast<difference_type>(other.at_);
+    }
+    bool operator==(const iterator& other) const { return at_ == other.at_; }
+    auto operator<=>(const iterator& other) const { return at_ <=> other.at_; }
+    std::size_t index() const { return at_; }
+
+   private:
+    const Entries* entries_ = nullptr;
+    std::size_t at_ = 0;
+  };
+
+  std::size_t size() const { return recnos_.size(); }
+  bool empty() const { return recnos_.empty(); }
+  EntryRef operator[](std::size_t i) const {
+    return {std::string_view(keys_).substr(i * keyLength_, keyLength_), recnos_[i], children_[i]};
+  }
+  EntryRef front() const { return (*this)[0]; }
+  EntryRef back() const { return (*this)[size() - 1]; }
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+  void reserve(std::size_t count, std::size_t keyLength);
+  void push_back(const EntryRef& entry) { insert(size(), entry); }
+  void insert(std::size_t at, const EntryRef& entry);
+  void erase(std::size_t at);
+  // Gives entry `at` another key and record, keeping its child (an interior link).
+  void relabel(std::size_t at, const EntryRef& entry);
+  // Entries [from, from + count) as a list of their own.
+  Entries slice(std::size_t from, std::size_t count) const;
+  static Entries of(std::span<const Entry> entries);
+  // Key bytes of a new entry, for a decoder filling it in place.
+  char* appendKey(std::size_t keyLength, std::uint32_t recno, std::uint32_t child);
+  std::size_t heapBytes() const;  // as the allocator hands the buffers out
+
+ private:
+  void adoptKeyLength(std::size_t keyLength);
+  std::size_t keyLength_ = 0;
+  std::string keys_;
+  std::vector<std::uint32_t> recnos_;
+  std::vector<std::uint32_t> children_;
+};
 
 struct Node {
   std::uint32_t offset = kNone;
   std::uint16_t attributes = 0;
   std::uint32_t left = kNone;
   std::uint32_t right = kNone;
-  std::vector<Entry> entries;
+  Entries entries;
   bool isLeaf() const { return (attributes & node::kLeafBit) != 0; }
   bool isRoot() const { return (attributes & node::kRootBit) != 0; }
 };

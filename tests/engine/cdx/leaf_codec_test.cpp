@@ -93,7 +93,7 @@ TEST(LeafCodec, DecodesADuplicateCountReachingIntoThePreviousPad) {
   Page page = pageFrom({{0, {0x03, 0x00, 0x02, 0x00}},
                         {20, {6, 5, 5, 2, 0x01, 0x90, 0x82, 0x02}},
                         {504, text("00010101")}});
-  std::vector<Entry> entries;
+  Entries entries;
   decodeLeaf(page, 0x400, 18, ' ', "t.cdx", entries);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].key, std::string(18, ' '));
@@ -118,7 +118,7 @@ TEST(LeafCodec, RejectsPagesThatContradictThemselves) {
       {"more entries than room", pageFrom({{0, {3, 0, 0xFF, 0}}, {20, {8, 4, 4, 2}}})},
   };
   for (const Bad& c : cases) {
-    std::vector<Entry> out;
+    Entries out;
     EXPECT_THROW(decodeLeaf(c.page, 0x400, 10, ' ', "t.cdx", out), EngineError) << c.what;
   }
 }

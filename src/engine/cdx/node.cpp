@@ -1,0 +1,84 @@
+#include "engine/cdx/node.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace voltrell::engine::cdx {
+
+namespace {
+
+std::ptrdiff_t at(std::size_t i) { return static_cast<std::ptrdiff_t>(i); }
+
+// A heap block as the allocator hands it out: a size word, rounded up to 16 bytes.
+std::size_t block(std::size_t bytes) {
+  return bytes == 0 ? 0 : std::max<std::size_t>(32, (bytes + 8 + 15) / 16 * 16);
+}
+
+}  // namespace
+
+void Entries::adoptKeyLength(std::size_t keyLength) {
+  if (empty()) {
+    keyLength_ = keyLength;
+  } else if (keyLength != keyLength_) {
+    throw std::logic_error("a key of " + std::to_string(keyLength) + " bytes in a node of " +
+                           std::to_string(keyLength_) + "-byte keys");
+  }
+}
+
+void Entries::reserve(std::size_t count, std::size_t keyLength) {
+  keys_.reserve(count * keyLength);
+  recnos_.reserve(count);
+  children_.reserve(count);
+}
+
+void Entries::insert(std::size_t i, const EntryRef& entry) {
+  adoptKeyLength(entry.key.size());
+  keys_.insert(i * keyLength_, entry.key);
+  recnos_.insert(recnos_.begin() + at(i), entry.recno);
+  children_.insert(children_.begin() + at(i), entry.child);
+}
+
+void Entries::erase(std::size_t i) {
+  keys_.erase(i * keyLength_, keyLength_);
+  recnos_.erase(recnos_.begin() + at(i));
+  children_.erase(children_.begin() + at(i));
+}
+
+void Entries::relabel(std::size_t i, const EntryRef& entry) {
+  adoptKeyLength(entry.key.size());
+  keys_.replace(i * keyLength_, keyLength_, entry.key);
+  recnos_[i] = entry.recno;
+}
+
+Entries Entries::slice(std::size_t from, std::size_t count) const {
+  Entries out;
+  out.keyLength_ = keyLength_;
+  out.keys_.assign(keys_, from * keyLength_, count * keyLength_);
+  out.recnos_.assign(recnos_.begin() + at(from), recnos_.begin() + at(from + count));
+  out.children_.assign(children_.begin() + at(from), children_.begin() + at(from + count));
+  return out;
+}
+
+Entries Entries::of(std::span<const Entry> entries) {
+  Entries out;
+  if (!entries.empty()) out.reserve(entries.size(), entries.front().key.size());
+  for (const Entry& e : entries) out.push_back(e);
+  return out;
+}
+
+char* Entries::appendKey(std::size_t keyLength, std::uint32_t recno, std::uint32_t child) {
+  adoptKeyLength(keyLength);
+  keys_.resize(keys_.size() + keyLength);
+  recnos_.push_back(recno);
+  children_.push_back(child);
+  return keys_.data() + keys_.size() - keyLength;
+}
+
+std::size_t Entries::heapBytes() const {
+  const std::size_t inlineCapacity = std::string().capacity();
+  return (keys_.capacity() > inlineCapacity ? block(keys_.capacity() + 1) : 0) +
+         block(recnos_.capacity() * sizeof(std::uint32_t)) +
+         block(children_.capacity() * sizeof(std::uint32_t));
+}
+
+}  // namespace voltrell::engine::cdx
