@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/error.h"
 #include "engine/io/byte_order.h"
+#include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
 #include "support/test_support.h"
 
@@ -86,6 +88,25 @@ TEST_F(MemoRewrite, ExclusiveUseWritesNextFreeByCloseAndAKilledWriterLosesNoBloc
   table = Table::open(dir / "M.DBF");
   table->replace("OTHER", std::string(10, 'o'));
   EXPECT_EQ(table->text("NOTES"), std::string(100, 'x'));
+  EXPECT_EQ(nextFree(dir / "M.FPT"), 11u);
+}
+
+// A memo write that fails in exclusive use, after another one was kept in memory only, must
+// leave next-free where it was: closing the table writes it to the header.
+TEST_F(MemoRewrite, AFailedWriteInExclusiveUseKeepsNextFree) {
+  table.reset();
+  io::FaultyFileSystem fs;
+  table = Table::open(dir / "M.DBF", {OpenMode::Exclusive, false, &fs});
+  table->replace("NOTES", std::string(100, 'x'));  // blocks 8 and 9, next-free 10 in memory
+  fs.arm(io::Fault::FailWrite, 0, false, ".FPT");
+  EXPECT_THROW(table->replace("OTHER", std::string(100, 'o')), EngineError);
+  fs.disarm();
+  table.reset();
+  EXPECT_EQ(nextFree(dir / "M.FPT"), 10u);
+  table = Table::open(dir / "M.DBF");
+  EXPECT_EQ(table->text("NOTES"), std::string(100, 'x'));
+  table->replace("OTHER", std::string(10, 'o'));
+  EXPECT_EQ(io::getLe(table->record().bytes, table->field("OTHER").offset, 4), 10u);
   EXPECT_EQ(nextFree(dir / "M.FPT"), 11u);
 }
 

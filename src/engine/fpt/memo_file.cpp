@@ -132,7 +132,8 @@ std::uint32_t MemoFile::append(const std::vector<std::uint8_t>& image, std::uint
   io::ScopedLock lock(*file_, kAllocationLock, shared_, path_, "The memo file");
   std::uint32_t at = nextFree();
   if (std::uint64_t{at} + blocks > 0xFFFFFFFFull) corrupt("Memo file is full");
-  cachedNextFree_ = 0;  // until the header says otherwise
+  // A failed write allocates nothing: next-free stays `at`, which exclusive use may still
+  // owe the header.
   writeImage(std::uint64_t{at} * blockSize_, image);
   cachedNextFree_ = at + blocks;
   // In exclusive use the header follows when the file is flushed or closed; after a kill
