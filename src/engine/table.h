@@ -73,6 +73,7 @@ struct EngineSettings {
 EngineSettings& engineSettings();
 
 class TableIndex;
+class AppendBatch;
 
 class Table {
  public:
@@ -150,9 +151,32 @@ class Table {
   void reindex();  // rebuilds every tag from the records
 
  private:
+  friend class AppendBatch;
   struct Impl;
   explicit Table(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+};
+
+// Appends grouped into one write, as a transaction groups its inserts (exclusive use). While
+// the batch is open, appends change the table in memory only: the cursor, seeks and reads see
+// them, other writes are refused. commit() writes the new records in one write, then the
+// header, then every index page the batch changed, once each. A batch that is destroyed
+// without commit(), whose commit fails, or in which an append fails after its values were
+// accepted, leaves the files as they were before it (new memo blocks stay unreferenced).
+// The batch holds its records and changed index pages in memory until it ends, which must be
+// before its table is closed.
+class AppendBatch {
+ public:
+  explicit AppendBatch(Table& table);  // throws unless the table is open exclusively
+  ~AppendBatch();
+  AppendBatch(const AppendBatch&) = delete;
+  AppendBatch& operator=(const AppendBatch&) = delete;
+  void commit();
+
+ private:
+  bool open() const;  // this batch is the table's open one
+  Table& table_;
+  std::uint64_t serial_ = 0;
 };
 
 }  // namespace voltrell::engine

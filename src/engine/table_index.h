@@ -67,6 +67,11 @@ class TableIndex {
   virtual void recordReplaced(std::uint32_t recno, const RecordView& before,
                               const RecordView& after) = 0;
 
+  // Holds back the page writes of the record changes that follow: endBatch(true) writes
+  // every page they changed once, endBatch(false) puts the index back as it was.
+  virtual void beginBatch() = 0;
+  virtual void endBatch(bool commit) = 0;
+
   virtual void createTag(const TagSpec& spec, const RecordSource& records) = 0;
   virtual void deleteTag(std::string_view name) = 0;
   // Rebuilds every tag from the records (after pack, zap, or as the repair of a damaged index).

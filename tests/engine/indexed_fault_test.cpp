@@ -45,6 +45,7 @@ std::string state(const std::filesystem::path& path) {
 struct Write {
   const char* name;
   std::function<void(Table&)> run;
+  OpenMode mode = OpenMode::Shared;
 };
 
 class IndexedFault : public ::testing::TestWithParam<std::tuple<Write, Fault, const char*>> {
@@ -76,7 +77,7 @@ TEST_P(IndexedFault, LeavesRecordsAndTagsAsBefore) {
   for (int step = 0; step < 100; ++step) {
     for (const auto& [file, bytes] : files) testing::writeFileBytes(file, bytes);
     FaultyFileSystem fs;
-    auto table = Table::open(path, {OpenMode::Shared, false, &fs});
+    auto table = Table::open(path, {write.mode, false, &fs});
     table->setOrder("CODE");
     fs.arm(fault, step, false, onlyIn);
     try {
@@ -110,6 +111,12 @@ const Write kWrites[] = {
        t.go(7);
        t.deleteRecord();
      }},
+    {"AppendBatch", [](Table& t) {
+       AppendBatch batch(t);
+       for (int i = 0; i < 40; ++i)
+         t.append({{"CODE", "B" + std::to_string(i * 13 % 40)}, {"NOTES", std::string(i % 3 * 50, 'b')}});
+       batch.commit();
+     }, OpenMode::Exclusive},
 };
 
 // Every write with every fault, in any file or in the index only; a full disk only refuses

@@ -99,7 +99,7 @@ std::string CdxTag::encodeKey(const Value& value) const {
 std::optional<std::size_t> CdxTag::keyOffsetOf(const Field& field) const {
   if (!machine()) return std::nullopt;
   for (const auto& stored : storedFields_) {
-    if (stored.field->name == field.name) return stored.offset;
+    if (stored.field->offset == field.offset && stored.field->length == field.length) return stored.offset;
   }
   return std::nullopt;
 }

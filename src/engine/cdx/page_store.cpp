@@ -219,7 +219,7 @@ bool PageStore::refreshIfChanged() {
     stamp_ = now;
     fileSize_ = file_->size();
   }
-  confirmedAt_ = std::chrono::steady_clock::now();
+  confirmedAt_ = io::CoarseClock::now();
   return changed;
 }
 
@@ -227,12 +227,12 @@ bool PageStore::changedSinceRefresh() {
   std::array<std::uint8_t, 8> now{};
   file_->readAt(4, std::as_writable_bytes(std::span(now)));
   if (now != stamp_) return true;
-  confirmedAt_ = std::chrono::steady_clock::now();
+  confirmedAt_ = io::CoarseClock::now();
   return false;
 }
 
 bool PageStore::confirmedRecently() const {
-  return std::chrono::steady_clock::now() - confirmedAt_ < kSharedConfirmLife;
+  return io::CoarseClock::now() - confirmedAt_ < kSharedConfirmLife;
 }
 
 void PageStore::dropCache() {

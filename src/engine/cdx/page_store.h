@@ -23,6 +23,7 @@
 
 #include "engine/error.h"
 #include "engine/file.h"
+#include "engine/io/coarse_clock.h"
 
 namespace voltrell::engine::cdx {
 
@@ -100,7 +101,7 @@ class PageStore {
   int writeDepth_ = 0;
   bool locked_ = false;
   bool loadedDuringRead_ = false;  // a page came from the file since the read started
-  std::chrono::steady_clock::time_point confirmedAt_;  // when stamp_ was last seen in the file
+  io::CoarseClock::time_point confirmedAt_;  // when stamp_ was last seen in the file
   std::array<std::uint8_t, 8> stamp_{};  // file header bytes 4..11 as last seen
   std::unordered_map<std::uint32_t, std::size_t> index_;
   std::vector<std::unique_ptr<Slot>> slots_;

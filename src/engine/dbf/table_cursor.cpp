@@ -10,6 +10,7 @@
 #include "engine/dbf/table_impl.h"
 #include "engine/error.h"
 #include "engine/io/byte_order.h"
+#include "engine/io/coarse_clock.h"
 #include "engine/io/file_util.h"
 #include "engine/text_case.h"
 
@@ -35,6 +36,20 @@ std::uint64_t Table::Impl::headerLockOffset() const {
 }
 
 void Table::Impl::readRecords(std::uint32_t first, std::span<std::uint8_t> out) const {
+  if (batch) {
+    // Records of an open append batch come from memory.
+    const std::uint32_t pendingFirst = batch->countBefore + 1;
+    const std::size_t fromFile =
+        first < pendingFirst ? std::min<std::size_t>(out.size(), std::size_t{pendingFirst - first} * header.recordLength)
+                             : 0;
+    const std::size_t at = (std::size_t{first} + fromFile / header.recordLength - pendingFirst) * header.recordLength;
+    if (fromFile < out.size() && at + (out.size() - fromFile) <= batch->records.size()) {
+      std::copy_n(batch->records.begin() + static_cast<std::ptrdiff_t>(at), out.size() - fromFile,
+                  out.begin() + static_cast<std::ptrdiff_t>(fromFile));
+      out = out.first(fromFile);
+      if (out.empty()) return;
+    }
+  }
   if (dbf->readAt(recordOffset(first), std::as_writable_bytes(out)) == out.size()) return;
   io::readExactly(*dbf, recordOffset(first), out, path, "record " + std::to_string(first));  // reports it
 }
@@ -46,7 +61,7 @@ std::vector<std::uint8_t> Table::Impl::readRecord(std::uint32_t n) const {
 }
 
 void Table::Impl::cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out) {
-  using Clock = std::chrono::steady_clock;
+  using Clock = io::CoarseClock;
   const std::uint32_t previous = std::exchange(ahead.lastAsked, n);
   const bool held = n >= ahead.first && n < ahead.first + ahead.count;
   if (!held ||

@@ -13,6 +13,7 @@
 #include "engine/dbf/record_codec.h"
 #include "engine/dbf/table_header.h"
 #include "engine/fpt/memo_file.h"
+#include "engine/io/coarse_clock.h"
 #include "engine/table.h"
 #include "engine/table_index.h"
 
@@ -59,7 +60,7 @@ struct Table::Impl {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     std::uint32_t lastAsked = 0;  // the record asked for last, to tell a scan from a jump
-    std::chrono::steady_clock::time_point readAt;
+    io::CoarseClock::time_point readAt;
   } ahead;
   std::vector<std::uint8_t> sourceRecord;  // the record a RecordSource handed out last
   std::vector<std::uint8_t> spare;         // buffer for the next record the cursor reads
@@ -120,6 +121,9 @@ struct Table::Impl {
   void writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
                    const std::vector<std::uint8_t>& before);
   void touchHeaderDate();
+  void writeDateAndCount(Date date, std::uint32_t count);  // header bytes 1..7
+  // Records from `first` on, with the end-of-file marker after them, in one write.
+  void writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records);
   void writeHeaderByte(std::size_t offset, std::uint8_t value);
   using FieldValues = std::vector<std::pair<std::string, Value>>;
   // Memo fields among the values written, with the value each one gets.
@@ -143,6 +147,24 @@ struct Table::Impl {
                           std::vector<AutoCounter>& taken);
   // Puts the table back as it was with `count` records (after a failed append).
   void undoAppend(std::uint32_t count, const std::vector<AutoCounter>& taken);
+  void restoreCounters(const std::vector<AutoCounter>& taken);  // as they were before `taken`
+  void writeCounters(const std::vector<AutoCounter>& taken);    // their values in memory
+  // Throws when the table cannot take record n (the file would pass its largest size).
+  void requireRoomFor(std::uint32_t n) const;
+
+  // An open append batch (AppendBatch): the records appended since it began, not yet written.
+  struct PendingAppends {
+    std::uint64_t serial = 0;  // tells one batch of this table from the next
+    std::uint32_t countBefore = 0;
+    std::vector<std::uint8_t> records;  // records countBefore + 1 on, in order
+    std::vector<AutoCounter> counters;  // each autoincrement counter the batch moved, as it found it
+  };
+  std::optional<PendingAppends> batch;
+  std::uint64_t batchesBegun = 0;
+  void beginBatch();
+  void appendToBatch(const FieldValues& values);
+  void commitBatch();
+  void dropBatch();
   void rebuildBrokenIndex();  // index_repair.cpp
 
   // Whole-table rewrites (table_rewrite.cpp); `keep` false drops a record.

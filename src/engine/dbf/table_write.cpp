@@ -28,13 +28,6 @@ void writeAutoNext(File& table, std::size_t field, std::uint32_t next) {
   io::writeBytes(table, autoNextOffset(field), counter);
 }
 
-// Header bytes 1..7, as every append leaves them.
-void writeDateAndCount(File& table, const dbf::TableHeader& header, Date date, std::uint32_t count) {
-  std::uint8_t head[dbf::kHeaderSize] = {};
-  header.putDateAndCount(head, date, count);
-  io::writeBytes(table, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
-}
-
 std::uint32_t memoBlockType(const Field& field) {
   switch (field.type) {
     case FieldType::General: return fpt::kTypeObject;
@@ -49,6 +42,23 @@ void Table::Impl::requireWritable(const char* what) const {
   if (readOnly)
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::ReadOnly,
                       std::string(what) + ": the table is open read-only", path.string());
+  if (batch)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::Unsupported,
+                      std::string(what) + " is not possible while an append batch is open",
+                      path.string());
+}
+
+void Table::Impl::writeDateAndCount(Date date, std::uint32_t count) {
+  std::uint8_t head[dbf::kHeaderSize] = {};
+  header.putDateAndCount(head, date, count);
+  io::writeBytes(*dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+}
+
+void Table::Impl::writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records) {
+  std::vector<std::uint8_t> tail(records.size() + 1);
+  std::copy(records.begin(), records.end(), tail.begin());
+  tail.back() = dbf::kEndOfFile;
+  io::writeBytes(*dbf, recordOffset(first), tail);
 }
 
 void Table::Impl::requireExclusive(const char* what) const {
@@ -165,34 +175,55 @@ void Table::Impl::takeAutoIncrements(const FieldValues& values, std::vector<std:
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     Field& f = header.fields[i];
     if (!f.isAutoIncrement() || f.type != FieldType::Integer) continue;
-    std::uint8_t counter[4];
-    io::readExactly(*dbf, autoNextOffset(i), counter, path, "a field descriptor");
-    const std::uint32_t next = io::getLe(counter, 0, 4);
+    // In shared use another user may have moved the counter on; an append batch keeps its
+    // counters in memory until the commit writes them.
+    std::uint32_t next = f.autoNext;
+    if (!batch) {
+      std::uint8_t counter[4];
+      io::readExactly(*dbf, autoNextOffset(i), counter, path, "a field descriptor");
+      next = io::getLe(counter, 0, 4);
+    }
     // A value given for the field wins over the counter, which moves on all the same.
     const bool given = std::any_of(values.begin(), values.end(),
                                    [&](const auto& v) { return &fieldNamed(v.first) == &f; });
     if (!given) codec->encode(f, static_cast<std::int64_t>(static_cast<std::int32_t>(next)), bytes);
     taken.push_back({i, next});  // before the write: a short write is put back too
-    writeAutoNext(*dbf, i, next + f.autoStep);
+    if (!batch) writeAutoNext(*dbf, i, next + f.autoStep);
     f.autoNext = next + f.autoStep;
   }
 }
 
-void Table::Impl::undoAppend(std::uint32_t count, const std::vector<AutoCounter>& taken) {
+void Table::Impl::restoreCounters(const std::vector<AutoCounter>& taken) {
   for (auto [i, next] : taken) header.fields[i].autoNext = next;
+  for (auto [i, next] : taken) writeAutoNext(*dbf, i, next);
+}
+
+void Table::Impl::writeCounters(const std::vector<AutoCounter>& taken) {
+  for (auto [i, next] : taken) writeAutoNext(*dbf, i, header.fields[i].autoNext);
+}
+
+void Table::Impl::undoAppend(std::uint32_t count, const std::vector<AutoCounter>& taken) {
   try {
-    for (auto [i, next] : taken) writeAutoNext(*dbf, i, next);
+    restoreCounters(taken);
     // The table ended after record `count`: whatever lay beyond was no record of it.
     const std::uint64_t end = recordOffset(count + 1);
     dbf->truncate(end);
     io::writeBytes(*dbf, end, std::span(&dbf::kEndOfFile, 1));
-    writeDateAndCount(*dbf, header, headerDateOnDisk, count);
+    writeDateAndCount(headerDateOnDisk, count);
   } catch (const EngineError&) {
     // The original failure is the one to report.
   }
 }
 
+void Table::Impl::requireRoomFor(std::uint32_t n) const {
+  const std::uint64_t end = recordOffset(n) + header.recordLength;
+  if (n == 0 || end >= dbf::kLegacyLockBase * 2 - n - 2)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::WriteFailed,
+                      "The table has reached its largest size", path.string());
+}
+
 void Table::Impl::append(const FieldValues& values) {
+  if (batch) return appendToBatch(values);
   requireWritable("Appending a record");
   std::vector<std::uint8_t> bytes = blank;
   // Every value is checked before anything is locked or written.
@@ -203,10 +234,7 @@ void Table::Impl::append(const FieldValues& values) {
     io::ScopedLock headerLock(*dbf, headerLockOffset(), shared(), path, "The table header");
     const std::uint32_t count = refreshCount();
     n = count + 1;
-    const std::uint64_t end = recordOffset(n) + header.recordLength;
-    if (n == 0 || end >= dbf::kLegacyLockBase * 2 - n - 2)
-      throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::WriteFailed,
-                        "The table has reached its largest size", path.string());
+    requireRoomFor(n);
     recordLock.emplace(*dbf, recordLockOffset(n), shared(), path, "Record " + std::to_string(n));
 
     // Memos first, so that the record never points at blocks not yet written; the record
@@ -220,11 +248,8 @@ void Table::Impl::append(const FieldValues& values) {
       storeMemos(memos, blank, bytes, undos);
       tableTouched = true;
       takeAutoIncrements(values, bytes, taken);
-      std::vector<std::uint8_t> tail(bytes.size() + 1);
-      std::copy(bytes.begin(), bytes.end(), tail.begin());
-      tail.back() = dbf::kEndOfFile;
-      io::writeBytes(*dbf, recordOffset(n), tail);
-      writeDateAndCount(*dbf, header, today.isEmpty() ? headerDateOnDisk : today, n);
+      writeRecordsAtEnd(n, bytes);
+      writeDateAndCount(today.isEmpty() ? headerDateOnDisk : today, n);
       if (index) index->recordAppended(n, view(bytes));
     } catch (const EngineError&) {
       if (tableTouched) undoAppend(count, taken);
