@@ -3,7 +3,8 @@
 // four tags. Phases: build the tags; 100,000 random exact seeks; 100,000 prefix seeks each
 // followed by a skip through the run and a full ordered scan in one tag, each reading a key
 // field and, in a second phase, a field outside the key; appends with every tag
-// maintained; delete 10% and pack (which rebuilds every tag). Then the memory a seek loop
+// maintained (in one append batch, as SQLite's in one transaction, and each written at once);
+// delete 10% and pack (which rebuilds every tag). Then the memory a seek loop
 // uses on a 1,000,000-record table (target: under 64 MiB of heap).
 
 #include <benchmark/benchmark.h>
@@ -454,18 +455,23 @@ void BM_OrderedScan_Sqlite(benchmark::State& state, const char* field) {
   }
 }
 
-void BM_Append_Engine(benchmark::State& state) {
+// `batched`: the appends go in one AppendBatch, as SQLite's go in one transaction; otherwise
+// each append is written at once.
+void BM_Append_Engine(benchmark::State& state, bool batched) {
   engineAssets();
   for (auto _ : state) {
     state.PauseTiming();
     auto table = engineCopy("assets", "append_assets");
     buildTags(*table, kAssetTags);
     state.ResumeTiming();
+    std::optional<AppendBatch> batch;
+    if (batched) batch.emplace(*table);
     for (int i = kAssets; i < kAssets + kAppends; ++i) appendAsset(*table, assetRow(i));
+    if (batch) batch->commit();
   }
 }
 
-void BM_Append_Sqlite(benchmark::State& state) {
+void BM_Append_Sqlite(benchmark::State& state, bool) {
   for (auto _ : state) {
     state.PauseTiming();
     auto db = sqliteCopy(sqliteAssets(), "append_assets");
@@ -533,7 +539,8 @@ int main(int argc, char** argv) {
   phasePair("seek_prefix_run_record", BM_PrefixRun_Engine, BM_PrefixRun_Sqlite, "WORKER");
   phasePair("ordered_scan", BM_OrderedScan_Engine, BM_OrderedScan_Sqlite, "ASSETNO");
   phasePair("ordered_scan_record", BM_OrderedScan_Engine, BM_OrderedScan_Sqlite, "WORKER");
-  phasePair("append_4_tags", BM_Append_Engine, BM_Append_Sqlite);
+  phasePair("append_4_tags", BM_Append_Engine, BM_Append_Sqlite, true);
+  phasePair("append_4_tags_each_written", BM_Append_Engine, BM_Append_Sqlite, false);
   phasePair("delete10+pack+reindex", BM_Pack_Engine, BM_Pack_Sqlite);
   phase("seek_memory_1M/engine", BM_SeekMemory_Engine);
 

@@ -1,5 +1,6 @@
 // Table engine against SQLite on the same work, in one run: append 100,000 records of an
-// appliance-register row (13 fields with a memo), scan them reading every field, replace one
+// appliance-register row (13 fields with a memo) in one append batch, as SQLite's go in one
+// transaction, and again each written at once; scan them reading every field, replace one
 // field in every record, delete 10% and pack; then the memory a 1,000,000-record scan uses
 // (target: under 64 MiB of heap).
 
@@ -225,16 +226,21 @@ std::unique_ptr<Sqlite> sqliteCopyOfBase(const std::string& name) {
 
 // --- phases
 
-void BM_Append_Engine(benchmark::State& state) {
+// `batched`: the appends go in one AppendBatch, as SQLite's go in one transaction; otherwise
+// each append is written at once.
+void BM_Append_Engine(benchmark::State& state, bool batched) {
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<Table> table = freshEngineTable("append");
     state.ResumeTiming();
+    std::optional<AppendBatch> batch;
+    if (batched) batch.emplace(*table);
     appendAssets(*table, kRecords);
+    if (batch) batch->commit();
   }
 }
 
-void BM_Append_Sqlite(benchmark::State& state) {
+void BM_Append_Sqlite(benchmark::State& state, bool) {
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<Sqlite> db = freshSqlite("append");
@@ -335,7 +341,8 @@ void BM_ScanMemory_Engine(benchmark::State& state) {
 int main(int argc, char** argv) {
   using voltrell::bench::phase;
   using voltrell::bench::phasePair;
-  phasePair("append", BM_Append_Engine, BM_Append_Sqlite);
+  phasePair("append", BM_Append_Engine, BM_Append_Sqlite, true);
+  phasePair("append_each_written", BM_Append_Engine, BM_Append_Sqlite, false);
   phasePair("scan", BM_Scan_Engine, BM_Scan_Sqlite);
   phasePair("replace", BM_Replace_Engine, BM_Replace_Sqlite);
   phasePair("delete10+pack", BM_DeletePack_Engine, BM_DeletePack_Sqlite);

@@ -70,6 +70,39 @@ TEST_F(AppendBatchTest, WritesWhatTheAppendsWriteOneByOneAndNothingBeforeTheComm
   EXPECT_EQ(bytes(dir / "edge.cdx"), bytes(oneByOne / "edge.cdx"));
 }
 
+// Record numbers passing 255 widen the leaf entries of later pages while the batch still
+// holds leaves filled for the narrower ones: each page must come out as the appends one by
+// one write it.
+TEST_F(AppendBatchTest, RecordNumbersGrowingPastAWidthWriteWhatOneByOneWrites) {
+  auto make = [](const std::filesystem::path& file) {
+    auto table = Table::create(file, {{"CODE", FieldType::Character, 10}});  // 8-bit records up to 255
+    for (int i = 0; i < 200; ++i) table->append({{"CODE", "C" + std::to_string(i * 37 % 200)}});
+    table->createTag({"CODE", "CODE", "", false, false});
+    table->createTag({"DOWN", "CODE", "", true, false});
+  };
+  const auto batched = dir / "W.dbf";
+  const auto expected = oneByOne / "W.dbf";
+  make(batched);
+  make(expected);
+  // Records 201..255 land between the keys there are; the later ones all go to the end.
+  auto code = [](int recno) {
+    return Values{{"CODE", recno <= 255 ? "C" + std::to_string(recno * 53 % 200) + "x" : "Z" + std::to_string(recno)}};
+  };
+  {
+    auto table = openExclusive(expected);
+    for (int recno = 201; recno <= 400; ++recno) table->append(code(recno));
+  }
+  {
+    auto table = openExclusive(batched);
+    AppendBatch batch(*table);
+    for (int recno = 201; recno <= 400; ++recno) table->append(code(recno));
+    batch.commit();
+  }
+  EXPECT_EQ(bytes(dir / "W.cdx"), bytes(oneByOne / "W.cdx"));
+  auto check = Table::open(batched, {OpenMode::Shared, true});
+  EXPECT_EQ(testing::indexProblems(*check, dir / "W.cdx"), std::vector<std::string>{});
+}
+
 TEST_F(AppendBatchTest, ADroppedBatchLeavesTheTableItsIndexAndItsCounterAsBefore) {
   const auto tableBefore = bytes(path);
   const auto indexBefore = bytes(dir / "edge.cdx");

@@ -72,6 +72,7 @@ std::shared_ptr<const Node> Tree::load(std::uint32_t offset, std::uint32_t pages
     cache_.clear();
     cacheOrder_.clear();
     cacheBytes_ = 0;
+    held_.clear();  // their batch was dropped with the cache
     epoch_ = store_->epoch();
   }
   if (auto it = cache_.find(offset); it != cache_.end()) return it->second.node;
@@ -111,7 +112,7 @@ void Tree::remember(std::shared_ptr<const Node> node) {
     cacheOrder_.push_back(offset);
   }
   while (cacheBytes_ > kNodeCacheBytes && cache_.size() > 1 && !cacheOrder_.empty()) {
-    forget(cacheOrder_.front());
+    evict(cacheOrder_.front());
     cacheOrder_.pop_front();
   }
   if (cacheOrder_.size() > 2 * cache_.size() + 64) {
@@ -123,10 +124,37 @@ void Tree::remember(std::shared_ptr<const Node> node) {
 }
 
 void Tree::forget(std::uint32_t offset) {
+  held_.erase(offset);
   if (auto it = cache_.find(offset); it != cache_.end()) {
     cacheBytes_ -= it->second.bytes;
     cache_.erase(it);
   }
+}
+
+void Tree::evict(std::uint32_t offset) {
+  if (held_.count(offset)) {
+    const Node& node = *cache_.at(offset).node;
+    writeNodePage(*store_, node, keyLength_, pad_, node.recordHint);
+  }
+  forget(offset);
+}
+
+void Tree::holdWrites() { holding_ = true; }
+
+void Tree::writeHeld() {
+  std::vector<std::uint32_t> offsets(held_.begin(), held_.end());
+  std::sort(offsets.begin(), offsets.end());
+  for (std::uint32_t offset : offsets) {
+    const Node& node = *cache_.at(offset).node;
+    writeNodePage(*store_, node, keyLength_, pad_, node.recordHint);
+  }
+  held_.clear();
+  holding_ = false;
+}
+
+void Tree::dropHeld() {
+  held_.clear();
+  holding_ = false;
 }
 
 bool Tree::isCurrent(const Position& at) {
@@ -306,13 +334,22 @@ std::vector<Entries> Tree::split(const Node& node, bool tail) const {
 }
 
 void Tree::writeNode(Node&& node) {
-  writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
+  node.recordHint = recordHint_;
+  if (holding_) {
+    held_.insert(node.offset);  // before remember(), whose eviction writes held nodes
+  } else {
+    writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
+  }
   remember(std::make_shared<const Node>(std::move(node)));
 }
 
 void Tree::relink(std::uint32_t offset, int field, std::uint32_t link) {
   Node neighbour = *load(offset);
   (field == node::kLeft ? neighbour.left : neighbour.right) = link;
+  if (held_.count(offset)) {  // its page is written later, with the widths it was fitted for
+    remember(std::make_shared<const Node>(std::move(neighbour)));
+    return;
+  }
   // Only the link changes in the page: encoding the leaf anew would size its entries from
   // the present record hint, which may have grown past what the page was filled for.
   Page page = store_->read(offset);

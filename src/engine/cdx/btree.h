@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cdx/node.h"
@@ -58,6 +59,12 @@ class Tree {
   // Whether the position's leaf is still the tree's current copy of that page.
   bool isCurrent(const Position& at);
 
+  // While holding, changed nodes stay in the node cache and their pages are encoded and
+  // written by writeHeld() (or when the cache lets them go), once however often they changed.
+  void holdWrites();
+  void writeHeld();
+  void dropHeld();  // the batch they belong to is dropped
+
  private:
   struct Step {
     std::shared_ptr<const Node> node;
@@ -82,6 +89,7 @@ class Tree {
   std::uint64_t epoch_ = 0;
   void remember(std::shared_ptr<const Node> node);
   void forget(std::uint32_t offset);
+  void evict(std::uint32_t offset);  // writes a held node first
   static std::size_t heapSize(const Node& node);
 
   struct CachedNode {
@@ -93,6 +101,8 @@ class Tree {
   // Offsets oldest first, for eviction; an offset erased and cached again is listed again,
   // and its older listing may evict it early.
   std::deque<std::uint32_t> cacheOrder_;
+  bool holding_ = false;
+  std::unordered_set<std::uint32_t> held_;  // cached nodes newer than their pages
 };
 
 // Writes `node` (a leaf or interior node of a tree with this key length) into its page.

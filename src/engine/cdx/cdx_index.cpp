@@ -176,6 +176,29 @@ void CdxIndex::recordAppended(std::uint32_t recno, const RecordView& record) {
   batch.commit();
 }
 
+void CdxIndex::beginBatch() {
+  store_->beginWrite();
+  for (CdxTag* t : liveTags()) t->tree().holdWrites();
+}
+
+void CdxIndex::endBatch(bool commit) {
+  // The tags' held pages go into the batch first; the store writes them all when it ends.
+  for (CdxTag* t : liveTags()) {
+    if (!commit) {
+      t->tree().dropHeld();
+      continue;
+    }
+    try {
+      t->tree().writeHeld();
+    } catch (...) {
+      for (CdxTag* other : liveTags()) other->tree().dropHeld();
+      store_->endWrite(false);
+      throw;
+    }
+  }
+  store_->endWrite(commit);
+}
+
 void CdxIndex::recordReplaced(std::uint32_t recno, const RecordView& before,
                               const RecordView& after) {
   WriteBatch batch(*store_);

@@ -25,8 +25,8 @@ class CdxIndex : public TableIndex {
   void recordAppended(std::uint32_t recno, const RecordView& record) override;
   void recordReplaced(std::uint32_t recno, const RecordView& before,
                       const RecordView& after) override;
-  void beginBatch() override { store_->beginWrite(); }
-  void endBatch(bool commit) override { store_->endWrite(commit); }
+  void beginBatch() override;
+  void endBatch(bool commit) override;
   void createTag(const TagSpec& spec, const RecordSource& records) override;
   void deleteTag(std::string_view name) override;
   void rebuild(const RecordSource& records) override;

@@ -2,7 +2,7 @@
 // A node of a tag's B+tree as held in memory: the decoded entries of one page. Leaf entries
 // are (key, record); interior entries add the child page whose last entry they repeat.
 // A node keeps its keys in one flat buffer (every key of a tree has the same length), so a
-// decoded node costs three allocations and about a quarter of the memory of one string per key.
+// decoded node costs three allocations and a fraction of the memory of one string per key.
 
 #include <compare>
 #include <cstdint>
@@ -109,6 +109,9 @@ struct Node {
   std::uint32_t left = kNone;
   std::uint32_t right = kNone;
   Entries entries;
+  // The record hint its leaf entries were fitted for: a node whose page is written later is
+  // encoded with the widths it was checked against.
+  std::uint32_t recordHint = 1;
   bool isLeaf() const { return (attributes & node::kLeafBit) != 0; }
   bool isRoot() const { return (attributes & node::kRootBit) != 0; }
 };
