@@ -283,6 +283,7 @@ bool Tree::insert(const std::string& key, std::uint32_t recno) {
   }
   Node node = *at.node;
   node.entries.insert(at.index, EntryRef{key, recno, 0});
+  adjustKeyBytes(node, at.index, 1);
   recordHint_ = std::max(recordHint_, recno);
   bool tail = at.index + 1 == node.entries.size() && node.right == kNone;
   rewrite(path, path.size() - 1, std::move(node), tail);
@@ -298,9 +299,24 @@ bool Tree::remove(const std::string& key, std::uint32_t recno) {
     return false;
   }
   Node node = *at.node;
+  adjustKeyBytes(node, at.index, -1);
   node.entries.erase(at.index);
   rewrite(path, path.size() - 1, std::move(node), false);
   return true;
+}
+
+void Tree::adjustKeyBytes(Node& node, std::size_t at, int sign) const {
+  if (!node.isLeaf() || node.keyBytes < 0) return;
+  const Entries& e = node.entries;
+  const EntryRef entry = e[at];
+  const EntryRef previous = at > 0 ? e[at - 1] : EntryRef{};
+  const EntryRef* before = at > 0 ? &previous : nullptr;
+  int bytes = leafKeyBytes(before, entry, keyLength_, pad_);
+  if (at + 1 < e.size()) {
+    const EntryRef next = e[at + 1];
+    bytes += leafKeyBytes(&entry, next, keyLength_, pad_) - leafKeyBytes(before, next, keyLength_, pad_);
+  }
+  node.keyBytes += sign * bytes;
 }
 
 std::vector<Entries> Tree::split(const Node& node, bool tail) const {
@@ -315,8 +331,8 @@ std::vector<Entries> Tree::split(const Node& node, bool tail) const {
   };
   if (node.isLeaf()) {
     LeafWidths widths = leafWidths(keyLength_, maxRecno(all, recordHint_));
+    if (static_cast<int>(all.size()) * widths.entryBytes + node.keyBytes <= leaf::kDataArea) return {};
     auto fit = [&](std::size_t from) { return leafFit(all, from, widths, keyLength_, pad_); };
-    if (fit(0) == all.size()) return {};
     std::size_t half = all.size() / 2;
     if (!tail && fit(0) >= half && fit(half) == all.size() - half) {
       pieces.push_back(all.slice(0, half));
@@ -377,6 +393,7 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     writeNode(std::move(node));
     return;
   }
+  if (node.isLeaf() && node.keyBytes < 0) node.keyBytes = leafKeyBytes(node.entries, keyLength_, pad_);
   auto pieces = split(node, tail);
   if (isRoot && !pieces.empty()) {
     // Keep the root's offset: the pieces move to new pages below a new interior root.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/cdx/page_bytes.h"
 #include "engine/error.h"
@@ -123,6 +124,8 @@ void encode(const List& entries, const LeafWidths& widths, int keyLength, char p
     for (int b = 0; b < e; ++b) slot[b] = static_cast<std::uint8_t>(x >> (8 * b));
     int n = keyLength - c.dup - c.trail;
     pos -= n;
+    // The tree splits every leaf that would not fit; one that does not is a fault here.
+    if (pos < leaf::kEntries + static_cast<int>(i + 1) * e) throw std::logic_error("leaf entries overflow their page");
     std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
   }
   int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
@@ -225,6 +228,26 @@ std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, in
 std::size_t leafFit(const Entries& entries, std::size_t from, const LeafWidths& widths,
                     int keyLength, char pad) {
   return fitFrom(entries, from, widths, keyLength, pad);
+}
+
+int leafKeyBytes(const EntryRef* previous, const EntryRef& entry, int keyLength, char pad) {
+  const Packed c =
+      pack(previous, previous ? trailingPad(previous->key, pad) : 0, entry, keyLength, pad);
+  return keyLength - c.dup - c.trail;
+}
+
+int leafKeyBytes(const Entries& entries, int keyLength, char pad) {
+  int bytes = 0;
+  int previousTrail = 0;
+  EntryRef previous;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const EntryRef entry = entries[i];
+    const Packed c = pack(i == 0 ? nullptr : &previous, previousTrail, entry, keyLength, pad);
+    bytes += keyLength - c.dup - c.trail;
+    previousTrail = c.trail;
+    previous = entry;
+  }
+  return bytes;
 }
 
 void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int keyLength, char pad,

@@ -39,6 +39,10 @@ std::size_t leafFit(std::span<const Entry> entries, const LeafWidths& widths, in
                     char pad);
 std::size_t leafFit(const Entries& entries, std::size_t from, const LeafWidths& widths,
                     int keyLength, char pad);
+// Key bytes a leaf stores for `entry` after `previous` (nullptr: the first entry), and for
+// all of `entries`: with the entries' own bytes, what a leaf of them takes.
+int leafKeyBytes(const EntryRef* previous, const EntryRef& entry, int keyLength, char pad);
+int leafKeyBytes(const Entries& entries, int keyLength, char pad);
 // Writes bytes 12..511 (free count, widths, entries, key bytes) for entries that fit.
 void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int keyLength, char pad,
                 Page& page);

@@ -112,6 +112,9 @@ struct Node {
   // The record hint its leaf entries were fitted for: a node whose page is written later is
   // encoded with the widths it was checked against.
   std::uint32_t recordHint = 1;
+  // Leaves: the key bytes their entries take in a page (leafKeyBytes), kept up to date as
+  // single entries come and go so that a change need not measure the whole leaf; -1 unknown.
+  int keyBytes = -1;
   bool isLeaf() const { return (attributes & node::kLeafBit) != 0; }
   bool isRoot() const { return (attributes & node::kRootBit) != 0; }
 };
