@@ -72,7 +72,7 @@ std::shared_ptr<const Node> Tree::load(std::uint32_t offset, std::uint32_t pages
     cache_.clear();
     cacheOrder_.clear();
     cacheBytes_ = 0;
-    held_.clear();  // their batch was dropped with the cache
+    heldCount_ = 0;  // their batch was dropped with the cache
     epoch_ = store_->epoch();
   }
   if (auto it = cache_.find(offset); it != cache_.end()) return it->second.node;
@@ -100,17 +100,19 @@ std::size_t Tree::heapSize(const Node& node) {
   return (sizeof(Node) + 16 + 8 + 15) / 16 * 16 + node.entries.heapBytes();
 }
 
-void Tree::remember(std::shared_ptr<const Node> node) {
+void Tree::remember(std::shared_ptr<const Node> node, bool held) {
   std::uint32_t offset = node->offset;
   const std::size_t bytes = heapSize(*node);
   cacheBytes_ += bytes;
   if (auto it = cache_.find(offset); it != cache_.end()) {  // a rewritten node keeps its place
     cacheBytes_ -= it->second.bytes;
-    it->second = CachedNode{std::move(node), bytes};
+    heldCount_ -= it->second.held ? 1 : 0;
+    it->second = CachedNode{std::move(node), bytes, held};
   } else {
-    cache_.emplace(offset, CachedNode{std::move(node), bytes});
+    cache_.emplace(offset, CachedNode{std::move(node), bytes, held});
     cacheOrder_.push_back(offset);
   }
+  heldCount_ += held ? 1 : 0;
   while (cacheBytes_ > kNodeCacheBytes && cache_.size() > 1 && !cacheOrder_.empty()) {
     evict(cacheOrder_.front());
     cacheOrder_.pop_front();
@@ -124,36 +126,48 @@ void Tree::remember(std::shared_ptr<const Node> node) {
 }
 
 void Tree::forget(std::uint32_t offset) {
-  held_.erase(offset);
   if (auto it = cache_.find(offset); it != cache_.end()) {
     cacheBytes_ -= it->second.bytes;
+    heldCount_ -= it->second.held ? 1 : 0;
     cache_.erase(it);
   }
 }
 
 void Tree::evict(std::uint32_t offset) {
-  if (held_.count(offset)) {
-    const Node& node = *cache_.at(offset).node;
+  if (auto it = cache_.find(offset); it != cache_.end() && it->second.held) {
+    const Node& node = *it->second.node;
     writeNodePage(*store_, node, keyLength_, pad_, node.recordHint);
   }
   forget(offset);
 }
 
+bool Tree::isHeld(std::uint32_t offset) const {
+  auto it = cache_.find(offset);
+  return it != cache_.end() && it->second.held;
+}
+
 void Tree::holdWrites() { holding_ = true; }
 
 void Tree::writeHeld() {
-  std::vector<std::uint32_t> offsets(held_.begin(), held_.end());
+  std::vector<std::uint32_t> offsets;
+  if (heldCount_ > 0) {
+    for (const auto& [offset, cached] : cache_) {
+      if (cached.held) offsets.push_back(offset);
+    }
+  }
   std::sort(offsets.begin(), offsets.end());
   for (std::uint32_t offset : offsets) {
-    const Node& node = *cache_.at(offset).node;
-    writeNodePage(*store_, node, keyLength_, pad_, node.recordHint);
+    CachedNode& cached = cache_.at(offset);
+    writeNodePage(*store_, *cached.node, keyLength_, pad_, cached.node->recordHint);
+    cached.held = false;
   }
-  held_.clear();
+  heldCount_ = 0;
   holding_ = false;
 }
 
 void Tree::dropHeld() {
-  held_.clear();
+  for (auto& [offset, cached] : cache_) cached.held = false;
+  heldCount_ = 0;
   holding_ = false;
 }
 
@@ -351,19 +365,15 @@ std::vector<Entries> Tree::split(const Node& node, bool tail) const {
 
 void Tree::writeNode(Node&& node) {
   node.recordHint = recordHint_;
-  if (holding_) {
-    held_.insert(node.offset);  // before remember(), whose eviction writes held nodes
-  } else {
-    writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
-  }
-  remember(std::make_shared<const Node>(std::move(node)));
+  if (!holding_) writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
+  remember(std::make_shared<const Node>(std::move(node)), holding_);
 }
 
 void Tree::relink(std::uint32_t offset, int field, std::uint32_t link) {
   Node neighbour = *load(offset);
   (field == node::kLeft ? neighbour.left : neighbour.right) = link;
-  if (held_.count(offset)) {  // its page is written later, with the widths it was fitted for
-    remember(std::make_shared<const Node>(std::move(neighbour)));
+  if (isHeld(offset)) {  // its page is written later, with the widths it was fitted for
+    remember(std::make_shared<const Node>(std::move(neighbour)), true);
     return;
   }
   // Only the link changes in the page: encoding the leaf anew would size its entries from

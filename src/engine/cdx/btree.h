@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/cdx/node.h"
@@ -91,7 +90,9 @@ class Tree {
   char pad_;
   std::uint32_t recordHint_ = 1;
   std::uint64_t epoch_ = 0;
-  void remember(std::shared_ptr<const Node> node);
+  // `held`: the node is newer than its page, which writeHeld() or its eviction writes.
+  void remember(std::shared_ptr<const Node> node, bool held = false);
+  bool isHeld(std::uint32_t offset) const;
   void forget(std::uint32_t offset);
   void evict(std::uint32_t offset);  // writes a held node first
   static std::size_t heapSize(const Node& node);
@@ -99,6 +100,7 @@ class Tree {
   struct CachedNode {
     std::shared_ptr<const Node> node;
     std::size_t bytes = 0;  // heapSize when cached
+    bool held = false;
   };
   std::unordered_map<std::uint32_t, CachedNode> cache_;
   std::size_t cacheBytes_ = 0;
@@ -106,7 +108,7 @@ class Tree {
   // and its older listing may evict it early.
   std::deque<std::uint32_t> cacheOrder_;
   bool holding_ = false;
-  std::unordered_set<std::uint32_t> held_;  // cached nodes newer than their pages
+  std::size_t heldCount_ = 0;  // cached nodes newer than their pages
 };
 
 // Writes `node` (a leaf or interior node of a tree with this key length) into its page.
