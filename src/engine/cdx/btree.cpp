@@ -268,6 +268,7 @@ std::optional<Tree::Position> Tree::find(const std::string& key, std::uint32_t r
 
 std::vector<Tree::Step> Tree::descend(const std::string& key, std::uint32_t recno) {
   std::vector<Step> path;
+  path.reserve(8);
   auto node = load(root_);
   while (true) {
     if (path.size() > kMaxDepth) {
@@ -295,9 +296,8 @@ bool Tree::insert(const std::string& key, std::uint32_t recno) {
       entries[at.index].key == key) {
     return false;
   }
-  Node node = *at.node;
-  node.entries.insert(at.index, EntryRef{key, recno, 0});
-  adjustKeyBytes(node, at.index, 1);
+  Node node = at.node->withEntries(at.node->entries.inserted(at.index, EntryRef{key, recno, 0}));
+  if (at.node->keyBytes >= 0) node.keyBytes = at.node->keyBytes + entryKeyBytes(node.entries, at.index);
   recordHint_ = std::max(recordHint_, recno);
   bool tail = at.index + 1 == node.entries.size() && node.right == kNone;
   rewrite(path, path.size() - 1, std::move(node), tail);
@@ -312,16 +312,13 @@ bool Tree::remove(const std::string& key, std::uint32_t recno) {
       entries[at.index].key != key) {
     return false;
   }
-  Node node = *at.node;
-  adjustKeyBytes(node, at.index, -1);
-  node.entries.erase(at.index);
+  Node node = at.node->withEntries(entries.erased(at.index));
+  if (at.node->keyBytes >= 0) node.keyBytes = at.node->keyBytes - entryKeyBytes(entries, at.index);
   rewrite(path, path.size() - 1, std::move(node), false);
   return true;
 }
 
-void Tree::adjustKeyBytes(Node& node, std::size_t at, int sign) const {
-  if (!node.isLeaf() || node.keyBytes < 0) return;
-  const Entries& e = node.entries;
+int Tree::entryKeyBytes(const Entries& e, std::size_t at) const {
   const EntryRef entry = e[at];
   const EntryRef previous = at > 0 ? e[at - 1] : EntryRef{};
   const EntryRef* before = at > 0 ? &previous : nullptr;
@@ -330,7 +327,7 @@ void Tree::adjustKeyBytes(Node& node, std::size_t at, int sign) const {
     const EntryRef next = e[at + 1];
     bytes += leafKeyBytes(&entry, next, keyLength_, pad_) - leafKeyBytes(before, next, keyLength_, pad_);
   }
-  node.keyBytes += sign * bytes;
+  return bytes;
 }
 
 std::vector<Entries> Tree::split(const Node& node, bool tail) const {

@@ -73,9 +73,8 @@ class Tree {
   std::shared_ptr<const Node> edgeLeaf(bool rightmost);
   std::vector<Step> descend(const std::string& key, std::uint32_t recno);
   void rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail);
-  // Moves a leaf's keyBytes by what entry `at` adds (sign 1, just inserted) or takes away
-  // (sign -1, about to be erased).
-  void adjustKeyBytes(Node& node, std::size_t at, int sign) const;
+  // What entry `at` of a leaf's entries adds to their keyBytes.
+  int entryKeyBytes(const Entries& entries, std::size_t at) const;
   // The pieces an overfull node splits into; none when the node fits its page (a leaf's
   // keyBytes must be known).
   std::vector<Entries> split(const Node& node, bool tail) const;

@@ -75,7 +75,8 @@ class Entries {
   std::size_t size() const { return recnos_.size(); }
   bool empty() const { return recnos_.empty(); }
   EntryRef operator[](std::size_t i) const {
-    return {std::string_view(keys_).substr(i * keyLength_, keyLength_), recnos_[i], children_[i]};
+    return {std::string_view(keys_).substr(i * keyLength_, keyLength_), recnos_[i],
+            children_.empty() ? 0 : children_[i]};
   }
   EntryRef front() const { return (*this)[0]; }
   EntryRef back() const { return (*this)[size() - 1]; }
@@ -86,6 +87,9 @@ class Entries {
   void push_back(const EntryRef& entry) { insert(size(), entry); }
   void insert(std::size_t at, const EntryRef& entry);
   void erase(std::size_t at);
+  // Copies with one entry more or less, built at their size in one pass.
+  Entries inserted(std::size_t at, const EntryRef& entry) const;
+  Entries erased(std::size_t at) const;
   // Gives entry `at` another key and record, keeping its child (an interior link).
   void relabel(std::size_t at, const EntryRef& entry);
   // Entries [from, from + count) as a list of their own.
@@ -97,10 +101,13 @@ class Entries {
 
  private:
   void adoptKeyLength(std::size_t keyLength);
+  // Before an entry with this child joins `count` others: children are stored (one for each
+  // entry) once one of them is not 0.
+  void prepareChildren(std::uint32_t child, std::size_t count);
   std::size_t keyLength_ = 0;
   std::string keys_;
   std::vector<std::uint32_t> recnos_;
-  std::vector<std::uint32_t> children_;
+  std::vector<std::uint32_t> children_;  // empty while every child is 0 (leaves)
 };
 
 struct Node {
@@ -116,6 +123,12 @@ struct Node {
   // single entries come and go so that a change need not measure the whole leaf; -1 unknown.
   int keyBytes = -1;
   bool isLeaf() const { return (attributes & node::kLeafBit) != 0; }
+  // A copy of the node with other entries (what they take in a page to be measured anew).
+  Node withEntries(Entries other) const {
+    Node copy{offset, attributes, left, right, {}, recordHint, -1};
+    copy.entries = std::move(other);
+    return copy;
+  }
   bool isRoot() const { return (attributes & node::kRootBit) != 0; }
 };
 
