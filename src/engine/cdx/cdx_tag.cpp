@@ -84,7 +84,7 @@ void CdxTag::requireWritable() const {
 std::optional<std::string> CdxTag::keyOf(const RecordView& record) const {
   requireEvaluable();
   if (for_ && !for_->test(record)) return std::nullopt;
-  return encodeKeyValue(key_->evaluate(record), key_->type(), info_.keyLength);
+  return key_->key(record, info_.keyLength);
 }
 
 std::string CdxTag::encodeKey(const Value& value) const {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "engine/cdx/field_reader.h"
@@ -525,38 +526,6 @@ Value Expression::Node::eval(const RecordView& record) const {
   return literal;
 }
 
-Expression::Expression(std::string text, std::unique_ptr<Node> root)
-    : text_(std::move(text)), root_(std::move(root)) {}
-Expression::~Expression() = default;
-Expression::Expression(Expression&&) noexcept = default;
-Expression& Expression::operator=(Expression&&) noexcept = default;
-
-Expression Expression::compile(std::string_view text, const std::vector<Field>& fields) {
-  Parser parser(text, fields);
-  return Expression(std::string(text), parser.parse());
-}
-
-KeyType Expression::type() const { return root_->type; }
-
-int Expression::keyLength() const {
-  switch (root_->type) {
-    case KeyType::Character: return root_->width;
-    case KeyType::Logical: return 1;
-    case KeyType::Integer: return root_->op == Op::Field ? 4 : 8;
-    default: return 8;
-  }
-}
-
-Value Expression::evaluate(const RecordView& record) const { return root_->eval(record); }
-
-bool Expression::test(const RecordView& record) const {
-  if (root_->type != KeyType::Logical) {
-    throw EngineError(ErrorKind::Unsupported, ErrorNumber::BadExpression,
-                      "The FOR expression \"" + text_ + "\" is not a logical expression");
-  }
-  return std::get<bool>(root_->eval(record));
-}
-
 namespace {
 
 // The field a term yields as stored: a character field, or a date field under DTOS (a date
@@ -593,17 +562,77 @@ void concatTerms(const Expression::Node& node, std::vector<const Expression::Nod
 
 }  // namespace
 
-std::vector<Expression::StoredField> Expression::storedFields() const {
+Expression::Expression(std::string text, std::unique_ptr<Node> root)
+    : text_(std::move(text)), root_(std::move(root)) {
   std::vector<const Node*> terms;
   if (root_->type == KeyType::Character) concatTerms(*root_, terms);
-  std::vector<StoredField> out;
   std::size_t offset = 0;
+  storedOnly_ = !terms.empty();
   for (const Node* term : terms) {
-    if (const Field* field = storedField(*term)) out.push_back({field, offset});
+    const Field* field = storedField(*term);
+    if (field) stored_.push_back({field, offset});
+    storedOnly_ = storedOnly_ && field != nullptr;
     if (!fixedWidth(*term)) break;
     offset += static_cast<std::size_t>(term->width);
   }
-  return out;
+}
+Expression::~Expression() = default;
+Expression::Expression(Expression&&) noexcept = default;
+Expression& Expression::operator=(Expression&&) noexcept = default;
+
+Expression Expression::compile(std::string_view text, const std::vector<Field>& fields) {
+  Parser parser(text, fields);
+  return Expression(std::string(text), parser.parse());
+}
+
+KeyType Expression::type() const { return root_->type; }
+
+int Expression::keyLength() const {
+  switch (root_->type) {
+    case KeyType::Character: return root_->width;
+    case KeyType::Logical: return 1;
+    case KeyType::Integer: return root_->op == Op::Field ? 4 : 8;
+    default: return 8;
+  }
+}
+
+Value Expression::evaluate(const RecordView& record) const { return root_->eval(record); }
+
+bool Expression::test(const RecordView& record) const {
+  if (root_->type != KeyType::Logical) {
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::BadExpression,
+                      "The FOR expression \"" + text_ + "\" is not a logical expression");
+  }
+  return std::get<bool>(root_->eval(record));
+}
+
+
+std::string Expression::key(const RecordView& record, int keyLength) const {
+  if (storedOnly_ && root_->width == keyLength) {
+    std::string out(static_cast<std::size_t>(keyLength), ' ');
+    bool copied = true;
+    for (const StoredField& stored : stored_) {
+      const Field& f = *stored.field;
+      const auto length = static_cast<std::size_t>(f.length);
+      if (f.offset + length > record.bytes.size()) {
+        copied = false;  // a short record: its fields read as blanks
+        break;
+      }
+      const auto* bytes = reinterpret_cast<const char*>(record.bytes.data() + f.offset);
+      if (f.type == FieldType::Date) {
+        // DTOS gives the stored text only for a valid or empty date.
+        const std::string_view text(bytes, length);
+        const auto date = Date::fromDtos(text);
+        if ((date ? date->dtos() : std::string(8, ' ')) != text) {
+          copied = false;
+          break;
+        }
+      }
+      std::memcpy(out.data() + stored.offset, bytes, length);
+    }
+    if (copied) return out;
+  }
+  return encodeKeyValue(evaluate(record), type(), keyLength);
 }
 
 std::string encodeKeyValue(const Value& value, KeyType type, int keyLength) {

@@ -39,12 +39,17 @@ class Expression {
     const Field* field;
     std::size_t offset;
   };
-  std::vector<StoredField> storedFields() const;
+  const std::vector<StoredField>& storedFields() const { return stored_; }
+  // The key bytes of a record for a tag of keyLength: the result encoded (encodeKeyValue),
+  // copied straight from the record when the result is nothing but fields as stored.
+  std::string key(const RecordView& record, int keyLength) const;
 
  private:
   Expression(std::string text, std::unique_ptr<Node> root);
   std::string text_;
   std::unique_ptr<Node> root_;
+  std::vector<StoredField> stored_;
+  bool storedOnly_ = false;  // the result is its stored fields end to end
 };
 
 // The key bytes of `value` for a tag of `type` and keyLength (character values padded with

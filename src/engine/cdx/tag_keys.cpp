@@ -120,7 +120,7 @@ std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& t
       const PreparedTag& t = tags[i];
       if (!t.key || (t.filter && !t.filter->test(view))) continue;
       keys[i].push_back(
-          Entry{encodeKeyValue(t.key->evaluate(view), t.key->type(), t.header.keyLength), recno, 0});
+          Entry{t.key->key(view, t.header.keyLength), recno, 0});
     }
   }
   for (std::size_t i = 0; i < tags.size(); ++i) {

@@ -59,6 +59,22 @@ TEST_P(KeyExpression, GivesTheKeyBytesOfTheRecord) {
   Expression e = Expression::compile(GetParam().expression, table.fields());
   EXPECT_EQ(e.keyLength(), GetParam().keyLength);
   EXPECT_EQ(encodeKeyValue(e.evaluate(table.view(1)), e.type(), e.keyLength()), GetParam().key);
+  EXPECT_EQ(e.key(table.view(1), e.keyLength()), GetParam().key);
+}
+
+// A key of stored fields is copied from the record, unless the copy would differ from what
+// the expression gives: a date that is not valid reads as empty, and so does a short record.
+TEST(KeyExpression, CopiesStoredFieldsOnlyWhereTheyAreWhatTheExpressionGives) {
+  MemoryTable table = sampleTable();
+  const Expression e = Expression::compile("CODE+DTOS(EDATE)", table.fields());
+  for (const char* stored : {"20241399", "2024 3 1", "        "}) {
+    table.setDate(1, "EDATE", stored);
+    EXPECT_EQ(e.key(table.view(1), 14), encodeKeyValue(e.evaluate(table.view(1)), e.type(), 14)) << stored;
+  }
+  auto bytes = table.bytes(1);
+  bytes.resize(4);
+  const RecordView shortRecord{&table.fields(), bytes};
+  EXPECT_EQ(e.key(shortRecord, 14), encodeKeyValue(e.evaluate(shortRecord), e.type(), 14));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,9 +105,9 @@ class StoredFields : public ::testing::TestWithParam<StoredCase> {};
 
 TEST_P(StoredFields, AreTheWholeFieldsAtFixedOffsets) {
   MemoryTable table = sampleTable();
+  const Expression e = Expression::compile(GetParam().expression, table.fields());
   std::string found;
-  for (const auto& stored : Expression::compile(GetParam().expression, table.fields()).storedFields())
-    found += stored.field->name + "@" + std::to_string(stored.offset) + " ";
+  for (const auto& stored : e.storedFields()) found += stored.field->name + "@" + std::to_string(stored.offset) + " ";
   EXPECT_EQ(found, GetParam().fields) << GetParam().expression;
 }
 
