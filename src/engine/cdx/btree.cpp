@@ -100,7 +100,7 @@ std::size_t Tree::heapSize(const Node& node) {
   return (sizeof(Node) + 16 + 8 + 15) / 16 * 16 + node.entries.heapBytes();
 }
 
-void Tree::remember(std::shared_ptr<const Node> node, bool held) {
+void Tree::remember(std::shared_ptr<Node> node, bool held) {
   std::uint32_t offset = node->offset;
   const std::size_t bytes = heapSize(*node);
   cacheBytes_ += bytes;
@@ -363,14 +363,38 @@ std::vector<Entries> Tree::split(const Node& node, bool tail) const {
 void Tree::writeNode(Node&& node) {
   node.recordHint = recordHint_;
   if (!holding_) writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
-  remember(std::make_shared<const Node>(std::move(node)), holding_);
+  remember(std::make_shared<Node>(std::move(node)), holding_);
+}
+
+void Tree::relabelAncestors(std::vector<Step>& path, std::size_t level, const Entry& label) {
+  for (std::size_t l = level + 1; l-- > 0;) {
+    auto it = cache_.find(path[l].node->offset);
+    if (it == cache_.end() || it->second.node != path[l].node) {
+      // The cache let it go meanwhile: change a copy the usual way. A new label never makes
+      // an interior node split.
+      Node parent = *path[l].node;
+      parent.entries.relabel(path[l].index, label);
+      rewrite(path, l, std::move(parent), false);
+      return;
+    }
+    Node& parent = *it->second.node;
+    const bool wasLast = path[l].index + 1 == parent.entries.size();
+    parent.entries.relabel(path[l].index, label);
+    if (!holding_) {
+      writeNodePage(*store_, parent, keyLength_, pad_, recordHint_);
+    } else if (!it->second.held) {
+      it->second.held = true;
+      ++heldCount_;
+    }
+    if (!wasLast) return;
+  }
 }
 
 void Tree::relink(std::uint32_t offset, int field, std::uint32_t link) {
   Node neighbour = *load(offset);
   (field == node::kLeft ? neighbour.left : neighbour.right) = link;
   if (isHeld(offset)) {  // its page is written later, with the widths it was fitted for
-    remember(std::make_shared<const Node>(std::move(neighbour)), true);
+    remember(std::make_shared<Node>(std::move(neighbour)), true);
     return;
   }
   // Only the link changes in the page: encoding the leaf anew would size its entries from
@@ -378,7 +402,7 @@ void Tree::relink(std::uint32_t offset, int field, std::uint32_t link) {
   Page page = store_->read(offset);
   putLe32(page.data() + field, link);
   store_->write(offset, page);
-  remember(std::make_shared<const Node>(std::move(neighbour)));
+  remember(std::make_shared<Node>(std::move(neighbour)));
 }
 
 void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail) {
@@ -429,11 +453,9 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
                        compareEntry(before.entries.back(), node.entries.back().key,
                                     node.entries.back().recno) != 0;
     if (isRoot || !lastChanged) return writeNode(std::move(node));
-    Node parent = *path[level - 1].node;
-    parent.entries.relabel(path[level - 1].index, node.entries.back());
+    const Entry label = node.entries.back().copy();
     writeNode(std::move(node));
-    bool parentTail = tail && path[level - 1].index + 1 == parent.entries.size();
-    rewrite(path, level - 1, std::move(parent), parentTail);
+    relabelAncestors(path, level - 1, label);
     return;
   }
   std::vector<std::uint32_t> offsets{node.offset};

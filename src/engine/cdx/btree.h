@@ -73,6 +73,9 @@ class Tree {
   std::shared_ptr<const Node> edgeLeaf(bool rightmost);
   std::vector<Step> descend(const std::string& key, std::uint32_t recno);
   void rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail);
+  // Gives the interior node at `level` of the path, and those above it as far as the entry
+  // is their last one too, the new last entry of the node below.
+  void relabelAncestors(std::vector<Step>& path, std::size_t level, const Entry& label);
   // What entry `at` of a leaf's entries adds to their keyBytes.
   int entryKeyBytes(const Entries& entries, std::size_t at) const;
   // The pieces an overfull node splits into; none when the node fits its page (a leaf's
@@ -90,14 +93,16 @@ class Tree {
   std::uint32_t recordHint_ = 1;
   std::uint64_t epoch_ = 0;
   // `held`: the node is newer than its page, which writeHeld() or its eviction writes.
-  void remember(std::shared_ptr<const Node> node, bool held = false);
+  void remember(std::shared_ptr<Node> node, bool held = false);
   bool isHeld(std::uint32_t offset) const;
   void forget(std::uint32_t offset);
   void evict(std::uint32_t offset);  // writes a held node first
   static std::size_t heapSize(const Node& node);
 
+  // Interior nodes are changed in place when they get a new label (relabelAncestors): only
+  // the cache and a descent's path refer to them, while cursors hold leaves.
   struct CachedNode {
-    std::shared_ptr<const Node> node;
+    std::shared_ptr<Node> node;
     std::size_t bytes = 0;  // heapSize when cached
     bool held = false;
   };
