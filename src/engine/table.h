@@ -159,10 +159,11 @@ class Table {
 
 // Appends grouped into one write, as a transaction groups its inserts (exclusive use). While
 // the batch is open, appends change the table in memory only: the cursor, seeks and reads see
-// them, other writes are refused. commit() writes the new records in one write, then the
-// header, then every index page the batch changed, once each. A batch that is destroyed
-// without commit(), whose commit fails, or in which an append fails after its values were
-// accepted, leaves the files as they were before it (new memo blocks stay unreferenced).
+// them, other writes are refused. commit() writes the new memo blocks in one write, the new
+// records in another, then the header, then every index page the batch changed, once each. A
+// batch that is destroyed without commit(), whose commit fails, or in which an append fails
+// after its values were accepted, leaves the files as they were before it (a commit that
+// fails after the memo write leaves those blocks unreferenced).
 // The batch holds its records and changed index pages in memory until it ends, which must be
 // before its table is closed.
 class AppendBatch {

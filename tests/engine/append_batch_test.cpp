@@ -1,7 +1,8 @@
 // Append batches on the foreign table with an autoincrement field, memos and twelve tags: a
 // committed batch writes exactly what the same appends write one by one, nothing reaches the
-// table or its index before the commit although the cursor sees the new records, and a batch
-// that is dropped leaves the files and the autoincrement counter as they were.
+// table, its memo file or its index before the commit although the cursor sees the new records
+// and their memos, and a batch that is dropped leaves the files and the autoincrement counter
+// as they were.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST_F(AppendBatchTest, WritesWhatTheAppendsWriteOneByOneAndNothingBeforeTheComm
     for (int i = 0; i < kBatch; ++i) expected->append(row(i));
   }
   const auto tableBefore = bytes(path);
+  const auto memoBefore = bytes(dir / "edge.fpt");
   const auto indexBefore = bytes(dir / "edge.cdx");
   auto table = openExclusive(path);
   table->setOrder("NAME");
@@ -52,6 +54,7 @@ TEST_F(AppendBatchTest, WritesWhatTheAppendsWriteOneByOneAndNothingBeforeTheComm
     AppendBatch batch(*table);
     for (int i = 0; i < kBatch; ++i) table->append(row(i));
     EXPECT_EQ(bytes(path), tableBefore);
+    EXPECT_EQ(bytes(dir / "edge.fpt"), memoBefore);
     EXPECT_EQ(bytes(dir / "edge.cdx"), indexBefore);
     // The cursor, seek and the tag orders see the batch.
     EXPECT_EQ(table->recordCount(), 600u + kBatch);
@@ -105,6 +108,7 @@ TEST_F(AppendBatchTest, RecordNumbersGrowingPastAWidthWriteWhatOneByOneWrites) {
 
 TEST_F(AppendBatchTest, ADroppedBatchLeavesTheTableItsIndexAndItsCounterAsBefore) {
   const auto tableBefore = bytes(path);
+  const auto memoBefore = bytes(dir / "edge.fpt");
   const auto indexBefore = bytes(dir / "edge.cdx");
   auto table = openExclusive(path);
   table->setOrder("NAME");
@@ -117,6 +121,7 @@ TEST_F(AppendBatchTest, ADroppedBatchLeavesTheTableItsIndexAndItsCounterAsBefore
   EXPECT_FALSE(table->seek("Batched"));
   table.reset();
   EXPECT_EQ(bytes(path), tableBefore);
+  EXPECT_EQ(bytes(dir / "edge.fpt"), memoBefore);
   EXPECT_EQ(bytes(dir / "edge.cdx"), indexBefore);
   table = openExclusive(path);
   table->append({});

@@ -13,13 +13,15 @@ void Table::Impl::beginBatch() {
   batch.emplace();
   batch->serial = ++batchesBegun;
   batch->countBefore = header.recordCount;
-  if (!index) return;
-  try {
-    index->beginBatch();
-  } catch (...) {
-    batch.reset();
-    throw;
+  if (index) {
+    try {
+      index->beginBatch();
+    } catch (...) {
+      batch.reset();
+      throw;
+    }
   }
+  if (memo) memo->holdAppends();
 }
 
 void Table::Impl::appendToBatch(const FieldValues& values) {
@@ -38,8 +40,7 @@ void Table::Impl::appendToBatch(const FieldValues& values) {
     }
   };
   try {
-    // Memos go to the memo file at once: nothing on disk points at them before the commit.
-    // Autoincrement counters move in memory only.
+    // New memo blocks and autoincrement counters stay in memory as well.
     storeMemos(memos, blank, bytes, undos);
     takeAutoIncrements(values, bytes, taken);
     keepFirstCounters();
@@ -64,6 +65,7 @@ void Table::Impl::dropBatch() {
   dropReadAhead();
   if (recno > dropped.countBefore) toEof();
   for (auto [i, next] : dropped.counters) header.fields[i].autoNext = next;
+  if (memo) memo->dropHeld();
   try {
     if (index) index->endBatch(false);
   } catch (const EngineError&) {
@@ -77,6 +79,8 @@ void Table::Impl::commitBatch() {
   const Date today = engineToday();
   bool indexHeld = index != nullptr;
   try {
+    // Memos first, so that no record on disk points at blocks not yet written.
+    if (memo) memo->writeHeld();
     if (!pending.records.empty()) {
       writeRecordsAtEnd(pending.countBefore + 1, pending.records);
       writeCounters(pending.counters);

@@ -59,6 +59,16 @@ MemoBlock MemoFile::read(std::uint32_t block) {
   if (block < firstUsableBlock(blockSize_))
     corrupt("Memo pointer " + std::to_string(block) + " lies inside the memo header");
   const std::uint64_t offset = std::uint64_t{block} * blockSize_;
+  if (held_ && block >= held_->first) {
+    const std::uint64_t at = offset - std::uint64_t{held_->first} * blockSize_;
+    if (at + kBlockHeaderSize > held_->bytes.size())
+      corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
+    std::span<const std::uint8_t> head(held_->bytes.data() + at, kBlockHeaderSize);
+    const std::uint64_t length = io::getBe(head, kOffBlockLength, 4);
+    if (at + kBlockHeaderSize + length > held_->bytes.size()) corrupt("Memo block " + std::to_string(block) + " is cut short");
+    const auto* data = reinterpret_cast<const char*>(held_->bytes.data() + at + kBlockHeaderSize);
+    return {static_cast<std::uint32_t>(io::getBe(head, kOffBlockType, 4)), std::string(data, length)};
+  }
   // The size known from the last look suffices unless the memo reaches past it.
   if (offset + kBlockHeaderSize > knownSize_) knownSize_ = file_->size();
   if (dialect_ == Dialect::Dbt) return readDbt(block, knownSize_);
@@ -132,6 +142,12 @@ std::uint32_t MemoFile::append(const std::vector<std::uint8_t>& image, std::uint
   io::ScopedLock lock(*file_, kAllocationLock, shared_, path_, "The memo file");
   std::uint32_t at = nextFree();
   if (std::uint64_t{at} + blocks > 0xFFFFFFFFull) corrupt("Memo file is full");
+  if (held_) {
+    held_->bytes.insert(held_->bytes.end(), image.begin(), image.end());
+    cachedNextFree_ = at + blocks;
+    headerBehind_ = true;
+    return at;
+  }
   // A failed write allocates nothing: next-free stays `at`, which exclusive use may still
   // owe the header.
   writeImage(std::uint64_t{at} * blockSize_, image);
@@ -182,6 +198,37 @@ void MemoFile::writeNextFree(std::uint32_t next) {
   std::uint8_t bytes[4];
   io::putBe(bytes, 0, 4, next);
   io::writeBytes(*file_, kOffNextFree, bytes);
+}
+
+void MemoFile::holdAppends() {
+  if (readOnly_ || dialect_ == Dialect::Dbt) return;  // no appends to hold
+  Held held;
+  held.first = nextFree();
+  held.headerBehind = headerBehind_;
+  cachedNextFree_ = held.first;
+  held_ = std::move(held);
+}
+
+void MemoFile::writeHeld() {
+  if (!held_) return;
+  Held held = std::move(*held_);
+  held_.reset();
+  if (held.bytes.empty()) return;
+  try {
+    writeImage(std::uint64_t{held.first} * blockSize_, held.bytes);
+  } catch (const EngineError&) {
+    cachedNextFree_ = held.first;
+    headerBehind_ = held.headerBehind;
+    throw;
+  }
+  knownSize_ = std::max<std::uint64_t>(knownSize_, std::uint64_t{held.first} * blockSize_ + held.bytes.size());
+}
+
+void MemoFile::dropHeld() {
+  if (!held_) return;
+  cachedNextFree_ = held_->first;
+  headerBehind_ = held_->headerBehind;
+  held_.reset();
 }
 
 void MemoFile::flush() {

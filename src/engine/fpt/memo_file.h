@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,12 @@ class MemoFile {
   void flush();  // writes a next-free that exclusive use keeps in memory
   void sync();
 
+  // Exclusive use: new blocks stay in memory, readable, until writeHeld() puts them into the
+  // file in one write, or dropHeld() forgets them (next-free goes back).
+  void holdAppends();
+  void writeHeld();
+  void dropHeld();
+
  private:
   MemoFile(std::unique_ptr<File> file, std::filesystem::path path, std::uint32_t blockSize,
            bool shared, bool readOnly, Dialect dialect);
@@ -87,6 +94,12 @@ class MemoFile {
   std::uint64_t knownSize_ = 0;       // file size at the last look; files only grow
   std::uint32_t cachedNextFree_ = 0;  // exclusive use: next-free as last stored, 0 unknown
   bool headerBehind_ = false;         // cachedNextFree_ not yet in the header
+  struct Held {
+    std::uint32_t first = 0;  // the block the held bytes start at
+    std::vector<std::uint8_t> bytes;
+    bool headerBehind = false;  // as it was when the holding began
+  };
+  std::optional<Held> held_;
 };
 
 }  // namespace voltrell::engine::fpt
