@@ -25,6 +25,7 @@ class Tree {
     std::shared_ptr<const Node> leaf;
     std::size_t index = 0;
     EntryRef entry() const { return leaf->entries[index]; }
+    std::uint32_t recno() const { return leaf->entries.recno(index); }
   };
 
   Tree(PageStore& store, std::uint32_t root, int keyLength, char pad);

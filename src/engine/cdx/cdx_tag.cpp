@@ -13,7 +13,7 @@ char padFor(const Expression* key) {
 
 std::optional<std::uint32_t> recnoAt(const std::optional<Tree::Position>& at) {
   if (!at) return std::nullopt;
-  return at->entry().recno;
+  return at->recno();
 }
 
 }  // namespace
@@ -105,8 +105,8 @@ std::optional<std::size_t> CdxTag::keyOffsetOf(const Field& field) const {
 }
 
 std::optional<std::string_view> CdxTag::handedOutKey(std::uint32_t recno) const {
-  if (gone || !lastVisited_ || lastVisited_->entry().recno != recno) return std::nullopt;
-  return std::string_view(lastVisited_->entry().key);
+  if (gone || !lastVisited_ || lastVisited_->recno() != recno) return std::nullopt;
+  return lastVisited_->leaf->entries.key(lastVisited_->index);
 }
 
 std::optional<std::uint32_t> CdxTag::remember(std::optional<Tree::Position> at) {
@@ -152,7 +152,7 @@ CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordFetch& record) {
   // A cursor moving through the tag asks about the entry it was last given; it moves on from
   // there even when the record's key is no longer the entry's (another user changed the
   // record, or the index disagrees with the table), so that a walk always ends.
-  const bool fromLast = lastVisited_ && lastVisited_->entry().recno == recno;
+  const bool fromLast = lastVisited_ && lastVisited_->recno() == recno;
   if (fromLast && tree_.isCurrent(*lastVisited_)) return {lastVisited_, true};
   auto key = keyOf(record());
   std::optional<Tree::Position> at;

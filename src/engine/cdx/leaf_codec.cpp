@@ -187,12 +187,12 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
     if (n < 0) corruptLeaf(file, self, "has counts longer than the key");
     pos -= n;
     if (pos < floor) corruptLeaf(file, self, "has key bytes overlapping its entries");
-    // The key starts as all pad, then takes the shared prefix of the key before it (just
-    // before it in the buffer) and its own bytes.
+    // The key is the shared prefix of the key before it (just before it in the buffer), its
+    // own bytes, then pad.
     char* key = out.appendKey(length, recno, 0);
-    std::memset(key, pad, length);
     if (dup > 0) std::memcpy(key, key - length, static_cast<std::size_t>(dup));
     std::memcpy(key + dup, p + pos, static_cast<std::size_t>(n));
+    std::memset(key + dup + n, pad, static_cast<std::size_t>(trail));
   }
 }
 

@@ -74,10 +74,9 @@ class Entries {
 
   std::size_t size() const { return recnos_.size(); }
   bool empty() const { return recnos_.empty(); }
-  EntryRef operator[](std::size_t i) const {
-    return {std::string_view(keys_).substr(i * keyLength_, keyLength_), recnos_[i],
-            children_.empty() ? 0 : children_[i]};
-  }
+  EntryRef operator[](std::size_t i) const { return {key(i), recnos_[i], children_.empty() ? 0 : children_[i]}; }
+  std::string_view key(std::size_t i) const { return {keys_.data() + i * keyLength_, keyLength_}; }
+  std::uint32_t recno(std::size_t i) const { return recnos_[i]; }
   EntryRef front() const { return (*this)[0]; }
   EntryRef back() const { return (*this)[size() - 1]; }
   iterator begin() const { return {this, 0}; }

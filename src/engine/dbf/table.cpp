@@ -53,6 +53,7 @@ void Table::Impl::setHeader(dbf::TableHeader newHeader) {
   blank = codec->blankRecord(header.recordLength);
   record = blank;
   keyRecord = blank;
+  keyOffsets.clear();
   recordPending = false;
   dropReadAhead();
 }
@@ -74,7 +75,7 @@ void Table::Impl::openSidecars() {
                         memoPath.string());
     memo = fpt::MemoFile::open(*fs, memoPath, readOnly, shared(), dbt ? fpt::Dialect::Dbt : fpt::Dialect::Fpt);
   }
-  order = nullptr;
+  useOrder(nullptr);
   index.reset();
   brokenIndex.reset();
   if (header.flags & dbf::kFlagCdx) {

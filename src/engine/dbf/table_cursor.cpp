@@ -145,11 +145,16 @@ const std::vector<std::uint8_t>& Table::Impl::current() {
 
 const std::vector<std::uint8_t>& Table::Impl::bytesFor(const Field& field) {
   if (recordPending && order != nullptr) {
-    const auto offset = order->keyOffsetOf(field);
-    const auto key = offset ? order->handedOutKey(recno) : std::nullopt;
+    if (keyOffsets.empty()) {
+      for (const Field& f : header.fields) {
+        const auto offset = order->keyOffsetOf(f);
+        keyOffsets.push_back(offset ? static_cast<int>(*offset) : -1);
+      }
+    }
+    const int offset = keyOffsets[static_cast<std::size_t>(&field - header.fields.data())];
+    const auto key = offset >= 0 ? order->handedOutKey(recno) : std::nullopt;
     if (key) {
-      std::copy_n(key->begin() + static_cast<std::ptrdiff_t>(*offset), field.length,
-                  keyRecord.begin() + field.offset);
+      std::copy_n(key->begin() + offset, field.length, keyRecord.begin() + field.offset);
       return keyRecord;
     }
   }
@@ -264,13 +269,13 @@ std::vector<TagInfo> Table::tags() const {
 
 void Table::setOrder(std::string_view tag) {
   if (tag.empty()) {
-    impl_->order = nullptr;
+    impl_->useOrder(nullptr);
     return;
   }
   if (!impl_->index)
     throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
                       "Tag not found: " + std::string(tag), impl_->path.string());
-  impl_->order = &impl_->index->tag(tag);
+  impl_->useOrder(&impl_->index->tag(tag));
 }
 
 std::string Table::order() const { return impl_->order ? impl_->order->info().name : std::string(); }
@@ -318,7 +323,7 @@ void Table::createTag(const TagSpec& tag) {
     t.header.flags |= dbf::kFlagCdx;
   }
   const std::string current = order();
-  t.order = nullptr;
+  t.useOrder(nullptr);
   t.index->createTag(tag, t.recordSource());
   if (!current.empty()) setOrder(current);
 }
@@ -330,7 +335,7 @@ void Table::deleteTag(std::string_view tag) {
     throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
                       "Tag not found: " + std::string(tag), t.path.string());
   const std::string current = order();
-  t.order = nullptr;
+  t.useOrder(nullptr);
   t.index->deleteTag(tag);
   if (!current.empty() && !equalIgnoringCase(current, tag)) setOrder(current);
 }
@@ -342,7 +347,7 @@ void Table::reindex() {
   if (!t.index) return;
   t.refreshCount();
   const std::string current = order();
-  t.order = nullptr;
+  t.useOrder(nullptr);
   t.index->rebuild(t.recordSource());
   if (!current.empty()) setOrder(current);
 }

@@ -32,7 +32,14 @@ struct Table::Impl {
   std::unique_ptr<dbf::RecordCodec> codec;
   std::unique_ptr<fpt::MemoFile> memo;
   std::unique_ptr<TableIndex> index;
-  TagOrder* order = nullptr;
+  TagOrder* order = nullptr;  // set through useOrder()
+  // Where `order`'s key holds each field as stored (by the field's place), or -1; filled on
+  // first use after the order changed.
+  std::vector<int> keyOffsets;
+  void useOrder(TagOrder* tag) {
+    order = tag;
+    keyOffsets.clear();
+  }
   // Opened for repair (OpenOptions::repairIndex) with an index that cannot be opened: why,
   // and what can still be read of it.
   bool openForRepair = false;

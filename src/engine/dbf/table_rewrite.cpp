@@ -162,14 +162,14 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
 
   dbf::commitRenames(files, path, renames);
   const std::string orderName = order ? order->info().name : std::string();
-  order = nullptr;
+  useOrder(nullptr);
   index.reset();
   memo.reset();
   dbf = std::move(out);
   headerDateOnDisk = h.lastUpdate;
   setHeader(std::move(h));
   openSidecars();
-  if (!orderName.empty() && index) order = &index->tag(orderName);
+  if (!orderName.empty() && index) useOrder(&index->tag(orderName));
 }
 
 void Table::pack() {
