@@ -31,8 +31,12 @@ class AppendBatchTest : public ::testing::Test {
   static std::unique_ptr<Table> openExclusive(const std::filesystem::path& file) {
     return Table::open(file, {OpenMode::Exclusive});
   }
-  static std::vector<std::uint8_t> bytes(const std::filesystem::path& path) {
-    return testing::fileBytes(path);
+  static std::vector<std::uint8_t> bytes(const std::filesystem::path& file) {
+    return testing::fileBytes(file);
+  }
+  // The table, memo and index files of the copy under test.
+  std::vector<std::vector<std::uint8_t>> edgeFiles() const {
+    return {bytes(path), bytes(dir / "edge.fpt"), bytes(dir / "edge.cdx")};
   }
 
   testing::TempDir dir, oneByOne;
@@ -45,17 +49,13 @@ TEST_F(AppendBatchTest, WritesWhatTheAppendsWriteOneByOneAndNothingBeforeTheComm
     auto expected = openExclusive(expectedPath);
     for (int i = 0; i < kBatch; ++i) expected->append(row(i));
   }
-  const auto tableBefore = bytes(path);
-  const auto memoBefore = bytes(dir / "edge.fpt");
-  const auto indexBefore = bytes(dir / "edge.cdx");
+  const auto before = edgeFiles();
   auto table = openExclusive(path);
   table->setOrder("NAME");
   {
     AppendBatch batch(*table);
     for (int i = 0; i < kBatch; ++i) table->append(row(i));
-    EXPECT_EQ(bytes(path), tableBefore);
-    EXPECT_EQ(bytes(dir / "edge.fpt"), memoBefore);
-    EXPECT_EQ(bytes(dir / "edge.cdx"), indexBefore);
+    EXPECT_EQ(edgeFiles(), before);
     // The cursor, seek and the tag orders see the batch.
     EXPECT_EQ(table->recordCount(), 600u + kBatch);
     EXPECT_EQ(table->get("ID"), Value(std::int64_t{600 + kBatch}));
@@ -107,9 +107,7 @@ TEST_F(AppendBatchTest, RecordNumbersGrowingPastAWidthWriteWhatOneByOneWrites) {
 }
 
 TEST_F(AppendBatchTest, ADroppedBatchLeavesTheTableItsIndexAndItsCounterAsBefore) {
-  const auto tableBefore = bytes(path);
-  const auto memoBefore = bytes(dir / "edge.fpt");
-  const auto indexBefore = bytes(dir / "edge.cdx");
+  const auto before = edgeFiles();
   auto table = openExclusive(path);
   table->setOrder("NAME");
   {
@@ -120,9 +118,7 @@ TEST_F(AppendBatchTest, ADroppedBatchLeavesTheTableItsIndexAndItsCounterAsBefore
   EXPECT_EQ(table->recordCount(), 600u);
   EXPECT_FALSE(table->seek("Batched"));
   table.reset();
-  EXPECT_EQ(bytes(path), tableBefore);
-  EXPECT_EQ(bytes(dir / "edge.fpt"), memoBefore);
-  EXPECT_EQ(bytes(dir / "edge.cdx"), indexBefore);
+  EXPECT_EQ(edgeFiles(), before);
   table = openExclusive(path);
   table->append({});
   EXPECT_EQ(table->get("ID"), Value(std::int64_t{601}));
