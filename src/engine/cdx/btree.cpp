@@ -69,6 +69,7 @@ void Tree::corrupt(const std::string& what) const {
 
 std::shared_ptr<const Node> Tree::load(std::uint32_t offset, std::uint32_t pagesAhead) {
   if (epoch_ != store_->epoch()) {
+    retireNodes();
     cache_.clear();
     cacheOrder_.clear();
     cacheBytes_ = 0;
@@ -107,6 +108,7 @@ void Tree::remember(std::shared_ptr<Node> node, bool held) {
   if (auto it = cache_.find(offset); it != cache_.end()) {  // a rewritten node keeps its place
     cacheBytes_ -= it->second.bytes;
     heldCount_ -= it->second.held ? 1 : 0;
+    it->second.node->superseded = true;
     it->second = CachedNode{std::move(node), bytes, held};
   } else {
     cache_.emplace(offset, CachedNode{std::move(node), bytes, held});
@@ -129,6 +131,7 @@ void Tree::forget(std::uint32_t offset) {
   if (auto it = cache_.find(offset); it != cache_.end()) {
     cacheBytes_ -= it->second.bytes;
     heldCount_ -= it->second.held ? 1 : 0;
+    it->second.node->superseded = true;
     cache_.erase(it);
   }
 }
@@ -171,10 +174,12 @@ void Tree::dropHeld() {
   holding_ = false;
 }
 
-bool Tree::isCurrent(const Position& at) {
-  if (epoch_ != store_->epoch()) return false;
-  auto it = cache_.find(at.leaf->offset);
-  return it != cache_.end() && it->second.node == at.leaf;
+bool Tree::isCurrent(const Position& at) const {
+  return epoch_ == store_->epoch() && !at.leaf->superseded;
+}
+
+void Tree::retireNodes() {
+  for (auto& [offset, cached] : cache_) cached.node->superseded = true;
 }
 
 std::shared_ptr<const Node> Tree::edgeLeaf(bool rightmost) {

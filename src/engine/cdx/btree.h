@@ -57,7 +57,9 @@ class Tree {
   // The node at `offset`; `pagesAhead` as PageStore::read when it is not cached.
   std::shared_ptr<const Node> load(std::uint32_t offset, std::uint32_t pagesAhead = 0);
   // Whether the position's leaf is still the tree's current copy of that page.
-  bool isCurrent(const Position& at);
+  bool isCurrent(const Position& at) const;
+  // Marks every cached node superseded, before the tree is replaced by another of the file.
+  void retireNodes();
 
   // While holding, changed nodes stay in the node cache and their pages are encoded and
   // written by writeHeld() (or when the cache lets them go), once however often they changed.

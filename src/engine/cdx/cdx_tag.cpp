@@ -247,6 +247,7 @@ TagHeader CdxTag::header() const {
 
 void CdxTag::moveTo(std::uint32_t headerOffset, std::uint32_t root) {
   headerOffset_ = headerOffset;
+  tree_.retireNodes();  // a cursor's place in the old tree is found again by key
   tree_ = Tree(store_, root, info_.keyLength, padFor(key_.get()));
 }
 

@@ -121,10 +121,13 @@ struct Node {
   // Leaves: the key bytes their entries take in a page (leafKeyBytes), kept up to date as
   // single entries come and go so that a change need not measure the whole leaf; -1 unknown.
   int keyBytes = -1;
+  // No longer the tree's copy of its page (changed, let go by the cache, or from a tree that
+  // was replaced): a cursor holding it must find its place again.
+  bool superseded = false;
   bool isLeaf() const { return (attributes & node::kLeafBit) != 0; }
   // A copy of the node with other entries (what they take in a page to be measured anew).
   Node withEntries(Entries other) const {
-    Node copy{offset, attributes, left, right, {}, recordHint, -1};
+    Node copy{offset, attributes, left, right, {}, recordHint, -1, false};
     copy.entries = std::move(other);
     return copy;
   }
