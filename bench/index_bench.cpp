@@ -370,9 +370,10 @@ void BM_Seek_Engine(benchmark::State& state) {
 }
 
 void BM_Seek_Sqlite(benchmark::State& state) {
+  const fs::path& path = sqliteIndexedEvents();
   const std::vector<int> rows = lookupRows(kLookups, kEvents);
   for (auto _ : state) {
-    Sqlite db(sqliteIndexedEvents());
+    Sqlite db(path);
     sqlite3_stmt* select =
         db.prepare("SELECT rowid FROM popevent WHERE assetno = ? AND edate = ? LIMIT 1");
     std::size_t found = 0;
@@ -409,9 +410,10 @@ void BM_PrefixRun_Engine(benchmark::State& state, const char* field) {
 }
 
 void BM_PrefixRun_Sqlite(benchmark::State& state, const char* field) {
+  const fs::path& path = sqliteIndexedEvents();
   const std::vector<int> rows = lookupRows(kLookups, kEvents);
   for (auto _ : state) {
-    Sqlite db(sqliteIndexedEvents());
+    Sqlite db(path);
     sqlite3_stmt* select = db.prepare(("SELECT " + std::string(field) +
                                        " FROM popevent WHERE assetno = ? ORDER BY assetno, edate")
                                           .c_str());
@@ -443,8 +445,9 @@ void BM_OrderedScan_Engine(benchmark::State& state, const char* field) {
 }
 
 void BM_OrderedScan_Sqlite(benchmark::State& state, const char* field) {
+  const fs::path& path = sqliteIndexedEvents();
   for (auto _ : state) {
-    Sqlite db(sqliteIndexedEvents());
+    Sqlite db(path);
     sqlite3_stmt* select = db.prepare(
         ("SELECT " + std::string(field) + " FROM popevent ORDER BY assetno, edate").c_str());
     std::size_t sum = 0;
