@@ -110,8 +110,16 @@ std::optional<std::string_view> CdxTag::handedOutKey(std::uint32_t recno) const 
 }
 
 std::optional<std::uint32_t> CdxTag::remember(std::optional<Tree::Position> at) {
-  lastVisited_ = at;
-  return recnoAt(at);
+  lastVisited_ = std::move(at);
+  return recnoAt(lastVisited_);
+}
+
+bool CdxTag::stepInLeaf(std::uint32_t recno, bool towardsHigherKeys) {
+  if (!lastVisited_ || lastVisited_->recno() != recno || !tree_.isCurrent(*lastVisited_)) return false;
+  Tree::Position& at = *lastVisited_;
+  if (towardsHigherKeys ? at.index + 1 >= at.leaf->entries.size() : at.index == 0) return false;
+  towardsHigherKeys ? ++at.index : --at.index;
+  return true;
 }
 
 template <class Operation>
@@ -170,6 +178,8 @@ CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordFetch& record) {
 std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordFetch& record) {
   return read([&] {
     refresh_();
+    // A scan's step: from the entry handed out last to its neighbour in the same leaf.
+    if (stepInLeaf(recno, ascending())) return recnoAt(lastVisited_);
     auto [at, exact] = locate(recno, record);
     if (ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
     if (!at) return remember(tree_.last());
@@ -180,6 +190,7 @@ std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordFetc
 std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordFetch& record) {
   return read([&] {
     refresh_();
+    if (stepInLeaf(recno, !ascending())) return recnoAt(lastVisited_);
     auto [at, exact] = locate(recno, record);
     if (!ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
     if (!at) return remember(tree_.last());

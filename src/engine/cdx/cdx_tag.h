@@ -63,6 +63,9 @@ class CdxTag : public TagOrder {
   auto read(Operation&& operation, Freshness freshness = Freshness::Current)
       -> decltype(operation());
   std::optional<std::uint32_t> remember(std::optional<Tree::Position> at);
+  // Moves the entry last handed out to its neighbour when that is the entry of `recno`, its
+  // leaf is current and the neighbour is in the same leaf; false leaves it as it was.
+  bool stepInLeaf(std::uint32_t recno, bool towardsHigherKeys);
   void requireLive() const;
   // Throws Unsupported unless the tag's collation is MACHINE; `refusal` ends the message.
   void requireMachine(const char* refusal) const;

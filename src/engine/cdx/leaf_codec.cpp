@@ -1,6 +1,7 @@
 #include "engine/cdx/leaf_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -174,25 +175,37 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
   const std::uint64_t recMask = maskOf(recBits);
   const std::uint64_t dupMask = maskOf(dupBits);
   const std::uint64_t trlMask = maskOf(trlBits);
+  // First the entries (checked before any key byte is copied), then the keys in one buffer.
+  std::array<std::uint32_t, leaf::kDataArea> recnos;
+  std::array<std::uint8_t, leaf::kDataArea> dups;
+  std::array<std::uint8_t, leaf::kDataArea> trails;
   int pos = static_cast<int>(kPageSize);
   const int floor = leaf::kEntries + count * e;
-  const auto length = static_cast<std::size_t>(keyLength);
-  out.reserve(out.size() + static_cast<std::size_t>(count), length);
   for (int i = 0; i < count; ++i) {
     const std::uint64_t x = entryBits(p, i, e);
-    auto recno = static_cast<std::uint32_t>(x & recMask);
-    int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & dupMask);
-    int trail = static_cast<int>((x >> (recBits + dupBits)) & trlMask);
-    int n = keyLength - dup - trail;
+    recnos[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(x & recMask);
+    const int dup = i == 0 ? 0 : static_cast<int>((x >> recBits) & dupMask);
+    const int trail = static_cast<int>((x >> (recBits + dupBits)) & trlMask);
+    const int n = keyLength - dup - trail;
     if (n < 0) corruptLeaf(file, self, "has counts longer than the key");
     pos -= n;
     if (pos < floor) corruptLeaf(file, self, "has key bytes overlapping its entries");
+    dups[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(dup);
+    trails[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(trail);
+  }
+  const auto length = static_cast<std::size_t>(keyLength);
+  char* key = out.appendLeafEntries(length, std::span(recnos).first(static_cast<std::size_t>(count)));
+  pos = static_cast<int>(kPageSize);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i, key += length) {
     // The key is the shared prefix of the key before it (just before it in the buffer), its
     // own bytes, then pad.
-    char* key = out.appendKey(length, recno, 0);
-    if (dup > 0) std::memcpy(key, key - length, static_cast<std::size_t>(dup));
-    std::memcpy(key + dup, p + pos, static_cast<std::size_t>(n));
-    std::memset(key + dup + n, pad, static_cast<std::size_t>(trail));
+    const std::size_t dup = dups[i];
+    const std::size_t trail = trails[i];
+    const std::size_t n = length - dup - trail;
+    pos -= static_cast<int>(n);
+    if (dup > 0) std::memcpy(key, key - length, dup);
+    std::memcpy(key + dup, p + pos, n);
+    std::memset(key + dup + n, pad, trail);
   }
 }
 

@@ -115,6 +115,15 @@ char* Entries::appendKey(std::size_t keyLength, std::uint32_t recno, std::uint32
   return keys_.data() + keys_.size() - keyLength;
 }
 
+char* Entries::appendLeafEntries(std::size_t keyLength, std::span<const std::uint32_t> recnos) {
+  adoptKeyLength(keyLength);
+  if (!children_.empty()) children_.resize(size() + recnos.size(), 0);
+  const std::size_t start = keys_.size();
+  keys_.resize(start + recnos.size() * keyLength);
+  recnos_.insert(recnos_.end(), recnos.begin(), recnos.end());
+  return keys_.data() + start;
+}
+
 std::size_t Entries::heapBytes() const {
   const std::size_t inlineCapacity = std::string().capacity();
   return (keys_.capacity() > inlineCapacity ? block(keys_.capacity() + 1) : 0) +

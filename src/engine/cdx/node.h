@@ -96,6 +96,9 @@ class Entries {
   static Entries of(std::span<const Entry> entries);
   // Key bytes of a new entry, for a decoder filling it in place.
   char* appendKey(std::size_t keyLength, std::uint32_t recno, std::uint32_t child);
+  // Key bytes of new leaf entries with these records, one key after another, for a decoder
+  // filling them in place.
+  char* appendLeafEntries(std::size_t keyLength, std::span<const std::uint32_t> recnos);
   std::size_t heapBytes() const;  // as the allocator hands the buffers out
 
  private:
