@@ -175,27 +175,34 @@ CdxTag::Located CdxTag::locate(std::uint32_t recno, const RecordFetch& record) {
   return {again, again && compareEntry(again->entry(), was.key, was.recno) == 0};
 }
 
+void CdxTag::moveFrom(std::uint32_t recno, const RecordFetch& record, bool towardsHigherKeys) {
+  refresh_();
+  // A scan's step: from the entry handed out last to its neighbour in the same leaf.
+  if (stepInLeaf(recno, towardsHigherKeys)) return;
+  auto [at, exact] = locate(recno, record);
+  if (towardsHigherKeys) {
+    remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
+  } else {
+    remember(at ? tree_.previous(*at) : tree_.last());
+  }
+}
+
+// The step runs inside the read and the record number is taken after it: an optional
+// handed back through the read wrapper costs more than the in-leaf step itself.
 std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordFetch& record) {
-  return read([&] {
-    refresh_();
-    // A scan's step: from the entry handed out last to its neighbour in the same leaf.
-    if (stepInLeaf(recno, ascending())) return recnoAt(lastVisited_);
-    auto [at, exact] = locate(recno, record);
-    if (ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
-    if (!at) return remember(tree_.last());
-    return remember(tree_.previous(*at));
+  read([&] {
+    moveFrom(recno, record, ascending());
+    return true;
   }, Freshness::Recent);
+  return recnoAt(lastVisited_);
 }
 
 std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordFetch& record) {
-  return read([&] {
-    refresh_();
-    if (stepInLeaf(recno, !ascending())) return recnoAt(lastVisited_);
-    auto [at, exact] = locate(recno, record);
-    if (!ascending()) return remember(!at ? std::nullopt : exact ? tree_.next(*at) : at);
-    if (!at) return remember(tree_.last());
-    return remember(tree_.previous(*at));
+  read([&] {
+    moveFrom(recno, record, !ascending());
+    return true;
   }, Freshness::Recent);
+  return recnoAt(lastVisited_);
 }
 
 std::optional<std::uint32_t> CdxTag::seek(std::string_view key) {

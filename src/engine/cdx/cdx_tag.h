@@ -66,6 +66,9 @@ class CdxTag : public TagOrder {
   // Moves the entry last handed out to its neighbour when that is the entry of `recno`, its
   // leaf is current and the neighbour is in the same leaf; false leaves it as it was.
   bool stepInLeaf(std::uint32_t recno, bool towardsHigherKeys);
+  // Moves the entry last handed out to the one after the record's entry, towards higher or
+  // lower keys; past the end it is none.
+  void moveFrom(std::uint32_t recno, const RecordFetch& record, bool towardsHigherKeys);
   void requireLive() const;
   // Throws Unsupported unless the tag's collation is MACHINE; `refusal` ends the message.
   void requireMachine(const char* refusal) const;
