@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "sqlite_database.h"
 #include "engine/table.h"
 
 namespace {
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace voltrell::engine;
 using voltrell::bench::scratchFolder;
+using voltrell::bench::Sqlite;
 
 constexpr int kEvents = 500'000;
 constexpr int kAssets = 100'000;
@@ -198,29 +200,6 @@ const std::string& indexedEvents(int count, const std::string& name) {
 }
 
 // --- SQLite side
-
-struct Sqlite {
-  sqlite3* db = nullptr;
-  explicit Sqlite(const fs::path& path) {
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-  }
-  ~Sqlite() { sqlite3_close(db); }
-  void exec(const std::string& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-      const std::string text = message ? message : "sqlite error";
-      sqlite3_free(message);
-      throw std::runtime_error(text);
-    }
-  }
-  sqlite3_stmt* prepare(const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    return statement;
-  }
-};
 
 fs::path sqlitePath(const std::string& name) { return scratchFolder() / (name + ".sqlite"); }
 

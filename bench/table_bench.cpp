@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "sqlite_database.h"
 #include "engine/table.h"
 
 namespace {
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace voltrell::engine;
 using voltrell::bench::scratchFolder;
+using voltrell::bench::Sqlite;
 
 constexpr int kRecords = 100'000;
 constexpr int kMemoryRecords = 1'000'000;
@@ -155,22 +157,6 @@ std::size_t scanEngine(Table& table, const std::function<void(std::uint32_t)>& e
 
 // --- SQLite side
 
-struct Sqlite {
-  sqlite3* db = nullptr;
-  explicit Sqlite(const fs::path& path) {
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-  }
-  ~Sqlite() { sqlite3_close(db); }
-  void exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-      const std::string text = message ? message : "sqlite error";
-      sqlite3_free(message);
-      throw std::runtime_error(text);
-    }
-  }
-};
-
 fs::path sqlitePath(const std::string& name) { return scratchFolder() / (name + ".sqlite"); }
 
 std::unique_ptr<Sqlite> freshSqlite(const std::string& name) {
@@ -185,9 +171,7 @@ std::unique_ptr<Sqlite> freshSqlite(const std::string& name) {
 
 void insertAssets(Sqlite& db, int count) {
   db.exec("BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db.db, "INSERT INTO popasset VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert,
-                     nullptr);
+  sqlite3_stmt* insert = db.prepare("INSERT INTO popasset VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
   for (int i = 0; i < count; ++i) {
     const AssetRow row = assetRow(i);
     const std::string acquired = row.acquired.dtos();
@@ -261,8 +245,7 @@ void BM_Scan_Sqlite(benchmark::State& state) {
   sqliteBase();
   for (auto _ : state) {
     Sqlite db(sqliteBase());
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db.db, "SELECT * FROM popasset", -1, &select, nullptr);
+    sqlite3_stmt* select = db.prepare("SELECT * FROM popasset");
     std::size_t sum = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
       for (int column = 0; column < 13; ++column) {

@@ -85,22 +85,34 @@ Packed pack(const EntryRef* previous, int previousTrail, const EntryRef& entry, 
   return p;
 }
 
+// Calls visit(i, entry, counts) for the entries from `from` on, each packed after the one
+// before it (entry `from` as a leaf's first), until visit returns false.
+template <class List, class Visit>
+void forEachPacked(const List& entries, std::size_t from, int keyLength, char pad, Visit&& visit) {
+  int previousTrail = 0;
+  EntryRef previous;
+  for (std::size_t i = from; i < entries.size(); ++i) {
+    const EntryRef entry = entries[i];
+    const Packed c = pack(i == from ? nullptr : &previous, previousTrail, entry, keyLength, pad);
+    if (!visit(i, entry, c)) return;
+    previousTrail = c.trail;
+    previous = entry;
+  }
+}
+
 // How many entries from `from` on fit in one leaf, entry `from` taken as its first.
 template <class List>
 std::size_t fitFrom(const List& entries, std::size_t from, const LeafWidths& widths, int keyLength,
                     char pad) {
   int used = 0;
-  int previousTrail = 0;
-  EntryRef previous;
-  for (std::size_t i = from; i < entries.size(); ++i) {
-    const EntryRef entry = entries[i];
-    Packed c = pack(i == from ? nullptr : &previous, previousTrail, entry, keyLength, pad);
+  std::size_t fit = entries.size() - from;
+  forEachPacked(entries, from, keyLength, pad, [&](std::size_t i, const EntryRef&, const Packed& c) {
     used += widths.entryBytes + keyLength - c.dup - c.trail;
-    if (used > leaf::kDataArea) return i - from;
-    previousTrail = c.trail;
-    previous = entry;
-  }
-  return entries.size() - from;
+    if (used <= leaf::kDataArea) return true;
+    fit = i - from;
+    return false;
+  });
+  return fit;
 }
 
 template <class List>
@@ -111,13 +123,7 @@ void encode(const List& entries, const LeafWidths& widths, int keyLength, char p
   const int recBits = widths.recordBits;
   const int countBits = widths.countBits;
   int pos = static_cast<int>(kPageSize);
-  int previousTrail = 0;
-  EntryRef previous;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const EntryRef entry = entries[i];
-    Packed c = pack(i == 0 ? nullptr : &previous, previousTrail, entry, keyLength, pad);
-    previousTrail = c.trail;
-    previous = entry;
+  forEachPacked(entries, 0, keyLength, pad, [&](std::size_t i, const EntryRef& entry, const Packed& c) {
     std::uint64_t x = std::uint64_t{entry.recno} |
                       (std::uint64_t(c.dup) << recBits) |
                       (std::uint64_t(c.trail) << (recBits + countBits));
@@ -128,7 +134,8 @@ void encode(const List& entries, const LeafWidths& widths, int keyLength, char p
     // The tree splits every leaf that would not fit; one that does not is a fault here.
     if (pos < leaf::kEntries + static_cast<int>(i + 1) * e) throw std::logic_error("leaf entries overflow their page");
     std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
-  }
+    return true;
+  });
   int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
   putLe16(p + leaf::kFreeBytes, static_cast<std::uint32_t>(leaf::kDataArea - used));
   putLe32(p + leaf::kRecordMask, static_cast<std::uint32_t>(maskOf(recBits)));
@@ -251,15 +258,10 @@ int leafKeyBytes(const EntryRef* previous, const EntryRef& entry, int keyLength,
 
 int leafKeyBytes(const Entries& entries, int keyLength, char pad) {
   int bytes = 0;
-  int previousTrail = 0;
-  EntryRef previous;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const EntryRef entry = entries[i];
-    const Packed c = pack(i == 0 ? nullptr : &previous, previousTrail, entry, keyLength, pad);
+  forEachPacked(entries, 0, keyLength, pad, [&](std::size_t, const EntryRef&, const Packed& c) {
     bytes += keyLength - c.dup - c.trail;
-    previousTrail = c.trail;
-    previous = entry;
-  }
+    return true;
+  });
   return bytes;
 }
 

@@ -61,9 +61,7 @@ void Table::Impl::appendToBatch(const FieldValues& values) {
 void Table::Impl::dropBatch() {
   PendingAppends dropped = std::move(*batch);
   batch.reset();
-  header.recordCount = dropped.countBefore;
-  dropReadAhead();
-  if (recno > dropped.countBefore) toEof();
+  forgetRecordsAfter(dropped.countBefore);
   for (auto [i, next] : dropped.counters) header.fields[i].autoNext = next;
   if (memo) memo->dropHeld();
   try {
@@ -71,6 +69,12 @@ void Table::Impl::dropBatch() {
   } catch (const EngineError&) {
     // The failure that ended the batch is the one to report.
   }
+}
+
+void Table::Impl::forgetRecordsAfter(std::uint32_t count) {
+  header.recordCount = count;
+  dropReadAhead();
+  if (recno > count) toEof();
 }
 
 void Table::Impl::commitBatch() {
@@ -91,9 +95,7 @@ void Table::Impl::commitBatch() {
   } catch (const EngineError&) {
     undoAppend(pending.countBefore, pending.counters);
     if (indexHeld) index->endBatch(false);
-    header.recordCount = pending.countBefore;
-    dropReadAhead();
-    if (recno > pending.countBefore) toEof();
+    forgetRecordsAfter(pending.countBefore);
     throw;
   }
   if (!pending.records.empty() && !today.isEmpty()) headerDateOnDisk = today;

@@ -172,6 +172,8 @@ struct Table::Impl {
   void appendToBatch(const FieldValues& values);
   void commitBatch();
   void dropBatch();
+  // The table in memory ends after record `count` again; a cursor beyond it goes to EOF.
+  void forgetRecordsAfter(std::uint32_t count);
   void rebuildBrokenIndex();  // index_repair.cpp
 
   // Whole-table rewrites (table_rewrite.cpp); `keep` false drops a record.
