@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/dbf/rewrite_journal.h"
 #include "engine/error.h"
+#include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
 #include "support/test_support.h"
 
@@ -81,6 +84,104 @@ TEST_F(Rewrite, AddFieldKeepsValuesAndLeavesBackups) {
   reopened->go(2);
   EXPECT_EQ(reopened->number("READING"), 12.5);
   EXPECT_EQ(reopened->text("NOTES"), "memo 2");
+}
+
+// A table of several MiB is copied in chunks: every record, in order, comes through pack and
+// adding a field, those of the first chunk as well as those of the last.
+TEST(LargeRewrite, PackAndAddFieldKeepEveryRecordOfATableOfSeveralChunks) {
+  testing::TempDir dir;
+  const auto path = dir / "BIG.DBF";
+  constexpr std::uint32_t kRecords = 16000;  // 211-byte records: about 3.2 MiB
+  auto assetNo = [](std::uint32_t i) {
+    std::string text = "A" + std::to_string(i);
+    text.resize(10, ' ');
+    return text;
+  };
+  auto descrip = [](std::uint32_t i) {
+    std::string text = "appliance " + std::to_string(i) + " of room " + std::to_string(i % 97);
+    text.resize(200, ' ');
+    return text;
+  };
+  Table::create(path, {{"ASSETNO", FieldType::Character, 10}, {"DESCRIP", FieldType::Character, 200}});
+  auto table = Table::open(path, {OpenMode::Exclusive});
+  {
+    AppendBatch batch(*table);
+    for (std::uint32_t i = 1; i <= kRecords; ++i)
+      table->append({{"ASSETNO", assetNo(i)}, {"DESCRIP", descrip(i)}});
+    batch.commit();
+  }
+  for (std::uint32_t n = 7; n <= kRecords; n += 7) {
+    table->go(n);
+    table->deleteRecord();
+  }
+  constexpr std::uint32_t kKept = kRecords - kRecords / 7;
+  // Walks the packed table: the records not deleted, in their order, every byte of them.
+  auto expectKept = [&](Table& t, const char* after) {
+    ASSERT_EQ(t.recordCount(), kKept) << after;
+    std::uint32_t original = 0;
+    std::uint32_t seen = 0;
+    for (t.goTop(); !t.eof(); t.skip()) {
+      if (++original % 7 == 0) ++original;
+      ++seen;
+      ASSERT_EQ(t.text("ASSETNO"), assetNo(original)) << after << ", record " << t.recno();
+      ASSERT_EQ(t.text("DESCRIP"), descrip(original)) << after << ", record " << t.recno();
+      ASSERT_FALSE(t.deleted()) << after << ", record " << t.recno();
+      if (t.hasField("READING")) {
+        ASSERT_EQ(t.number("READING"), 0.0) << after << ", record " << t.recno();
+      }
+    }
+    EXPECT_EQ(seen, kKept) << after;
+  };
+  table->pack();
+  expectKept(*table, "pack");
+  table = (table.reset(), Table::open(path, {OpenMode::Exclusive}));
+  expectKept(*table, "pack, reopened");
+  table->addField({"READING", FieldType::Numeric, 6, 2});
+  expectKept(*table, "add field");
+  table = (table.reset(), Table::open(path));
+  expectKept(*table, "add field, reopened");
+}
+
+// The staged table and memo file of a rewrite (and the backups of adding a field) reach the
+// disk before they are renamed into place: each is synced after its last write and before
+// its rename.
+TEST_F(Rewrite, StagedTableMemoAndBackupsAreSyncedBeforeTheirRename) {
+  struct Case {
+    const char* name;
+    std::function<void(Table&)> run;
+    std::vector<std::string> staged;
+  };
+  const std::vector<Case> rewrites = {
+      {"pack", [](Table& t) { t.pack(); }, {"R.DBF.new", "R.FPT.new"}},
+      {"zap", [](Table& t) { t.zap(); }, {"R.DBF.new", "R.FPT.new"}},
+      {"add field", [](Table& t) { t.addField({"READING", FieldType::Numeric, 6, 2}); },
+       {"R.DBF.new", "R.FPT.new", "R.BAK.new", "R.TBK.new"}},
+  };
+  using Kind = io::FaultyFileSystem::Operation::Kind;
+  for (const Case& c : rewrites) {
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    SetUp();
+    io::FaultyFileSystem fs;
+    auto table = Table::open(path, {OpenMode::Exclusive, false, &fs});
+    table->createTag({"CODE", "CODE", "", false, false});
+    fs.recordOperations();
+    c.run(*table);
+    for (const std::string& name : c.staged) {
+      bool synced = false;
+      bool renamed = false;
+      for (const auto& op : fs.operations()) {
+        if (op.path != dir / name) continue;
+        if (op.kind == Kind::Rename) {
+          renamed = true;
+          break;
+        }
+        synced = op.kind == Kind::Sync;
+      }
+      EXPECT_TRUE(renamed) << c.name << ": " << name;
+      EXPECT_TRUE(synced) << c.name << ": " << name << " renamed without a sync after its last write";
+    }
+  }
 }
 
 TEST_F(Rewrite, TagsFollowPackZapAndAddField) {

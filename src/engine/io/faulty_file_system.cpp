@@ -25,7 +25,15 @@ struct FaultyFileSystem::State {
   bool sticky = false;
   std::string pathPart;
   int fired = 0;
+  bool recording = false;
+  std::vector<FaultyFileSystem::Operation> operations;
 
+  void note(FaultyFileSystem::Operation::Kind kind, const std::filesystem::path& path) {
+    if (!recording) return;
+    const bool repeat = !operations.empty() && kind == FaultyFileSystem::Operation::Write &&
+                        operations.back().kind == kind && operations.back().path == path;
+    if (!repeat) operations.push_back({kind, path});
+  }
   // True when this operation of kind `kind` on `path` must fail.
   bool strikes(Fault kind, const std::filesystem::path& path) {
     if (fault != kind || path.string().find(pathPart) == std::string::npos) return false;
@@ -68,6 +76,7 @@ class FaultyFile final : public File {
   void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
     Fault which{};
     const std::uint64_t size = base_->size();
+    state_->note(FaultyFileSystem::Operation::Write, path_);
     if (!state_->writeFault(path_, offset + data.size() > size, which)) return base_->writeAt(offset, data);
     if (which == Fault::ShortWrite) {
       base_->writeAt(offset, data.first(data.size() / 2));
@@ -86,6 +95,7 @@ class FaultyFile final : public File {
   void sync() override {
     if (state_->strikes(Fault::FailSync, path_)) fail("Cannot flush file", path_);
     base_->sync();
+    state_->note(FaultyFileSystem::Operation::Sync, path_);
   }
   bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type) override {
     if (state_->strikes(Fault::RefuseLock, path_)) return false;
@@ -106,10 +116,18 @@ FaultyFileSystem::FaultyFileSystem(FileSystem& base)
 FaultyFileSystem::~FaultyFileSystem() = default;
 
 void FaultyFileSystem::arm(Fault fault, int after, bool sticky, std::string pathPart) {
-  *state_ = State{fault, after, sticky, std::move(pathPart), 0};
+  state_->fault = fault;
+  state_->remaining = after;
+  state_->sticky = sticky;
+  state_->pathPart = std::move(pathPart);
+  state_->fired = 0;
 }
 void FaultyFileSystem::disarm() { state_->fault.reset(); }
 int FaultyFileSystem::fired() const { return state_->fired; }
+void FaultyFileSystem::recordOperations() { state_->recording = true; }
+const std::vector<FaultyFileSystem::Operation>& FaultyFileSystem::operations() const {
+  return state_->operations;
+}
 
 std::unique_ptr<File> FaultyFileSystem::open(const std::filesystem::path& path, OpenFlags flags) {
   return std::make_unique<FaultyFile>(base_.open(path, flags), path, state_);
@@ -118,6 +136,7 @@ bool FaultyFileSystem::exists(const std::filesystem::path& path) { return base_.
 void FaultyFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (state_->strikes(Fault::FailRename, from)) fail("Cannot rename file", from);
   base_.rename(from, to);
+  state_->note(Operation::Rename, from);
 }
 void FaultyFileSystem::remove(const std::filesystem::path& path) { base_.remove(path); }
 void FaultyFileSystem::syncFolder(const std::filesystem::path& folder) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/file.h"
 
@@ -31,6 +32,16 @@ class FaultyFileSystem final : public FileSystem {
   void arm(Fault fault, int after = 0, bool sticky = false, std::string pathPart = {});
   void disarm();
   int fired() const;  // how often the armed fault fired
+
+  // Once recordOperations() is called, writes, file syncs and renames are kept in order
+  // (consecutive writes to one file once), so a test can see that a file was synced after
+  // its last write and before it was renamed.
+  struct Operation {
+    enum Kind { Write, Sync, Rename } kind;
+    std::filesystem::path path;  // the file written or synced, the source of a rename
+  };
+  void recordOperations();
+  const std::vector<Operation>& operations() const;
 
   std::unique_ptr<File> open(const std::filesystem::path& path, OpenFlags flags) override;
   bool exists(const std::filesystem::path& path) override;
