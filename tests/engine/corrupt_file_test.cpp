@@ -117,6 +117,37 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"OddDeletionFlagMeansLive", false, [](Bytes& b) { b[kHeader] = 'X'; }, 0, 3}),
     [](const ::testing::TestParamInfo<Damage>& row) { return row.param.name; });
 
+// A table cut short inside its last record holds the whole records before the cut: a walk
+// ends cleanly after them, and an append lands right after them, in either use.
+TEST(TruncatedTable, CountsTheWholeRecordsAndAppendsRightAfterThem) {
+  for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+    SCOPED_TRACE(mode == OpenMode::Shared ? "shared" : "exclusive");
+    testing::TempDir dir;
+    writeSample(dir.path());
+    Bytes bytes = testing::fileBytes(dir / "S.DBF");
+    const std::size_t record = bytes[10] | std::size_t{bytes[11]} << 8;
+    bytes.resize(kHeader + 2 * record + record / 2);
+    testing::writeFileBytes(dir / "S.DBF", bytes);
+    {
+      auto table = Table::open(dir / "S.DBF", {mode});
+      EXPECT_EQ(table->recordCount(), 2u);
+      std::string codes;
+      for (table->goTop(); !table->eof(); table->skip()) codes += table->text("CODE");
+      EXPECT_EQ(codes, "C0   C1   ");
+      table->append({{"CODE", std::string("NEW")}});
+      EXPECT_EQ(table->recno(), 3u);
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "S.DBF"), kHeader + 3 * record + 1);
+    auto table = Table::open(dir / "S.DBF");
+    ASSERT_EQ(table->recordCount(), 3u);
+    table->go(2);
+    EXPECT_EQ(table->text("NOTES"), std::string(70, 'm'));
+    table->go(3);
+    EXPECT_EQ(table->text("CODE"), "NEW  ");
+    EXPECT_EQ(table->text("NOTES"), "");
+  }
+}
+
 TEST(MutationFuzz, DamagedHeadersRecordsAndMemosNeverCrashOrLoop) {
   testing::TempDir dir;
   writeSample(dir.path());

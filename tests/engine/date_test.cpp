@@ -40,11 +40,12 @@ INSTANTIATE_TEST_SUITE_P(Known, DateJulian,
                                            JulianCase{2024, 3, 15, 2460385, 6},
                                            JulianCase{1, 1, 1, 1721426, 2},
                                            JulianCase{1900, 2, 28, 2415079, 4},
+                                           JulianCase{2000, 2, 29, 2451604, 3},
                                            JulianCase{2024, 2, 29, 2460370, 5},
                                            JulianCase{9999, 12, 31, 5373484, 6}));
 
 TEST(Date, RejectsImpossibleDates) {
-  for (auto [y, m, d] : {std::tuple{2023, 2, 29}, {1900, 2, 29}, {2024, 13, 1}, {2024, 4, 31},
+  for (auto [y, m, d] : {std::tuple{2023, 2, 29}, {1900, 2, 29}, {2100, 2, 29}, {2024, 13, 1}, {2024, 4, 31},
                          {0, 1, 1}, {2024, 0, 10}, {2024, 1, 0}}) {
     EXPECT_FALSE(Date::fromYmd(y, m, d).has_value()) << y << "-" << m << "-" << d;
   }

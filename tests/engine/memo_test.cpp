@@ -110,6 +110,35 @@ TEST_F(MemoRewrite, AFailedWriteInExclusiveUseKeepsNextFree) {
   EXPECT_EQ(nextFree(dir / "M.FPT"), 11u);
 }
 
+// A memo rewritten while the handle holds the stretch of the file from it on (the memos of
+// later records read with it): the same handle reads the new text, and so does a pack.
+TEST_F(MemoRewrite, ARewriteIsReadBackOnTheSameHandleAndKeptByAPack) {
+  // Five blocks each: the memos after the first one fill more than a first read of it.
+  auto memo = [](int record, char letter) {
+    return "record " + std::to_string(record) + std::string(290, letter);
+  };
+  table->replace("NOTES", memo(1, 'a'));
+  for (int record = 2; record <= 4; ++record) {
+    table->appendBlank();
+    table->replace("NOTES", memo(record, 'a'));
+  }
+  table = (table.reset(), Table::open(dir / "M.DBF", {OpenMode::Exclusive}));
+  for (table->goTop(); !table->eof(); table->skip())
+    ASSERT_EQ(table->text("NOTES"), memo(static_cast<int>(table->recno()), 'a'));
+  table->go(1);
+  ASSERT_EQ(table->text("NOTES"), memo(1, 'a'));
+  table->replace("NOTES", memo(1, 'b'));  // same length: fits its blocks
+  EXPECT_EQ(table->text("NOTES"), memo(1, 'b'));
+  table->go(2);
+  EXPECT_EQ(table->text("NOTES"), memo(2, 'a'));
+  table->pack();
+  table = (table.reset(), Table::open(dir / "M.DBF"));
+  for (table->goTop(); !table->eof(); table->skip()) {
+    const int record = static_cast<int>(table->recno());
+    EXPECT_EQ(table->text("NOTES"), memo(record, record == 1 ? 'b' : 'a')) << "record " << record;
+  }
+}
+
 TEST_F(MemoRewrite, PackCompactsTheMemoFile) {
   table->replace("NOTES", std::string(10, 'x'));
   for (std::size_t n : {100u, 300u, 700u}) table->replace("NOTES", std::string(n, 'g'));  // dead space

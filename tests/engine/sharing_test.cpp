@@ -307,6 +307,36 @@ TEST(SharedWriters, AppenderAndReplacerLoseNoWrite) {
   EXPECT_EQ(appended.rbegin()->first, kAppends);
 }
 
+// Two workstations change different fields of one record: the second writer's record is
+// read afresh under the record lock, so the first one's change (a field and a memo) stays.
+TEST(SharedWriters, ChangesToDifferentFieldsOfOneRecordAreBothKept) {
+  testing::TempDir dir;
+  const auto path = dir / "F.DBF";
+  {
+    auto table = Table::create(path, {{"CODE", FieldType::Character, 4},
+                                      {"N", FieldType::Numeric, 6},
+                                      {"NOTES", FieldType::Memo}});
+    for (int i = 0; i < 3; ++i)
+      table->append({{"CODE", std::string("OLD")}, {"NOTES", std::string("old")}});
+  }
+  auto a = Table::open(path);
+  auto b = Table::open(path);
+  a->go(2);
+  ASSERT_EQ(a->text("CODE"), "OLD ");
+  b->go(2);
+  const std::string notes(100, 'b');  // outgrows its block: the memo pointer changes
+  b->replace({{"CODE", std::string("NEW")}, {"NOTES", notes}});
+  a->replace("N", 42.0);
+  EXPECT_EQ(a->text("CODE"), "NEW ");
+  a.reset();
+  b.reset();
+  auto reopened = Table::open(path);
+  reopened->go(2);
+  EXPECT_EQ(reopened->text("CODE"), "NEW ");
+  EXPECT_EQ(reopened->text("NOTES"), notes);
+  EXPECT_EQ(reopened->number("N"), 42.0);
+}
+
 TEST(SharedWriters, TwoAppendersGetDistinctRecords) {
   testing::TempDir dir;
   const auto path = dir / "A.DBF";

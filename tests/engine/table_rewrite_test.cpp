@@ -102,7 +102,8 @@ TEST(LargeRewrite, PackAndAddFieldKeepEveryRecordOfATableOfSeveralChunks) {
     text.resize(200, ' ');
     return text;
   };
-  Table::create(path, {{"ASSETNO", FieldType::Character, 10}, {"DESCRIP", FieldType::Character, 200}});
+  Table::create(path,
+                {{"ASSETNO", FieldType::Character, 10}, {"DESCRIP", FieldType::Character, 200}});
   auto table = Table::open(path, {OpenMode::Exclusive});
   {
     AppendBatch batch(*table);
@@ -154,7 +155,10 @@ TEST_F(Rewrite, StagedTableMemoAndBackupsAreSyncedBeforeTheirRename) {
   const std::vector<Case> rewrites = {
       {"pack", [](Table& t) { t.pack(); }, {"R.DBF.new", "R.FPT.new"}},
       {"zap", [](Table& t) { t.zap(); }, {"R.DBF.new", "R.FPT.new"}},
-      {"add field", [](Table& t) { t.addField({"READING", FieldType::Numeric, 6, 2}); },
+      {"add field",
+       [](Table& t) {
+         t.addField({"READING", FieldType::Numeric, 6, 2});
+       },
        {"R.DBF.new", "R.FPT.new", "R.BAK.new", "R.TBK.new"}},
   };
   using Kind = io::FaultyFileSystem::Operation::Kind;
@@ -179,7 +183,8 @@ TEST_F(Rewrite, StagedTableMemoAndBackupsAreSyncedBeforeTheirRename) {
         synced = op.kind == Kind::Sync;
       }
       EXPECT_TRUE(renamed) << c.name << ": " << name;
-      EXPECT_TRUE(synced) << c.name << ": " << name << " renamed without a sync after its last write";
+      EXPECT_TRUE(synced) << c.name << ": " << name
+                          << " renamed without a sync after its last write";
     }
   }
 }

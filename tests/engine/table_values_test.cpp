@@ -90,6 +90,34 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"M", text(""), "00 00 00 00", text("")},
         RoundTrip{"G", std::string("\x00\x01\xff", 3), "08 00 00 00", std::string("\x00\x01\xff", 3)}));
 
+// Logical bytes as other tools write them: T, t, Y, y are true; F, f, N, n, ? and a blank
+// are false.
+TEST(LogicalField, ReadsEveryMarkOtherToolsWrite) {
+  const std::vector<std::pair<char, bool>> marks = {
+      {'T', true},  {'t', true},  {'Y', true},  {'y', true},  {'F', false},
+      {'f', false}, {'N', false}, {'n', false}, {'?', false}, {' ', false}};
+  testing::TempDir dir;
+  const auto path = dir / "L.DBF";
+  std::uint32_t offset = 0;
+  {
+    auto table = Table::create(path, {{"C", FieldType::Character, 1}, {"L", FieldType::Logical}});
+    for (std::size_t i = 0; i < marks.size(); ++i) table->appendBlank();
+    offset = table->field("L").offset;
+  }
+  auto bytes = testing::fileBytes(path);
+  const std::size_t headerLength = bytes[8] | std::size_t{bytes[9]} << 8;
+  const std::size_t recordLength = bytes[10] | std::size_t{bytes[11]} << 8;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    bytes[headerLength + i * recordLength + offset] = static_cast<std::uint8_t>(marks[i].first);
+  testing::writeFileBytes(path, bytes);
+  auto table = Table::open(path, {OpenMode::Shared, true});
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    table->go(static_cast<std::uint32_t>(i + 1));
+    EXPECT_EQ(table->logical("L"), marks[i].second) << "'" << marks[i].first << "'";
+    EXPECT_EQ(table->get("L"), Value(marks[i].second)) << "'" << marks[i].first << "'";
+  }
+}
+
 struct Refusal {
   std::string field;
   Value value;
