@@ -145,6 +145,42 @@ TEST(TreeProperty, DeletingEveryKeyFreesTheLeavesForReuse) {
   EXPECT_LE(std::filesystem::file_size(folder / "t.cdx"), size + 16 * 512);
 }
 
+// Deleting every key of a run of leaves at the start, in the middle or at the end of a tag:
+// the emptied leaves leave the chain with their neighbours linked to each other, so walks
+// both ways cross the gap and the checker finds nothing.
+TEST(TreeProperty, EmptiedLeavesAreUnlinkedFromTheirNeighbours) {
+  struct Run {
+    const char* where;
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+  constexpr std::uint32_t kRecords = 3000;
+  for (const Run& run : {Run{"first leaves", 1, 800}, Run{"middle leaves", 1200, 2000},
+                         Run{"last leaves", 2200, kRecords}}) {
+    SCOPED_TRACE(run.where);
+    TempFolder folder;
+    MemoryTable table = makeTable();
+    for (std::uint32_t r = 1; r <= kRecords; ++r) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%06u", r);
+      table.setText(table.appendBlank(), "NAME", name);
+    }
+    CdxIndex index(contextFor(folder / "t.cdx", table), true);
+    index.createTag(tagSpec("LIVE", "NAME", "!DELETED()"), table.source());
+    for (std::uint32_t r = run.first; r <= run.last; ++r) {
+      auto before = table.bytes(r);
+      table.setDeleted(r, true);
+      index.recordReplaced(r, table.view(before), table.view(r));
+    }
+    EXPECT_EQ(checkIndex(index, table.source()), std::vector<std::string>{});
+    TagOrder& tag = index.tag("LIVE");
+    const std::vector<std::uint32_t> expected = modelOrder(tag, table);
+    ASSERT_EQ(expected.size(), kRecords - (run.last - run.first + 1));
+    EXPECT_EQ(visitForward(tag, table), expected);
+    EXPECT_EQ(visitBackward(tag, table), expected);
+  }
+}
+
 // Leaves filled with two-byte entries (records below 256) stay readable when a split next to
 // them, made once a record of 256 or more is expected, rewrites their left link.
 TEST(TreeProperty, RelinkingALeafFilledForSmallRecordsKeepsItReadable) {
