@@ -56,7 +56,8 @@ TEST(DoubleClick, IsAClickWithinFourTenthsOfThePrevious) {
   int lastclickt = 1000;
   const ClickCase clicks[] = {{2000, false},   {2004, true}, {2009, false},
                               {2013, true},    {2013, true}, {2018, false},
-                              {863998, false}, {2, true},    {500, false}};
+                              {863998, false}, {2, true},    {500, false},
+                              {863000, false}, {10, false}};
   for (const ClickCase& click : clicks) {
     manual.setTenths(click.time);
     EXPECT_EQ(DBLCLICK(lastclickt), click.doubleClick) << "at " << click.time;

@@ -84,5 +84,40 @@ TEST(MemoTrim, ALineOfExactly280StaysWhole) {
   EXPECT_EQ(MEMOTRIM(line), line + QStringLiteral("\r\n"));
 }
 
+// A line one short of the width, of the width and one over, with and without blanks, and a
+// line after it: only the line over the width is broken (after its last blank that fits),
+// and the next line follows with no empty line before it.
+struct WidthCase {
+  const char* name;
+  QString line;
+  QStringList lines;  // the memo lines it becomes
+  friend void PrintTo(const WidthCase& c, std::ostream* out) { *out << c.name; }
+};
+
+QString withBlank(int length) {  // a blank ten characters before the end
+  return QString(length - 10, u'a') + u' ' + QString(9, u'b');
+}
+
+class MemoTrimWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(MemoTrimWidth, BreaksOnlyALineOverTheWidth) {
+  const WidthCase& c = GetParam();
+  QString expected;
+  for (const QString& line : c.lines) expected += line + QStringLiteral("\r\n");
+  EXPECT_EQ(MEMOTRIM(c.line + QStringLiteral("\r\nnext")), expected + QStringLiteral("next\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, MemoTrimWidth,
+    ::testing::Values(
+        WidthCase{"OneShortNoBlank", QString(279, u'a'), {QString(279, u'a')}},
+        WidthCase{"WidthNoBlank", QString(280, u'a'), {QString(280, u'a')}},
+        WidthCase{"OneOverNoBlank", QString(281, u'a'), {QString(280, u'a'), QStringLiteral("a")}},
+        WidthCase{"OneShortWithBlank", withBlank(279), {withBlank(279)}},
+        WidthCase{"WidthWithBlank", withBlank(280), {withBlank(280)}},
+        WidthCase{
+            "OneOverWithBlank", withBlank(281), {QString(271, u'a') + u' ', QString(9, u'b')}}),
+    [](const ::testing::TestParamInfo<WidthCase>& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace voltrell::common
