@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "store/schema.h"
 #include "store_test_support.h"
 
@@ -73,6 +75,33 @@ TEST_F(ParameterKeys, TheCallersOrderAndRecordAreRestored) {
   GETFLAGBYREF(*poppm_, kBackup);
   EXPECT_EQ(poppm_->order(), POPPM);
   EXPECT_EQ(poppm_->recno(), 3u);
+}
+
+// A caller on the very last record stays there, whether the call finds a key on another
+// record, writes one there or appends one, in natural and in tag order.
+TEST_F(ParameterKeys, ACallerOnTheLastRecordStaysThere) {
+  int appended = 0;
+  const std::vector<std::pair<const char*, std::function<void(Table&)>>> calls = {
+      {"read text", [](Table& t) { GETDESCBYREF(t, kBackup); }},
+      {"read flag", [](Table& t) { GETFLAGBYREF(t, kBackup); }},
+      {"write found", [](Table& t) { SETDESCBYREF(t, kBackup, "04/04/2024"); }},
+      {"write absent",
+       [&](Table& t) {
+         const std::uint32_t count = t.recordCount();
+         SETFLAGBYREF(t, "9", "N" + std::to_string(++appended), true);
+         EXPECT_EQ(t.recordCount(), count + 1) << "appended";
+       }},
+  };
+  for (const char* order : {"", POPPM}) {
+    for (const auto& [name, call] : calls) {
+      poppm_->setOrder(order);
+      const std::uint32_t last = poppm_->recordCount();
+      poppm_->go(last);
+      call(*poppm_);
+      EXPECT_EQ(poppm_->recno(), last) << name << " in order \"" << order << "\"";
+      EXPECT_EQ(poppm_->order(), order) << name;
+    }
+  }
 }
 
 TEST_F(ParameterKeys, ACallerPastTheEndIsLeftOnTheRecordFound) {
