@@ -169,6 +169,14 @@ class InputWidgetsTest : public QObject {
     QVERIFY(window_->statusLine()->text().contains(QString::fromUtf8("ж")));
   }
 
+  void editBoxUpperCasesPastedLines() {
+    auto* box = place(new EditBox(QStringLiteral("Notes"), TextRules{.upperCase = true}));
+    box->setFocus();
+    QApplication::clipboard()->setText(QString::fromUtf8("kettle lead\nfrayed é"));
+    box->paste();
+    QCOMPARE(box->toPlainText(), QString::fromUtf8("KETTLE LEAD\nFRAYED É"));
+  }
+
   void overtypeReplacesAndInsertToggles_data() {
     QTest::addColumn<int>("cursor");
     QTest::addColumn<bool>("pressInsert");
