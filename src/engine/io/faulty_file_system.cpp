@@ -34,6 +34,7 @@ struct FaultyFileSystem::State {
                         operations.back().kind == kind && operations.back().path == path;
     if (!repeat) operations.push_back({kind, path});
   }
+
   // True when this operation of kind `kind` on `path` must fail.
   bool strikes(Fault kind, const std::filesystem::path& path) {
     if (fault != kind || path.string().find(pathPart) == std::string::npos) return false;
