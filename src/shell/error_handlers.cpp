@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
-#include "shell/state/run_state.h"
 
 namespace voltrell::shell {
 namespace {
@@ -48,9 +48,9 @@ bool isPrinterFailure(const QString& message) {
          upper.startsWith(QStringLiteral("ERROR ACCESSING PRINTER"));
 }
 
-void USUAL(const forms::Failure& failure) {
+void USUAL(const forms::Failure& failure, const QString& systemname) {
   if (isPrinterFailure(failure.message)) {
-    forms::showMessage(printerProblemMessage(runState().systemname), QStringLiteral("Problem"),
+    forms::showMessage(printerProblemMessage(systemname), QStringLiteral("Problem"),
                        forms::MessageIcon::Exclamation, forms::MessageButtons::Ok);
     return;
   }
@@ -59,6 +59,10 @@ void USUAL(const forms::Failure& failure) {
   forms::requestEnd();
 }
 
-void installUsual() { forms::setFailureHandler(USUAL); }
+forms::FailureHandler usualHandler(const common::RunState& state) {
+  return [&state](const forms::Failure& failure) { USUAL(failure, state.systemname); };
+}
+
+void installUsual(const common::RunState& state) { forms::setFailureHandler(usualHandler(state)); }
 
 }  // namespace voltrell::shell

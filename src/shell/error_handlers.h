@@ -1,12 +1,16 @@
 #pragma once
 // The general error handler USUAL, installed as the run-wide failure handler (see
-// forms/failure.h; FILEERR is in forms/fileerr.h). A printer failure gets its own message
+// forms/failure.h; FILEERR is in common/fileerr.h). A printer failure gets its own message
 // and the program goes on; any other failure shows the standard error message and ends
 // the program.
 
 #include <QString>
 
 #include "forms/failure.h"
+
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::shell {
 
@@ -17,8 +21,10 @@ QString printerProblemMessage(const QString& systemname);
 // Whether an error message is that of a printer failure.
 bool isPrinterFailure(const QString& message);
 
-void USUAL(const forms::Failure& failure);
-// Makes USUAL the run-wide failure handler.
-void installUsual();
+void USUAL(const forms::Failure& failure, const QString& systemname);
+// USUAL for the run of `state`, which must outlive the handler.
+forms::FailureHandler usualHandler(const common::RunState& state);
+// Makes usualHandler(state) the run-wide failure handler.
+void installUsual(const common::RunState& state);
 
 }  // namespace voltrell::shell

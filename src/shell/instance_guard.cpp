@@ -1,5 +1,6 @@
 #include "shell/instance_guard.h"
 
+#include "common/run_state.h"
 #include "engine/error.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
@@ -22,11 +23,11 @@ std::unique_ptr<InstanceGuard> InstanceGuard::take(const QString& path) {
   return std::unique_ptr<InstanceGuard>(new InstanceGuard(std::move(handle)));
 }
 
-QString handleFilePath(const RunState& state) {
+QString handleFilePath(const common::RunState& state) {
   return state.whereami + state.systemname + QStringLiteral(".HDL");
 }
 
-std::unique_ptr<InstanceGuard> takeHandleFile(const RunState& state) {
+std::unique_ptr<InstanceGuard> takeHandleFile(const common::RunState& state) {
   auto guard = InstanceGuard::take(handleFilePath(state));
   if (guard == nullptr) {
     forms::showMessage(QStringLiteral("Unable to Access ") + state.systemname + state.crlf +

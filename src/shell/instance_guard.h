@@ -9,7 +9,10 @@
 #include <memory>
 
 #include "engine/file.h"
-#include "shell/state/run_state.h"
+
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::shell {
 
@@ -24,9 +27,9 @@ class InstanceGuard {
   std::unique_ptr<engine::File> file_;
 };
 
-QString handleFilePath(const RunState& state);
+QString handleFilePath(const common::RunState& state);
 // Start-up's guard step: takes the handle file, or shows the already-loaded message and
 // requests the end of the program (nullptr then).
-std::unique_ptr<InstanceGuard> takeHandleFile(const RunState& state);
+std::unique_ptr<InstanceGuard> takeHandleFile(const common::RunState& state);
 
 }  // namespace voltrell::shell

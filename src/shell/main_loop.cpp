@@ -6,6 +6,7 @@
 #include "common/file_names.h"
 #include "common/folders.h"
 #include "common/path_helpers.h"
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/fileerr.h"
 #include "forms/services/messages.h"
@@ -15,13 +16,13 @@ namespace {
 
 const QString kMultiple = QStringLiteral("MULTIPLE");
 
-bool hasContainer(const RunState& state) {
+bool hasContainer(const common::RunState& state) {
   return common::existingName(state.datalocation, state.systemname + QStringLiteral(".DBC"))
       .has_value();
 }
 
-// Loop step 3: false when the folder is locked (after the message).
-bool passLockTest(const RunState& state, const MainLoopSteps& steps) {
+// The lock test: false when the folder is locked (after the message).
+bool passLockTest(const common::RunState& state, const MainLoopSteps& steps) {
   if (!common::existingName(state.datalocation, QStringLiteral("LOCKED.DCT"))) return true;
   bool present = true;
   forms::FILEERR([&] { present = steps.lockFilePresent(state.datalocation); });
@@ -33,8 +34,8 @@ bool passLockTest(const RunState& state, const MainLoopSteps& steps) {
   return false;
 }
 
-// Loop step 5.3 and 5.4: housekeeping whose failures are ignored.
-void tidyFolders(RunState& state) {
+// Housekeeping before the main menu opens, whose failures are ignored.
+void tidyFolders(common::RunState& state) {
   forms::FILEERR([&] {
     if (const auto old = common::existingName(state.whereami, QStringLiteral("PKZIP25.EXE"))) {
       QFile::remove(state.whereami + *old);
@@ -55,7 +56,7 @@ void tidyFolders(RunState& state) {
 
 }  // namespace
 
-void runMainLoop(RunState& state, const MainLoopSteps& steps) {
+void runMainLoop(common::RunState& state, const MainLoopSteps& steps) {
   while (!forms::endRequested()) {
     if (!GET_DATALOCATION(state, steps.pickDatabase)) {
       forms::requestEnd();
@@ -68,10 +69,9 @@ void runMainLoop(RunState& state, const MainLoopSteps& steps) {
     // The folder is looked at again only after table creation, which may not have made one.
     bool container = hasContainer(state);
     if (!container) {
-      state.warning = true;
-      steps.askToCreate(state);
+      const bool create = steps.askToCreate(state);
       if (forms::endRequested()) break;
-      if (state.warning) {
+      if (create) {
         steps.createTables(state);
         if (forms::endRequested()) break;
         container = hasContainer(state);

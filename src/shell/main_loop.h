@@ -7,7 +7,6 @@
 
 #include <functional>
 
-#include "shell/state/run_state.h"
 #include "shell/state/settings_file.h"
 
 namespace voltrell::shell {
@@ -18,17 +17,17 @@ struct MainLoopSteps {
   // The lock test of a data folder: deletes a stale lock file and says whether one is still
   // there (held by a running job, or not deletable).
   std::function<bool(const QString& folder)> lockFilePresent;
-  // The ask-to-create dialog: leaves warning true when the user confirms.
-  std::function<void(RunState&)> askToCreate;
+  // The ask-to-create dialog: true when the user confirms.
+  std::function<bool(const common::RunState&)> askToCreate;
   // Table creation in its immediate mode.
-  std::function<void(RunState&)> createTables;
+  std::function<void(common::RunState&)> createTables;
   // The structure check UPDATE_STRU.
-  std::function<void(RunState&)> checkStructure;
+  std::function<void(common::RunState&)> checkStructure;
   // The main menu; returns when the user switches database.
-  std::function<void(RunState&)> mainMenu;
+  std::function<void(common::RunState&)> mainMenu;
 };
 
 // Returns when the program is to end.
-void runMainLoop(RunState& state, const MainLoopSteps& steps);
+void runMainLoop(common::RunState& state, const MainLoopSteps& steps);
 
 }  // namespace voltrell::shell

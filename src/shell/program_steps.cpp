@@ -1,6 +1,10 @@
 #include "shell/program_steps.h"
 
+#include <memory>
+
+#include "forms/navigator.h"
 #include "projects/databases/pick_data_window.h"
+#include "projects/project/project_menu_window.h"
 #include "shell/error_handlers.h"
 #include "shell/menu/main_menu_window.h"
 #include "store/lock_file.h"
@@ -9,18 +13,36 @@
 #include "store/windows/structure_window.h"
 
 namespace voltrell::shell {
+namespace {
+
+// The windows of every subsystem that a window of another one opens. Entries of windows
+// that are not built yet stay empty.
+std::shared_ptr<const forms::Navigator> programNavigator() {
+  auto navigator = std::make_shared<forms::Navigator>();
+  const forms::Navigator& windows = *navigator;
+  navigator->projectMenu = [&windows](common::RunState& state, QWidget* parent) {
+    projects::MENUPROJ(state, windows, parent);
+  };
+  return navigator;
+}
+
+}  // namespace
 
 MainLoopSteps programSteps(QMainWindow& mainWindow) {
   MainLoopSteps steps;
-  steps.pickDatabase = projects::PICKDATA;
+  steps.pickDatabase = [](common::RunState& state) { projects::PICKDATA(state, nullptr); };
   steps.lockFilePresent = store::lockFilePresent;
-  steps.askToCreate = [&mainWindow](RunState& state) {
-    state.warning = store::askToCreateDatabase(&mainWindow);
+  steps.askToCreate = [&mainWindow](const common::RunState& state) {
+    return store::DATAMAKE(state, &mainWindow);
   };
-  steps.createTables = [&mainWindow](RunState&) { store::MAKETABL(true, &mainWindow); };
-  steps.checkStructure = [&mainWindow](RunState&) { store::UPDATE_STRU(&mainWindow); };
-  steps.mainMenu = [&mainWindow](RunState& state) {
-    MENUMAIN(state, MainMenuSetup{&mainWindow, USUAL});
+  steps.createTables = [&mainWindow](common::RunState& state) {
+    store::MAKETABL(state, true, &mainWindow);
+  };
+  steps.checkStructure = [&mainWindow](common::RunState& state) {
+    store::UPDATE_STRU(state, &mainWindow);
+  };
+  steps.mainMenu = [&mainWindow, windows = programNavigator()](common::RunState& state) {
+    MENUMAIN(state, *windows, MainMenuSetup{&mainWindow, usualHandler(state)});
   };
   return steps;
 }

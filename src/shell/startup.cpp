@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "common/date_text.h"
+#include "common/run_state.h"
 #include "engine/table.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
@@ -27,7 +28,7 @@
 namespace voltrell::shell {
 namespace {
 
-void showSplash(MainWindow& window) {
+void showSplash(MainWindow& window, const common::RunState& state) {
   // Errors while the splash screen is shown are ignored.
   forms::setFailureHandler([](const forms::Failure&) {});
   SplashScreen splash([&window] {
@@ -36,10 +37,10 @@ void showSplash(MainWindow& window) {
     window.showMaximized();
   });
   splash.exec();
-  installUsual();
+  installUsual(state);
 }
 
-void selectStoredPrinter(const RunState& state, const InstalledPrinters& installedPrinters) {
+void selectStoredPrinter(const common::RunState& state, const InstalledPrinters& installedPrinters) {
   if (state.printername.isEmpty() || state.printername == u"DEFAULT") return;
   const QStringList installed = installedPrinters();
   for (const QString& name : installed) {
@@ -50,7 +51,7 @@ void selectStoredPrinter(const RunState& state, const InstalledPrinters& install
   }
 }
 
-void readSettings(RunState& state) {
+void readSettings(common::RunState& state) {
   migrateSettingsFile(state);
   // The printer list is asked for once at most: reading it can mean a query of the print
   // system, and both the settings check and the printer selection need it.
@@ -67,7 +68,7 @@ void readSettings(RunState& state) {
 
 }  // namespace
 
-void applyRunEnvironment(const RunState& state) {
+void applyRunEnvironment(const common::RunState& state) {
   engine::engineSettings().hideDeleted = true;
   engine::engineSettings().today = [] { return common::clock().today(); };
   common::setDateOrderInForce(common::DateOrder::British);
@@ -75,15 +76,20 @@ void applyRunEnvironment(const RunState& state) {
       forms::InputSettings{common::formatDate(state.date, common::DateOrder::British), true};
 }
 
+common::RunState& runState() {
+  static common::RunState state;
+  return state;
+}
+
 int runVoltrell(const QStringList& arguments, const MainLoopStepsFor& stepsFor) {
-  installUsual();
-  RunState& state = runState();
-  state = RunState::atStart(StartFolders::fromEnvironment(), common::clock());
+  common::RunState& state = runState();
+  installUsual(state);
+  state = common::RunState::atStart(common::StartFolders::fromEnvironment(), common::clock());
   applyCommandLine(parseCommandLine(arguments), state);
   applyRunEnvironment(state);
 
   MainWindow window(state.systemname);
-  showSplash(window);
+  showSplash(window, state);
 
   std::unique_ptr<InstanceGuard> instance;
   forms::guard([&] {

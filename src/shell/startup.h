@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "common/run_state.h"
 #include "shell/main_loop.h"
 
 class QMainWindow;
@@ -16,10 +17,14 @@ namespace voltrell::shell {
 // The settings every window and table follows for the whole run: deleted records hidden,
 // the engine's today from the program's clock, British dates, overtype typing, F8 typing the
 // start-up date.
-void applyRunEnvironment(const RunState& state);
+void applyRunEnvironment(const common::RunState& state);
 
 // The steps of the main loop, made once the main window exists (the main menu sits on it).
 using MainLoopStepsFor = std::function<MainLoopSteps(QMainWindow& mainWindow)>;
+
+// The state of this run, which runVoltrell fills at start-up and hands to the main loop.
+// Windows never read it here: they are handed it.
+common::RunState& runState();
 
 // Runs the whole program with `arguments` (the words after the program name); returns the
 // exit code for main.

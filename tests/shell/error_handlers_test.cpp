@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "common/run_state.h"
 #include "engine/error.h"
 #include "forms/end_of_program.h"
 #include "forms/form_window.h"
@@ -12,20 +13,22 @@
 #include "forms/services/printers.h"
 #include "forms/testing/scripted_services.h"
 #include "shell/error_handlers.h"
-#include "shell/state/run_state.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;
 using namespace voltrell::shell;
+using common::RunState;
 
 class ErrorHandlersTest : public QObject {
   Q_OBJECT
 
+  RunState state_;
+
  private slots:
   void init() {
     clearEndRequest();
-    runState() = RunState{};
-    installUsual();
+    state_ = RunState{};
+    installUsual(state_);
   }
   void cleanup() {
     setFailureHandler({});
@@ -105,7 +108,7 @@ class ErrorHandlersTest : public QObject {
   void aPrinterErrorShowsItsMessageAndTheWindowGoesOn() {
     ScriptedMessages messages;
     ScopedService<MessageService> scope(messages);
-    runState().systemname = QStringLiteral("Voltrell");
+    state_.systemname = QStringLiteral("Voltrell");
     FormWindow window(QStringLiteral("PRNASSET"), QStringLiteral("Renewal"));
     auto* print = new QPushButton(QStringLiteral("Print"));
     print->setObjectName(QStringLiteral("PrintBtn"));

@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
@@ -15,6 +16,7 @@
 using namespace voltrell;
 using namespace voltrell::forms;
 using namespace voltrell::shell;
+using common::RunState;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
@@ -18,6 +19,7 @@
 using namespace voltrell;
 using namespace voltrell::forms;
 using namespace voltrell::shell;
+using common::RunState;
 
 namespace {
 
@@ -52,9 +54,9 @@ class MainLoopTest : public QObject {
       QFile::remove(folder + QStringLiteral("LOCKED.DCT"));
       return false;
     };
-    steps.askToCreate = [this](RunState& state) {
+    steps.askToCreate = [this](const RunState&) {
       steps_ << QStringLiteral("ask");
-      state.warning = false;
+      return false;
     };
     steps.createTables = [this](RunState&) { steps_ << QStringLiteral("create"); };
     steps.checkStructure = [this](RunState&) { steps_ << QStringLiteral("structure"); };

@@ -16,7 +16,7 @@ class StartupTest : public QObject {
     engine::engineSettings().hideDeleted = false;
     common::setDateOrderInForce(common::DateOrder::American);
     forms::inputSettings() = forms::InputSettings{QString(), false};
-    shell::RunState state;
+    common::RunState state;
     state.date = *engine::Date::fromYmd(2024, 3, 5);
 
     shell::applyRunEnvironment(state);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/path_helpers.h"
+#include "common/run_state.h"
 #include "forms/choice_inputs.h"
 #include "forms/services/choosers.h"
 #include "forms/services/messages.h"
@@ -55,7 +56,7 @@ ChoiceSetup setupOf(int choice, const QString& systemname) {
 
 }  // namespace
 
-NewProjectWindow::NewProjectWindow(shell::RunState& state, DatabaseList& list, QWidget* parent)
+NewProjectWindow::NewProjectWindow(common::RunState& state, DatabaseList& list, QWidget* parent)
     : FormWindow(QStringLiteral("NEWPROJ"), QStringLiteral("New Database"), parent),
       state_(state),
       list_(list) {
@@ -90,7 +91,7 @@ NewProjectWindow::NewProjectWindow(shell::RunState& state, DatabaseList& list, Q
   select_ = new QPushButton(this);
   select_->setObjectName(QStringLiteral("Select"));
   QPushButton* quit = addCloseButton(QStringLiteral("Quit"), [this] {
-    state_.option = 0;
+    outcome_ = NewDatabaseOutcome::Cancelled;
     closeWindow();
   });
   buttons->addStretch();
@@ -164,18 +165,18 @@ void NewProjectWindow::chooseFolder() {
 }
 
 void NewProjectWindow::select() {
-  state_.option = option_->value();
-  switch (state_.option) {
-    case 1:
+  outcome_ = static_cast<NewDatabaseOutcome>(option_->value());
+  switch (outcome_) {
+    case NewDatabaseOutcome::EntryAppended:
       createEntry();
       return;
-    case 2:
+    case NewDatabaseOutcome::ManualEntry:
       closeWindow(QDialog::Accepted);
       return;
-    case 3:
+    case NewDatabaseOutcome::FolderSearched:
       searchFolder();
       return;
-    default:
+    case NewDatabaseOutcome::Cancelled:
       return;
   }
 }
@@ -235,6 +236,12 @@ void NewProjectWindow::searchFolder() {
       closeWindow(QDialog::Accepted);
       return;
   }
+}
+
+NewDatabaseOutcome NEWPROJ(common::RunState& state, DatabaseList& list, QWidget* parent) {
+  NewProjectWindow window(state, list, parent);
+  window.exec();
+  return window.outcome();
 }
 
 }  // namespace voltrell::projects

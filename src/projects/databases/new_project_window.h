@@ -1,14 +1,17 @@
 #pragma once
 // NEWPROJ, the new-database window opened by the picker's Add: appends an entry for a new
 // database in a sub-folder of `base_path` (choice 1), sends the user back to type one into
-// the list (choice 2), or adds every database below a folder (choice 3). Its outcome is left
-// in `option`: 0 cancelled, 1 entry appended, 2 manual entry, 3 folder search ran.
+// the list (choice 2), or adds every database below a folder (choice 3). NEWPROJ returns the
+// choice the window ended with.
 
 #include "forms/form_window.h"
-#include "shell/state/run_state.h"
 
 class QLabel;
 class QPushButton;
+
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::forms {
 class OptionGroup;
@@ -19,10 +22,20 @@ namespace voltrell::projects {
 
 class DatabaseList;
 
+// The choice the window ended with, numbered as its options.
+enum class NewDatabaseOutcome {
+  Cancelled = 0,       // its close button
+  EntryAppended = 1,   // an entry for a new database was appended and is current
+  ManualEntry = 2,     // the user completes an entry in the list by hand
+  FolderSearched = 3,  // the folder search ran
+};
+
 class NewProjectWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  NewProjectWindow(shell::RunState& state, DatabaseList& list, QWidget* parent = nullptr);
+  NewProjectWindow(common::RunState& state, DatabaseList& list, QWidget* parent);
+
+  NewDatabaseOutcome outcome() const { return outcome_; }
 
  private:
   void buildInputs();
@@ -33,7 +46,7 @@ class NewProjectWindow : public forms::FormWindow {
   void createEntry();
   void searchFolder();
 
-  shell::RunState& state_;
+  common::RunState& state_;
   DatabaseList& list_;
   forms::OptionGroup* option_ = nullptr;
   QLabel* explain_ = nullptr;
@@ -42,6 +55,9 @@ class NewProjectWindow : public forms::FormWindow {
   forms::TextBox* dataPath_ = nullptr;
   QPushButton* getDataPath_ = nullptr;
   QPushButton* select_ = nullptr;
+  NewDatabaseOutcome outcome_ = NewDatabaseOutcome::Cancelled;
 };
+
+NewDatabaseOutcome NEWPROJ(common::RunState& state, DatabaseList& list, QWidget* parent);
 
 }  // namespace voltrell::projects

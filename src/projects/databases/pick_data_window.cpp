@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/path_helpers.h"
+#include "common/run_state.h"
 #include "common/text_match.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
@@ -24,7 +25,6 @@
 #include "projects/databases/database_list.h"
 #include "projects/databases/entry_rules.h"
 #include "projects/databases/find_data_window.h"
-#include "projects/databases/new_project_window.h"
 #include "projects/databases/readable_text.h"
 
 namespace voltrell::projects {
@@ -38,7 +38,7 @@ QPushButton* makeButton(const char* objectName, const QString& caption, QWidget*
 
 }  // namespace
 
-PickDataWindow::PickDataWindow(shell::RunState& state, DatabaseList& list, QWidget* parent)
+PickDataWindow::PickDataWindow(common::RunState& state, DatabaseList& list, QWidget* parent)
     : FormWindow(QStringLiteral("PICKDATA"), QStringLiteral("Pick Database"), parent),
       state_(state),
       list_(list) {
@@ -191,28 +191,18 @@ void PickDataWindow::closeDataPath() {
 }
 
 void PickDataWindow::add() {
-  state_.option = 0;
-  if (!state_.base_path.isEmpty()) {
-    NewProjectWindow window(state_, list_, this);
-    window.exec();
-    if (forms::endRequested()) return;
-  } else {
-    state_.option = 1;
+  // Without a base folder no new database can be made in it: the list is shown as it is.
+  lastAdd_ = state_.base_path.isEmpty() ? NewDatabaseOutcome::EntryAppended
+                                        : NEWPROJ(state_, list_, this);
+  if (forms::endRequested()) return;
+  if (lastAdd_ == NewDatabaseOutcome::ManualEntry) {
+    if (!list_.seekLeading(kPlaceholder)) list_.append(kPlaceholder, QString());
+    grid_->refresh();
+    showEntry();
+    edit();
+    return;
   }
-  switch (state_.option) {
-    case 1:
-      refreshView();
-      return;
-    case 2:
-      if (!list_.seekLeading(kPlaceholder)) list_.append(kPlaceholder, QString());
-      grid_->refresh();
-      showEntry();
-      edit();
-      return;
-    default:
-      refreshView();
-      return;
-  }
+  refreshView();
 }
 
 void PickDataWindow::edit() {
@@ -324,13 +314,13 @@ void PickDataWindow::quit() {
   closeWindow();
 }
 
-void PICKDATA(shell::RunState& state) {
+void PICKDATA(common::RunState& state, QWidget* parent) {
   ListFailure failure = ListFailure::None;
   bool shown = false;
   forms::guardAs(QStringLiteral("PICKDATA.Init"), [&] {
     const std::unique_ptr<DatabaseList> list = DatabaseList::open(state.doclocation, state.dtafile, failure);
     if (!list) return;
-    PickDataWindow window(state, *list);
+    PickDataWindow window(state, *list, parent);
     shown = true;
     window.exec();
   });

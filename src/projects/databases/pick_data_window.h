@@ -6,10 +6,14 @@
 #include <cstdint>
 
 #include "forms/form_window.h"
-#include "shell/state/run_state.h"
+#include "projects/databases/new_project_window.h"
 
 class QLabel;
 class QPushButton;
+
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::forms {
 class Grid;
@@ -24,9 +28,11 @@ class DatabaseList;
 class PickDataWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  PickDataWindow(shell::RunState& state, DatabaseList& list, QWidget* parent = nullptr);
+  PickDataWindow(common::RunState& state, DatabaseList& list, QWidget* parent);
 
   bool editMode() const { return editing_; }
+  // What the new-database window of the last Add ended with (EntryAppended without one).
+  NewDatabaseOutcome lastAddOutcome() const { return lastAdd_; }
   // What becoming active again does: version refreshed, list redrawn and focused.
   void refreshView();
 
@@ -49,7 +55,7 @@ class PickDataWindow : public forms::FormWindow {
   void chooseFolder();
   void quit();
 
-  shell::RunState& state_;
+  common::RunState& state_;
   DatabaseList& list_;
   forms::TableGridModel* model_ = nullptr;
   forms::Grid* grid_ = nullptr;
@@ -67,10 +73,11 @@ class PickDataWindow : public forms::FormWindow {
   QPushButton* quit_ = nullptr;
   bool editing_ = false;
   std::uint32_t editedRecno_ = 0;
+  NewDatabaseOutcome lastAdd_ = NewDatabaseOutcome::Cancelled;
 };
 
 // Opens the database list in `doclocation` and shows the picker. When the list cannot be
 // had, shows why, empties `datalocation` and requests the end of the program.
-void PICKDATA(shell::RunState& state);
+void PICKDATA(common::RunState& state, QWidget* parent);
 
 }  // namespace voltrell::projects

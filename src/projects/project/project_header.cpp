@@ -6,6 +6,7 @@
 
 #include "common/file_names.h"
 #include "common/path_helpers.h"
+#include "common/run_state.h"
 #include "projects/project/project_number.h"
 #include "projects/project/project_tables.h"
 #include "store/data_folder.h"
@@ -19,7 +20,7 @@ using FieldValues = std::vector<std::pair<std::string, engine::Value>>;
 
 // The fields of the defaults table's first visible record that POPPJ has with the same type;
 // nothing when there is no defaults table or it holds no visible record.
-FieldValues defaultHeader(const shell::RunState& state, const engine::Table& poppj) {
+FieldValues defaultHeader(const common::RunState& state, const engine::Table& poppj) {
   const QString folder = state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator();
   const auto name = common::existingName(folder, QStringLiteral("POPPJ.DBF"));
   if (!name) return {};
@@ -68,7 +69,7 @@ bool hasProjectNumber(const engine::Table& poppj) {
   return !poppj.eof() && !fieldText(poppj, store::fields::PROJECTNO).trimmed().isEmpty();
 }
 
-SaveOutcome saveNewHeader(shell::RunState& state, engine::Table& poppj, engine::Table& poppm,
+SaveOutcome saveNewHeader(common::RunState& state, engine::Table& poppj, engine::Table& poppm,
                           const QString& number, const QString& title) {
   const QString cleaned = cleanProjectNumber(number);
   if (cleaned.trimmed().isEmpty()) return SaveOutcome::NumberMissing;

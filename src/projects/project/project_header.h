@@ -5,7 +5,10 @@
 #include <QString>
 
 #include "engine/table.h"
-#include "shell/state/run_state.h"
+
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::projects {
 
@@ -22,7 +25,7 @@ enum class SaveOutcome { Saved, NumberMissing, NumberExists };
 // `whereami`/DEFAULTS/POPPJ.DBF when there is one, so its logo carries over; else blank),
 // gives it the cleaned number and the title, leaves POPPJ on it, sets `project`, and adds
 // the keys "0"/"BK" (FLAG = `backupwarning`) and "0"/"DT" ("UK") to POPPM where missing.
-SaveOutcome saveNewHeader(shell::RunState& state, engine::Table& poppj, engine::Table& poppm,
+SaveOutcome saveNewHeader(common::RunState& state, engine::Table& poppj, engine::Table& poppm,
                           const QString& number, const QString& title);
 
 }  // namespace voltrell::projects

@@ -4,10 +4,11 @@
 
 #include "common/clock.h"
 #include "common/date_text.h"
+#include "common/run_state.h"
 #include "common/text_match.h"
 #include "engine/codepage.h"
+#include "forms/navigator.h"
 #include "projects/project/project_tables.h"
-#include "projects/project/project_windows.h"
 #include "store/parameter_keys.h"
 #include "store/schema.h"
 
@@ -19,13 +20,13 @@ QString descrip(engine::Table& poppm, store::ParameterKey key) {
                                                engine::codePageOfMark(poppm.codePageMark())));
 }
 
-void takeHeader(shell::RunState& state, const engine::Table& poppj) {
+void takeHeader(common::RunState& state, const engine::Table& poppj) {
   state.project = fieldText(poppj, store::fields::PROJECTNO);
   state.projtitle = fieldText(poppj, store::fields::PROJTITLE);
 }
 
 // The settings that both a reload and a project shown in the project menu take from POPPM.
-void takeSettings(shell::RunState& state, engine::Table& poppm) {
+void takeSettings(common::RunState& state, engine::Table& poppm) {
   state.inhibitdays = nonWorkingDaysFor(state, poppm, QStringLiteral("SAT,SUN,"));
   state.backupwarning = store::GETFLAGBYREF(poppm, store::kBackup);
   applyDateOrder(poppm);
@@ -51,7 +52,7 @@ class BorrowedOrOwned {
 
 }  // namespace
 
-QString nonWorkingDaysFor(const shell::RunState& state, engine::Table& poppm,
+QString nonWorkingDaysFor(const common::RunState& state, engine::Table& poppm,
                           const QString& fallback) {
   if (!state.fixdays.trimmed().isEmpty()) return state.fixdays;
   const QString stored = descrip(poppm, store::kNonWorkingDays);
@@ -69,7 +70,8 @@ bool backupReminderDue(bool reminderOn, QStringView lastBackup, engine::Date tod
   return !last || last->isEmpty() || *last < today.addDays(-7);
 }
 
-bool RELOAD_PROJECT(shell::RunState& state, engine::Table* poppj, engine::Table* poppm) {
+bool RELOAD_PROJECT(common::RunState& state, const forms::Navigator& windows,
+                    engine::Table* poppj, engine::Table* poppm) {
   {
     BorrowedOrOwned header(poppj, state.datalocation, store::POPPJ);
     takeHeader(state, *header);
@@ -79,13 +81,13 @@ bool RELOAD_PROJECT(shell::RunState& state, engine::Table* poppj, engine::Table*
   state.autoids = store::GETFLAGBYREF(*settings, store::kAutoIds);
   if (backupReminderDue(state.backupwarning, descrip(*settings, store::kBackup),
                         common::clock().today())) {
-    if (const auto& reminder = projectWindows().backupReminder) reminder(state);
+    if (windows.backupReminder) windows.backupReminder(state, nullptr);
   }
   state.lbltitle = common::withoutTrailingBlanks(descrip(*settings, store::kAssetLabel)).toString();
   return true;
 }
 
-void applyShownProject(shell::RunState& state, const engine::Table& poppj, engine::Table& poppm) {
+void applyShownProject(common::RunState& state, const engine::Table& poppj, engine::Table& poppm) {
   takeHeader(state, poppj);
   takeSettings(state, poppm);
 }

@@ -9,13 +9,20 @@
 
 #include "engine/date.h"
 #include "engine/table.h"
-#include "shell/state/run_state.h"
+
+namespace voltrell::common {
+struct RunState;
+}
+
+namespace voltrell::forms {
+struct Navigator;
+}
 
 namespace voltrell::projects {
 
 // The non-working days in force: `fixdays` when the command line gave them, else the stored
 // "0"/"-2" days, else `fallback` ("SAT,SUN," for project loading, "SAT,SUN" in the main menu).
-QString nonWorkingDaysFor(const shell::RunState& state, engine::Table& poppm,
+QString nonWorkingDaysFor(const common::RunState& state, engine::Table& poppm,
                           const QString& fallback);
 // Switches the run's date order: American when "0"/"DT" begins with "US", else British.
 void applyDateOrder(engine::Table& poppm);
@@ -24,12 +31,12 @@ void applyDateOrder(engine::Table& poppm);
 bool backupReminderDue(bool reminderOn, QStringView lastBackup, engine::Date today);
 
 // Loads `project`, `projtitle`, `inhibitdays`, `backupwarning`, `autoids`, the date order and
-// `lbltitle`, and opens the backup reminder when it is due. Returns true.
-bool RELOAD_PROJECT(shell::RunState& state, engine::Table* poppj = nullptr,
-                    engine::Table* poppm = nullptr);
+// `lbltitle`, and opens the backup reminder of `windows` when it is due. Returns true.
+bool RELOAD_PROJECT(common::RunState& state, const forms::Navigator& windows,
+                    engine::Table* poppj = nullptr, engine::Table* poppm = nullptr);
 
 // What the project menu applies when it is closed with "apply them": `project` and
 // `projtitle` from POPPJ's current record, `inhibitdays`, the date order and `backupwarning`.
-void applyShownProject(shell::RunState& state, const engine::Table& poppj, engine::Table& poppm);
+void applyShownProject(common::RunState& state, const engine::Table& poppj, engine::Table& poppm);
 
 }  // namespace voltrell::projects

@@ -8,14 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/run_state.h"
 #include "engine/codepage.h"
+#include "forms/navigator.h"
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
 #include "forms/text_rules.h"
 #include "projects/project/project_header.h"
 #include "projects/project/project_loading.h"
 #include "projects/project/project_number.h"
-#include "projects/project/project_windows.h"
 #include "store/schema.h"
 
 namespace voltrell::projects {
@@ -37,9 +38,11 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 }  // namespace
 
-ProjectMenuWindow::ProjectMenuWindow(shell::RunState& state, QWidget* parent)
+ProjectMenuWindow::ProjectMenuWindow(common::RunState& state, const forms::Navigator& windows,
+                                     QWidget* parent)
     : FormWindow(QStringLiteral("MENUPROJ"), QStringLiteral("Select Database"), parent),
       state_(state),
+      windows_(windows),
       tables_(ProjectTables::open(state.datalocation)) {
   const engine::CodePage page = engine::codePageOfMark(tables_.poppj->codePageMark());
   auto* heading = new QLabel(QStringLiteral("Database Selection Menu"), this);
@@ -119,7 +122,7 @@ void ProjectMenuWindow::showExistingProject() {
   title_->setReadOnly(true);
   add_->hide();
   edit_->show();
-  edit_->setEnabled(projectWindows().editProject && state_.userid != QStringLiteral("U"));
+  edit_->setEnabled(windows_.projectSettings && state_.userid != QStringLiteral("U"));
   select_->show();
   select_->setEnabled(true);
   select_->setFocus();
@@ -161,9 +164,8 @@ void ProjectMenuWindow::save() {
 }
 
 void ProjectMenuWindow::edit() {
-  const auto& editProject = projectWindows().editProject;
-  if (!editProject) return;
-  editProject(state_, fieldText(*tables_.poppj, store::fields::PROJECTNO), this);
+  if (!windows_.projectSettings) return;
+  windows_.projectSettings(state_, fieldText(*tables_.poppj, store::fields::PROJECTNO), this);
   modified_ = true;
   activate();
 }
@@ -174,7 +176,7 @@ void ProjectMenuWindow::select() {
                        QStringLiteral("Select a Database"));
     return;
   }
-  RELOAD_PROJECT(state_, tables_.poppj.get(), tables_.poppm.get());
+  RELOAD_PROJECT(state_, windows_, tables_.poppj.get(), tables_.poppm.get());
   closeWindow(QDialog::Accepted);
 }
 
@@ -192,8 +194,8 @@ void ProjectMenuWindow::quit() {
   closeWindow();
 }
 
-void MENUPROJ(shell::RunState& state, QWidget* parent) {
-  ProjectMenuWindow window(state, parent);
+void MENUPROJ(common::RunState& state, const forms::Navigator& windows, QWidget* parent) {
+  ProjectMenuWindow window(state, windows, parent);
   window.exec();
 }
 

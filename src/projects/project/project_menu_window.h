@@ -8,13 +8,17 @@
 
 #include "forms/form_window.h"
 #include "projects/project/project_tables.h"
-#include "shell/state/run_state.h"
 
 class QPushButton;
 
-namespace voltrell::forms {
-class TextBox;
+namespace voltrell::common {
+struct RunState;
 }
+
+namespace voltrell::forms {
+struct Navigator;
+class TextBox;
+}  // namespace voltrell::forms
 
 namespace voltrell::projects {
 
@@ -22,7 +26,7 @@ class ProjectMenuWindow : public forms::FormWindow {
   Q_OBJECT
  public:
   // Opens the project's tables from `datalocation` and shows the first activation.
-  explicit ProjectMenuWindow(shell::RunState& state, QWidget* parent = nullptr);
+  ProjectMenuWindow(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,7 +40,8 @@ class ProjectMenuWindow : public forms::FormWindow {
   void select();
   void quit();
 
-  shell::RunState& state_;
+  common::RunState& state_;
+  const forms::Navigator& windows_;
   ProjectTables tables_;
   bool modified_ = false;
   forms::TextBox* number_;
@@ -48,6 +53,6 @@ class ProjectMenuWindow : public forms::FormWindow {
 
 // Shows the project menu and waits; afterwards `project` is empty unless a project was
 // selected or applied.
-void MENUPROJ(shell::RunState& state, QWidget* parent = nullptr);
+void MENUPROJ(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
 
 }  // namespace voltrell::projects

@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "common/clock.h"
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
+#include "forms/navigator.h"
 #include "forms/services/messages.h"
 #include "projects/project/project_loading.h"
-#include "projects/project/project_menu_window.h"
 #include "projects/project/project_tables.h"
-#include "shell/menu/menu_windows.h"
 #include "shell/menu/reports_window.h"
 #include "store/schema.h"
 
@@ -60,9 +60,11 @@ QString assetsHintText(const QString& lbltitle) {
 
 }  // namespace
 
-MainMenuWindow::MainMenuWindow(RunState& state, const MainMenuSetup& setup)
+MainMenuWindow::MainMenuWindow(common::RunState& state, const forms::Navigator& windows,
+                               const MainMenuSetup& setup)
     : FormWindow(QStringLiteral("MENUMAIN"), QStringLiteral("Main Menu"), setup.mainWindow),
       state_(state),
+      windows_(windows),
       setup_(setup) {
   auto* systemLabel = new QLabel(state.systemname, this);
   systemLabel->setObjectName(QStringLiteral("SystemLabel"));
@@ -133,12 +135,12 @@ MainMenuWindow::MainMenuWindow(RunState& state, const MainMenuSetup& setup)
   body()->addSpacing(12);
   body()->addLayout(bottom);
 
-  assets_->setEnabled(static_cast<bool>(menuWindows().assets));
-  otherUtil->setEnabled(static_cast<bool>(menuWindows().otherUtilities));
+  assets_->setEnabled(static_cast<bool>(windows_.assets));
+  otherUtil->setEnabled(static_cast<bool>(windows_.otherUtilities));
   onClick(pickProject_, [this] { closeWindow(QDialog::Accepted); });
-  onClick(assets_, [this] { openChild([this] { menuWindows().assets(state_, this); }); });
-  onClick(reports, [this] { openChild([this] { REPORTS(state_, this); }); });
-  onClick(otherUtil, [this] { openChild([this] { menuWindows().otherUtilities(state_, this); }); });
+  onClick(assets_, [this] { openChild([this] { windows_.assets(state_, this); }); });
+  onClick(reports, [this] { openChild([this] { REPORTS(state_, windows_, this); }); });
+  onClick(otherUtil, [this] { openChild([this] { windows_.otherUtilities(state_, this); }); });
 }
 
 void MainMenuWindow::setMainCaption(const QString& caption) {
@@ -191,11 +193,12 @@ void MainMenuWindow::quit() {
   closeWindow();
 }
 
-void MENUMAIN(RunState& state, const MainMenuSetup& setup) {
-  MainMenuWindow window(state, setup);
+void MENUMAIN(common::RunState& state, const forms::Navigator& windows,
+              const MainMenuSetup& setup) {
+  MainMenuWindow window(state, windows, setup);
   if (state.project.trimmed().isEmpty()) {
     forms::guardAs(QStringLiteral("MENUMAIN.Init"),
-                   [&] { projects::MENUPROJ(state, setup.mainWindow); });
+                   [&] { windows.projectMenu(state, setup.mainWindow); });
   }
   if (forms::endRequested()) return;
   if (state.project.trimmed().isEmpty()) {

@@ -9,11 +9,18 @@
 
 #include "forms/failure.h"
 #include "forms/form_window.h"
-#include "shell/state/run_state.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace voltrell::common {
+struct RunState;
+}
+
+namespace voltrell::forms {
+struct Navigator;
+}
 
 namespace voltrell::shell {
 
@@ -25,7 +32,8 @@ struct MainMenuSetup {
 class MainMenuWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  MainMenuWindow(RunState& state, const MainMenuSetup& setup);
+  MainMenuWindow(common::RunState& state, const forms::Navigator& windows,
+                 const MainMenuSetup& setup);
 
   // The work of each activation; ends the program when no project is current.
   void activate();
@@ -35,7 +43,8 @@ class MainMenuWindow : public forms::FormWindow {
   void openChild(const std::function<void()>& open);
   void quit();
 
-  RunState& state_;
+  common::RunState& state_;
+  const forms::Navigator& windows_;
   MainMenuSetup setup_;
   QLineEdit* version_;
   QLineEdit* project_;
@@ -46,6 +55,7 @@ class MainMenuWindow : public forms::FormWindow {
 
 // The main menu step of the main loop: returns when the user switches database or the end
 // of the program was requested.
-void MENUMAIN(RunState& state, const MainMenuSetup& setup = {});
+void MENUMAIN(common::RunState& state, const forms::Navigator& windows,
+              const MainMenuSetup& setup);
 
 }  // namespace voltrell::shell

@@ -5,17 +5,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/menu/menu_windows.h"
+#include "forms/navigator.h"
 
 namespace voltrell::shell {
 
-ReportsWindow::ReportsWindow(RunState& state, QWidget* parent)
+ReportsWindow::ReportsWindow(common::RunState& state, const forms::Navigator& windows,
+                             QWidget* parent)
     : FormWindow(QStringLiteral("REPORTS"), QStringLiteral("Reports"), parent) {
   statusLine()->hide();  // this window has no status line of its own
   auto* report = new QPushButton(QStringLiteral("&PAT Test Report"), this);
   report->setObjectName(QStringLiteral("Assets"));
   report->setAutoDefault(false);
-  report->setEnabled(static_cast<bool>(menuWindows().renewalReport));
+  report->setEnabled(static_cast<bool>(windows.renewalReport));
   QPushButton* close = addCloseButton();
   report->setMinimumSize(report->sizeHint().width() * 3 / 2, close->sizeHint().height());
   auto* row = new QHBoxLayout;
@@ -23,14 +24,14 @@ ReportsWindow::ReportsWindow(RunState& state, QWidget* parent)
   row->addStretch(1);
   row->addWidget(close);
   body()->addLayout(row);
-  onClick(report, [this, &state] {
-    if (const MenuWindow& open = menuWindows().renewalReport) open(state, this);
+  onClick(report, [this, &state, &windows] {
+    if (windows.renewalReport) windows.renewalReport(state, this);
   });
   setMinimumWidth(360);
 }
 
-void REPORTS(RunState& state, QWidget* parent) {
-  ReportsWindow window(state, parent);
+void REPORTS(common::RunState& state, const forms::Navigator& windows, QWidget* parent) {
+  ReportsWindow window(state, windows, parent);
   window.exec();
 }
 

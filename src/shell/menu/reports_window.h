@@ -3,16 +3,23 @@
 // report and waits; the close button closes the window.
 
 #include "forms/form_window.h"
-#include "shell/state/run_state.h"
+
+namespace voltrell::common {
+struct RunState;
+}
+
+namespace voltrell::forms {
+struct Navigator;
+}
 
 namespace voltrell::shell {
 
 class ReportsWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  explicit ReportsWindow(RunState& state, QWidget* parent = nullptr);
+  ReportsWindow(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
 };
 
-void REPORTS(RunState& state, QWidget* parent = nullptr);
+void REPORTS(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
 
 }  // namespace voltrell::shell

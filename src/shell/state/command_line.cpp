@@ -1,6 +1,7 @@
 #include "shell/state/command_line.h"
 
 #include "common/path_helpers.h"
+#include "common/run_state.h"
 
 namespace voltrell::shell {
 
@@ -39,7 +40,7 @@ CommandLine parseCommandLine(const QStringList& words) {
   return result;
 }
 
-void applyCommandLine(const CommandLine& commandLine, RunState& state) {
+void applyCommandLine(const CommandLine& commandLine, common::RunState& state) {
   if (commandLine.doclocation) {
     state.doclocation = *commandLine.doclocation;
     state.docdefault = false;

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <optional>
 
-#include "shell/state/run_state.h"
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::shell {
 
@@ -19,6 +21,6 @@ struct CommandLine {
 // `words` are the arguments after the program name.
 CommandLine parseCommandLine(const QStringList& words);
 // Sets doclocation (and docdefault false), or fixdays and the inhibitdays in force.
-void applyCommandLine(const CommandLine& commandLine, RunState& state);
+void applyCommandLine(const CommandLine& commandLine, common::RunState& state);
 
 }  // namespace voltrell::shell

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "common/path_helpers.h"
+#include "common/run_state.h"
 #include "common/text_lines.h"
 #include "engine/codepage.h"
 #include "engine/error.h"
@@ -47,7 +48,7 @@ QString checkedPrinter(const QString& stored, const QStringList& installed) {
 
 }  // namespace
 
-QByteArray settingsFileBytes(const RunState& state) {
+QByteArray settingsFileBytes(const common::RunState& state) {
   const QStringList values = {QStringLiteral("MULTIPLE"),
                               state.export_path,
                               state.import_path,
@@ -73,7 +74,7 @@ QStringList settingsFileLines(const QByteArray& bytes) {
   return lines;
 }
 
-bool READ_INIFILE(RunState& state, const InstalledPrinters& installedPrinters,
+bool READ_INIFILE(common::RunState& state, const InstalledPrinters& installedPrinters,
                   const ErrorNotice& notice) {
   state.datalocation = QStringLiteral("MULTIPLE");
   if (!QFile::exists(state.inifile)) return false;
@@ -101,7 +102,7 @@ bool READ_INIFILE(RunState& state, const InstalledPrinters& installedPrinters,
   return true;
 }
 
-bool UPDATE_INIFILE(const RunState& state) {
+bool UPDATE_INIFILE(const common::RunState& state) {
   QSaveFile file(state.inifile);
   if (!file.open(QIODevice::WriteOnly)) throwWriteFailure(state.inifile, file.errorString());
   const QByteArray bytes = settingsFileBytes(state);
@@ -110,13 +111,13 @@ bool UPDATE_INIFILE(const RunState& state) {
   return true;
 }
 
-bool GET_DATALOCATION(RunState& state, const DatabasePicker& picker) {
+bool GET_DATALOCATION(common::RunState& state, const DatabasePicker& picker) {
   picker(state);
   if (state.datalocation.isEmpty()) return false;
   return UPDATE_INIFILE(state);
 }
 
-bool SETPRINTER(RunState& state, const PrinterChooser& chooser) {
+bool SETPRINTER(common::RunState& state, const PrinterChooser& chooser) {
   if (const std::optional<QString> chosen = chooser()) {
     state.printername = *chosen;
     UPDATE_INIFILE(state);

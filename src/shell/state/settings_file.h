@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 
-#include "shell/state/run_state.h"
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::shell {
 
@@ -21,23 +23,23 @@ using ErrorNotice = std::function<void(const QString& text, const QString& title
 // is returned, nothing when the user cancels.
 using PrinterChooser = std::function<std::optional<QString>()>;
 // Shows the database picker, which sets datalocation ("" when the user left it).
-using DatabasePicker = std::function<void(RunState&)>;
+using DatabasePicker = std::function<void(common::RunState&)>;
 
 // Sets datalocation to "MULTIPLE", then reads the file into the state. False when there is
 // no file (the state keeps its values) or it cannot be opened (after the notice).
-bool READ_INIFILE(RunState& state, const InstalledPrinters& installedPrinters,
+bool READ_INIFILE(common::RunState& state, const InstalledPrinters& installedPrinters,
                   const ErrorNotice& notice);
 // Writes the file from the state; true. A failure throws engine::EngineError (kind Io)
 // naming the file, and leaves the old file as it was.
-bool UPDATE_INIFILE(const RunState& state);
+bool UPDATE_INIFILE(const common::RunState& state);
 // Runs the picker; false when it left datalocation empty, else writes the file and is true.
-bool GET_DATALOCATION(RunState& state, const DatabasePicker& picker);
+bool GET_DATALOCATION(common::RunState& state, const DatabasePicker& picker);
 // Lets the user choose a printer; a chosen one becomes printername and the file is
 // written. True either way.
-bool SETPRINTER(RunState& state, const PrinterChooser& chooser);
+bool SETPRINTER(common::RunState& state, const PrinterChooser& chooser);
 
 // The settings file as bytes and back; UPDATE_INIFILE and READ_INIFILE use these.
-QByteArray settingsFileBytes(const RunState& state);
+QByteArray settingsFileBytes(const common::RunState& state);
 QStringList settingsFileLines(const QByteArray& bytes);  // always ten lines
 
 }  // namespace voltrell::shell

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "common/file_names.h"
+#include "common/run_state.h"
 #include "engine/error.h"
 
 namespace voltrell::shell {
@@ -20,7 +21,7 @@ namespace {
 
 }  // namespace
 
-bool migrateSettingsFile(RunState& state) {
+bool migrateSettingsFile(common::RunState& state) {
   const QString name = state.systemname + QStringLiteral(".INI");
   state.inifile = state.whereami + name;
   if (state.windir.isEmpty()) return false;

@@ -2,7 +2,9 @@
 // Moves a settings file left in the Windows folder by an older installation to the program
 // folder, where it is read from then on.
 
-#include "shell/state/run_state.h"
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::shell {
 
@@ -10,6 +12,6 @@ namespace voltrell::shell {
 // (letter case ignored) that is not the same file, its content replaces the one in the
 // program folder and the old file is deleted; true then. The old file is deleted only once
 // the new one is in place; a failure throws engine::EngineError (kind Io).
-bool migrateSettingsFile(RunState& state);
+bool migrateSettingsFile(common::RunState& state);
 
 }  // namespace voltrell::shell

@@ -4,13 +4,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/state/run_state.h"
+#include "common/run_state.h"
 
 namespace voltrell::store {
 
-DataMakeWindow::DataMakeWindow(QWidget* parent)
+DataMakeWindow::DataMakeWindow(const common::RunState& state, QWidget* parent)
     : FormWindow(QStringLiteral("DATAMAKE"), QStringLiteral("Data Location"), parent) {
-  const shell::RunState& state = shell::runState();
   setStatus(QStringLiteral("Create New Database"));
   auto* explanation =
       new QLabel(QStringLiteral("Are You Sure You Want To Create A New ") + state.systemname +
@@ -29,23 +28,16 @@ DataMakeWindow::DataMakeWindow(QWidget* parent)
   quit_->setObjectName(QStringLiteral("Quit"));
   body()->addWidget(create);
   body()->addWidget(quit_);
-  onClick(create, [this] {
-    shell::runState().warning = true;
-    closeWindow(QDialog::Accepted);
-  });
-  onClick(quit_, [this] {
-    shell::runState().warning = false;
-    closeWindow();
-  });
+  onClick(create, [this] { closeWindow(QDialog::Accepted); });
+  onClick(quit_, [this] { closeWindow(); });
   setMinimumWidth(520);
 }
 
 void DataMakeWindow::reject() { quit_->click(); }
 
-bool askToCreateDatabase(QWidget* parent) {
-  DataMakeWindow window(parent);
-  window.exec();
-  return shell::runState().warning;
+bool DATAMAKE(const common::RunState& state, QWidget* parent) {
+  DataMakeWindow window(state, parent);
+  return window.exec() == QDialog::Accepted;
 }
 
 }  // namespace voltrell::store

@@ -1,18 +1,21 @@
 #pragma once
 // DATAMAKE, the ask-to-create dialog: asks whether to make a new database in the picked
-// folder. "Ok - Create The New Database" sets `warning` true; "No ..." (also Esc) sets it
-// false. The caller sets `warning` true before showing it.
+// folder. "Ok - Create The New Database" closes it accepted; "No ..." (also Esc) rejected.
 
 #include "forms/form_window.h"
 
 class QPushButton;
+
+namespace voltrell::common {
+struct RunState;
+}
 
 namespace voltrell::store {
 
 class DataMakeWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  explicit DataMakeWindow(QWidget* parent = nullptr);
+  DataMakeWindow(const common::RunState& state, QWidget* parent);
 
  protected:
   void reject() override;  // Esc is "No"
@@ -21,7 +24,7 @@ class DataMakeWindow : public forms::FormWindow {
   QPushButton* quit_;
 };
 
-// Shows DATAMAKE and returns `warning` afterwards.
-bool askToCreateDatabase(QWidget* parent = nullptr);
+// Shows DATAMAKE; true when the user chose to create the database.
+bool DATAMAKE(const common::RunState& state, QWidget* parent);
 
 }  // namespace voltrell::store

@@ -8,18 +8,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
-#include "shell/state/run_state.h"
 #include "store/windows/folder_text.h"
 
 namespace voltrell::store {
 
-MakeTablesWindow::MakeTablesWindow(bool immediate, QWidget* parent)
-    : FormWindow(QStringLiteral("MAKETABL"), QStringLiteral("Make Tables"), parent) {
-  shell::RunState& state = shell::runState();
-  state.doitnow = immediate;
-  status(QStringLiteral("Database in: ") + state.datalocation);
+MakeTablesWindow::MakeTablesWindow(common::RunState& state, bool immediate, QWidget* parent)
+    : FormWindow(QStringLiteral("MAKETABL"), QStringLiteral("Make Tables"), parent), state_(state) {
+  state_.doitnow = immediate;
+  status(QStringLiteral("Database in: ") + state_.datalocation);
 
   auto* heading = new QLabel(QStringLiteral("Make/Index Tables"), this);
   heading->setObjectName(QStringLiteral("Heading"));
@@ -74,7 +73,7 @@ void MakeTablesWindow::box(const QString& box, const QString& text) {
 
 void MakeTablesWindow::showEvent(QShowEvent* event) {
   FormWindow::showEvent(event);
-  if (shell::runState().doitnow && !started_) {
+  if (state_.doitnow && !started_) {
     started_ = true;
     QTimer::singleShot(0, doIt_, &QPushButton::click);
   }
@@ -85,13 +84,12 @@ void MakeTablesWindow::doIt() {
     closeWindow(QDialog::Accepted);
     return;
   }
-  shell::RunState& state = shell::runState();
-  const QString defaults = state.whereami + QStringLiteral("DEFAULTS/");
-  switch (createPackAndReindex(dataFolderOf(state.datalocation), defaults, *this)) {
+  const QString defaults = state_.whereami + QStringLiteral("DEFAULTS/");
+  switch (createPackAndReindex(dataFolderOf(state_.datalocation), defaults, *this)) {
     case CreationOutcome::AlreadyLocked:
       // Another workstation took the lock after the main loop's test: the window stays,
       // now in manual mode, so the user can close it.
-      state.doitnow = false;
+      state_.doitnow = false;
       forms::showMessage(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
       close_->setVisible(true);
       return;
@@ -106,22 +104,21 @@ void MakeTablesWindow::doIt() {
 }
 
 void MakeTablesWindow::finish() {
-  shell::RunState& state = shell::runState();
-  if (!state.doitnow) {
+  if (!state_.doitnow) {
     forms::showMessage(QStringLiteral("Sorry - You Now Have To Exit and ReLoad ") +
-                           state.systemname + QStringLiteral(" System"),
+                           state_.systemname + QStringLiteral(" System"),
                        QStringLiteral("Quit"), forms::MessageIcon::None);
     forms::requestEnd();
     return;
   }
-  state.doitnow = false;
+  state_.doitnow = false;
   doIt_->setText(QStringLiteral("Continue"));
   doIt_->setVisible(true);
   doIt_->click();
 }
 
-void MAKETABL(bool immediate, QWidget* parent) {
-  MakeTablesWindow window(immediate, parent);
+void MAKETABL(common::RunState& state, bool immediate, QWidget* parent) {
+  MakeTablesWindow window(state, immediate, parent);
   window.exec();
 }
 

@@ -12,13 +12,17 @@
 class QLineEdit;
 class QPushButton;
 
+namespace voltrell::common {
+struct RunState;
+}
+
 namespace voltrell::store {
 
 class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
   Q_OBJECT
  public:
   // `immediate` is the mode; it is held in `doitnow` while the window lives.
-  explicit MakeTablesWindow(bool immediate, QWidget* parent = nullptr);
+  MakeTablesWindow(common::RunState& state, bool immediate, QWidget* parent);
 
   void status(const QString& text) override;
   void box(const QString& box, const QString& text) override;
@@ -31,6 +35,7 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
   void doIt();
   void finish();
 
+  common::RunState& state_;
   QHash<QString, QLineEdit*> boxes_;
   QPushButton* doIt_;
   QPushButton* close_;
@@ -38,6 +43,6 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
 };
 
 // Shows MAKETABL in the given mode.
-void MAKETABL(bool immediate, QWidget* parent = nullptr);
+void MAKETABL(common::RunState& state, bool immediate, QWidget* parent);
 
 }  // namespace voltrell::store

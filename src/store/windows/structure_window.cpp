@@ -7,20 +7,21 @@
 #include <QVBoxLayout>
 
 #include "common/file_names.h"
+#include "common/run_state.h"
 #include "engine/table.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
-#include "shell/state/run_state.h"
 #include "store/data_folder.h"
 #include "store/schema.h"
 #include "store/windows/folder_text.h"
 
 namespace voltrell::store {
 
-StructureWindow::StructureWindow(const std::string& storedVersion, QWidget* parent)
+StructureWindow::StructureWindow(common::RunState& state, const std::string& storedVersion,
+                                 QWidget* parent)
     : FormWindow(QStringLiteral("STRUCTURE"), QStringLiteral("Updating Database Structure"),
-                 parent) {
-  shell::RunState& state = shell::runState();
+                 parent),
+      state_(state) {
   secondStatus_ = new QLineEdit(this);
   secondStatus_->setObjectName(QStringLiteral("Message2"));
   secondStatus_->setReadOnly(true);
@@ -84,9 +85,8 @@ void StructureWindow::append(const QString& text) {
 }
 
 void StructureWindow::updateNow() {
-  shell::RunState& state = shell::runState();
   done_->setEnabled(false);
-  switch (upgradeStructure(dataFolderOf(state.datalocation), state.version.toStdString(), *this)) {
+  switch (upgradeStructure(dataFolderOf(state_.datalocation), state_.version.toStdString(), *this)) {
     case UpgradeOutcome::CannotLock:
       forms::showMessage(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
       forms::requestEnd();
@@ -105,8 +105,7 @@ void StructureWindow::updateNow() {
   }
 }
 
-bool UPDATE_STRU(QWidget* parent) {
-  shell::RunState& state = shell::runState();
+bool UPDATE_STRU(common::RunState& state, QWidget* parent) {
   const QString folder = dataFolderOf(state.datalocation);
   std::string stored;
   {
@@ -115,7 +114,7 @@ bool UPDATE_STRU(QWidget* parent) {
     if (!structureCheckNeeded(*poppm, state.version.toStdString())) return true;
     stored = storedVersionAt(*poppm);
   }
-  StructureWindow window(stored, parent);
+  StructureWindow window(state, stored, parent);
   window.exec();
   return true;
 }

@@ -12,13 +12,17 @@ class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 
+namespace voltrell::common {
+struct RunState;
+}
+
 namespace voltrell::store {
 
 class StructureWindow : public forms::FormWindow, public UpgradeProgress {
   Q_OBJECT
  public:
   // `storedVersion`: DESCRIP of the version record, trimmed; "" when it is absent.
-  explicit StructureWindow(const std::string& storedVersion, QWidget* parent = nullptr);
+  StructureWindow(common::RunState& state, const std::string& storedVersion, QWidget* parent);
 
   void status(const QString& text) override;
   void append(const QString& text) override;
@@ -26,6 +30,7 @@ class StructureWindow : public forms::FormWindow, public UpgradeProgress {
  private:
   void updateNow();
 
+  common::RunState& state_;
   QLineEdit* secondStatus_;
   QPlainTextEdit* text_;
   QPushButton* done_;
@@ -35,6 +40,6 @@ class StructureWindow : public forms::FormWindow, public UpgradeProgress {
 
 // The structure check at each opening of a database: shows STRUCTURE when the stored
 // version differs from the program's. Returns true.
-bool UPDATE_STRU(QWidget* parent = nullptr);
+bool UPDATE_STRU(common::RunState& state, QWidget* parent);
 
 }  // namespace voltrell::store

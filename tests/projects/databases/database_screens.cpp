@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/run_state.h"
 #include "engine/table.h"
 #include "forms/testing/window_picture.h"
 #include "projects/databases/database_list.h"
 #include "projects/databases/find_data_window.h"
 #include "projects/databases/new_project_window.h"
 #include "projects/databases/pick_data_window.h"
-#include "shell/state/run_state.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   const QString folder = forms::pictureFolder(argc, argv);
   QTemporaryDir home;
   engine::engineSettings().hideDeleted = true;
-  shell::RunState& state = shell::runState();
+  common::RunState state;
   state.doclocation = home.path() + QStringLiteral("/WorkStation/");
   state.base_path = QStringLiteral("/home/ann/Documents/VoltrellData/");
   state.lastproject = QStringLiteral("HEAD OFFICE");
@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
     list->append(QString::fromLatin1(desc), QString::fromLatin1(path));
 
   {
-    PickDataWindow picker(state, *list);
+    PickDataWindow picker(state, *list, nullptr);
     forms::saveWindowPicture(picker, folder, QStringLiteral("PICKDATA"));
     picker.findChild<QPushButton*>(QStringLiteral("Edit"))->click();
     forms::saveWindowPicture(picker, folder, QStringLiteral("PICKDATA-edit"));
   }
   {
-    NewProjectWindow window(state, *list);
+    NewProjectWindow window(state, *list, nullptr);
     window.show();
     QTest::qWait(150);
     QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("SubDir")),

@@ -27,13 +27,13 @@ class NewProjectWindowTest : public QObject {
   std::unique_ptr<DatabaseList> list_;
   std::unique_ptr<NewProjectWindow> window_;
 
-  shell::RunState& state() { return run_->workstation.state(); }
+  common::RunState& state() { return run_->workstation.state(); }
   QString base() { return state().base_path; }
 
   NewProjectWindow& openWindow() {
     list_ = testing::openList(state().doclocation,
                               {{"NORTH", base() + QStringLiteral("NORTH/")}, {"SOUTH", "/elsewhere/SOUTH/"}});
-    window_ = std::make_unique<NewProjectWindow>(state(), *list_);
+    window_ = std::make_unique<NewProjectWindow>(state(), *list_, nullptr);
     window_->show();
     return *window_;
   }
@@ -50,7 +50,6 @@ class NewProjectWindowTest : public QObject {
  private slots:
   void init() {
     run_ = std::make_unique<testing::WindowTestRun>();
-    state().option = -1;
   }
   void cleanup() {
     window_.reset();
@@ -165,7 +164,7 @@ class NewProjectWindowTest : public QObject {
     }
     QVERIFY(run_->messages.shown().empty());
     QVERIFY(!window_->isVisible());
-    QCOMPARE(state().option, 1);
+    QCOMPARE(window_->outcome(), NewDatabaseOutcome::EntryAppended);
     const QString expectedDesc = desc.isEmpty() ? abbreviation : desc;
     QCOMPARE(list_->desc(), expectedDesc);
     QCOMPARE(list_->path(), base() + abbreviation + QLatin1Char('/'));
@@ -190,7 +189,7 @@ class NewProjectWindowTest : public QObject {
       QTest::keyClick(window_.get(), Qt::Key_Escape);
     }
     QVERIFY(!window_->isVisible());
-    QCOMPARE(state().option, option);
+    QCOMPARE(window_->outcome(), static_cast<NewDatabaseOutcome>(option));
     QCOMPARE(list_->table().recordCount(), 2u);
   }
 
@@ -211,7 +210,7 @@ class NewProjectWindowTest : public QObject {
                                                    "1 Folder(s) without any data to add."),
                                     QStringLiteral("Done"), MessageIcon::Exclamation, MessageButtons::Ok}}));
     QVERIFY(!window_->isVisible());
-    QCOMPARE(state().option, 3);
+    QCOMPARE(window_->outcome(), NewDatabaseOutcome::FolderSearched);
     QCOMPARE(box("DataPath")->text(), regs);
     QCOMPARE(box("Message")->text(), QStringLiteral("Adding FIRST SITE"));
     QVERIFY(list_->seekDescription(QStringLiteral("FIRST SITE")));

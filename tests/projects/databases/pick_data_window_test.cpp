@@ -48,7 +48,7 @@ class PickDataWindowTest : public QObject {
   std::unique_ptr<DatabaseList> list_;
   std::unique_ptr<PickDataWindow> window_;
 
-  shell::RunState& state() { return run_->workstation.state(); }
+  common::RunState& state() { return run_->workstation.state(); }
   QString data(const char* name) const { return run_->workstation.folder() + QString::fromLatin1(name); }
 
   // The picker over a list holding three entries, the last one without a path.
@@ -57,7 +57,7 @@ class PickDataWindowTest : public QObject {
     list_ = testing::openList(state().doclocation, {{"ALPHA SITE", data("alpha/")},
                                                     {"BETA SITE", data("beta/")},
                                                     {"GAMMA", ""}});
-    window_ = std::make_unique<PickDataWindow>(state(), *list_);
+    window_ = std::make_unique<PickDataWindow>(state(), *list_, nullptr);
     window_->show();
     return *window_;
   }
@@ -107,7 +107,7 @@ class PickDataWindowTest : public QObject {
       child<QPushButton>(window, "Quit")->click();
     });
     state().datalocation = QStringLiteral("MULTIPLE");
-    PICKDATA(state());
+    PICKDATA(state(), nullptr);
     QVERIFY(checked);
     QCOMPARE(run_->messages.shown(), (std::vector<Message>{{QStringLiteral("Exit Voltrell"), QStringLiteral("Leave Now"),
                                                         MessageIcon::Exclamation, MessageButtons::YesNo}}));
@@ -150,7 +150,7 @@ class PickDataWindowTest : public QObject {
       state().docdefault = situation == u"default";
     }
     state().datalocation = QStringLiteral("MULTIPLE");
-    PICKDATA(state());
+    PICKDATA(state(), nullptr);
     QCOMPARE(run_->messages.shown(), (std::vector<Message>{{text, title.arg(state().doclocation),
                                                         MessageIcon::Exclamation, MessageButtons::Ok}}));
     QVERIFY(forms::endRequested());
@@ -169,7 +169,7 @@ class PickDataWindowTest : public QObject {
       forms::requestEnd();
     });
     state().datalocation = QStringLiteral("MULTIPLE");
-    PICKDATA(state());
+    PICKDATA(state(), nullptr);
     forms::setFailureHandler({});
     QCOMPARE(failures.size(), std::size_t{1});
     QCOMPARE(failures[0].procedure, QStringLiteral("PICKDATA.Init"));
@@ -373,7 +373,7 @@ class PickDataWindowTest : public QObject {
     openPicker("ALPHA");
     state().base_path.clear();
     click("Add");
-    QCOMPARE(state().option, 1);
+    QCOMPARE(window_->lastAddOutcome(), NewDatabaseOutcome::EntryAppended);
     QVERIFY(!window_->editMode());
     QCOMPARE(window_->focusWidget(), child<forms::Grid>(*window_, "Grid1"));
   }
@@ -385,7 +385,7 @@ class PickDataWindowTest : public QObject {
       child<QPushButton>(window, "Select")->click();
     });
     click("Add");
-    QCOMPARE(state().option, 1);
+    QCOMPARE(window_->lastAddOutcome(), NewDatabaseOutcome::EntryAppended);
     QCOMPARE(shownDesc(), QStringLiteral("SITE9"));
     QCOMPARE(shownPath(), state().base_path + QStringLiteral("SITE9/"));
     QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), 4);
@@ -396,7 +396,7 @@ class PickDataWindowTest : public QObject {
     openPicker("ALPHA");
     testing::whenShown("NEWPROJ", chooseManualEntry);
     click("Add");
-    QCOMPARE(state().option, 2);
+    QCOMPARE(window_->lastAddOutcome(), NewDatabaseOutcome::ManualEntry);
     QVERIFY(window_->editMode());
     QCOMPARE(shownDesc(), QStringLiteral("<NEW DATABASE>"));
     QCOMPARE(shownPath(), QString());

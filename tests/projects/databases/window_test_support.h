@@ -11,12 +11,12 @@
 #include <functional>
 #include <memory>
 
+#include "common/run_state.h"
 #include "engine/table.h"
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
-#include "shell/state/run_state.h"
 
 namespace voltrell::projects::testing {
 
@@ -30,21 +30,20 @@ class Workstation {
     qputenv("VOLTRELL_HOME", home_.path().toUtf8());
     forms::clearEndRequest();
     engine::engineSettings().hideDeleted = true;
-    shell::RunState& state = shell::runState();
-    state = shell::RunState();
-    state.whereami = folder();
-    state.doclocation = folder() + QStringLiteral("WorkStation/");
-    state.base_path = folder() + QStringLiteral("VoltrellData/");
+    state_.whereami = folder();
+    state_.doclocation = folder() + QStringLiteral("WorkStation/");
+    state_.base_path = folder() + QStringLiteral("VoltrellData/");
   }
   ~Workstation() {
     forms::clearEndRequest();
     qunsetenv("VOLTRELL_HOME");
   }
   QString folder() const { return home_.path() + QLatin1Char('/'); }
-  shell::RunState& state() const { return shell::runState(); }
+  common::RunState& state() { return state_; }
 
  private:
   QTemporaryDir home_;
+  common::RunState state_;
 };
 
 // What each window test starts from: a fresh workstation, and scripted messages in force

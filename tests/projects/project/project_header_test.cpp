@@ -6,8 +6,8 @@
 
 #include <functional>
 
+#include "common/run_state.h"
 #include "project_test_support.h"
-#include "shell/state/run_state.h"
 
 using namespace voltrell;
 using projects::saveNewHeader;
@@ -36,7 +36,7 @@ class ProjectHeader : public testing::Test {
   }
 
   ProjectDatabase db_;
-  shell::RunState state_;
+  common::RunState state_;
   std::unique_ptr<engine::Table> poppj_;
   std::unique_ptr<engine::Table> poppm_;
 };

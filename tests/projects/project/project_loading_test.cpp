@@ -9,12 +9,11 @@
 
 #include "common/clock.h"
 #include "common/date_text.h"
+#include "common/run_state.h"
+#include "forms/navigator.h"
 #include "project_test_support.h"
-#include "projects/project/project_windows.h"
-#include "shell/state/run_state.h"
 
 using namespace voltrell;
-using projects::projectWindows;
 using projects::RELOAD_PROJECT;
 using projects::testing::ProjectDatabase;
 
@@ -28,22 +27,22 @@ class ProjectLoading : public testing::Test {
     common::setDateOrderInForce(common::DateOrder::British);
     state_.datalocation = db_.folder();
     state_.whereami = db_.program();
-    projectWindows().backupReminder = [this](shell::RunState&) { ++reminders_; };
+    windows_.backupReminder = [this](common::RunState&, QWidget*) { ++reminders_; };
     db_.addHeader("SITE1", "FIRST SITE");
   }
   void TearDown() override {
-    projectWindows().backupReminder = nullptr;
     common::setDateOrderInForce(common::DateOrder::British);
   }
 
   ProjectDatabase db_;
-  shell::RunState state_;
+  common::RunState state_;
+  forms::Navigator windows_;
   int reminders_ = 0;
 };
 
 TEST_F(ProjectLoading, OpensItsOwnTablesAndTakesTheFirstHeaderInRecordOrder) {
   db_.addHeader("ALPHA", "SECOND SITE");
-  EXPECT_TRUE(RELOAD_PROJECT(state_));
+  EXPECT_TRUE(RELOAD_PROJECT(state_, windows_));
   EXPECT_EQ(state_.project, QStringLiteral("SITE1     "));
   EXPECT_EQ(state_.projtitle, QStringLiteral("FIRST SITE").leftJustified(80, QLatin1Char(' ')));
 }
@@ -53,7 +52,7 @@ TEST_F(ProjectLoading, TakesTheHeaderTheCallersTableStandsOn) {
   auto poppj = db_.open(store::POPPJ);
   auto poppm = db_.open(store::POPPM);
   poppj->go(2);
-  RELOAD_PROJECT(state_, poppj.get(), poppm.get());
+  RELOAD_PROJECT(state_, windows_, poppj.get(), poppm.get());
   EXPECT_EQ(state_.project, QStringLiteral("ALPHA     "));
   EXPECT_EQ(poppj->recno(), 2u);
 }
@@ -64,7 +63,7 @@ TEST_F(ProjectLoading, LoadsTheFlagsAndTheItemWord) {
   db_.setText(store::kBackup, "12/03/2024");
   db_.setText(store::kAssetLabel, "APPLIANCE");
   state_.lbltitle = QStringLiteral("Asset");
-  RELOAD_PROJECT(state_);
+  RELOAD_PROJECT(state_, windows_);
   EXPECT_FALSE(state_.autoids);
   EXPECT_TRUE(state_.backupwarning);
   EXPECT_EQ(state_.lbltitle, QStringLiteral("APPLIANCE"));
@@ -72,7 +71,7 @@ TEST_F(ProjectLoading, LoadsTheFlagsAndTheItemWord) {
 
 TEST_F(ProjectLoading, AMissingItemWordLeavesItEmptyAndAMissingReminderKeyIsOff) {
   state_.autoids = true;
-  RELOAD_PROJECT(state_);
+  RELOAD_PROJECT(state_, windows_);
   EXPECT_EQ(state_.lbltitle, QString());
   EXPECT_FALSE(state_.backupwarning);
   EXPECT_FALSE(state_.autoids);
@@ -91,7 +90,7 @@ class NonWorkingDays : public ProjectLoading, public testing::WithParamInterface
 TEST_P(NonWorkingDays, ComeFromTheCommandLineOrTheDatabase) {
   state_.fixdays = QString::fromLatin1(GetParam().fixdays);
   if (GetParam().stored) db_.setText(store::kNonWorkingDays, *GetParam().stored);
-  RELOAD_PROJECT(state_);
+  RELOAD_PROJECT(state_, windows_);
   EXPECT_EQ(state_.inhibitdays, GetParam().expected);
 }
 
@@ -123,7 +122,7 @@ TEST_P(DateOrder, IsAmericanOnlyForUs) {
                                   ? common::DateOrder::American
                                   : common::DateOrder::British);
   if (GetParam().stored) db_.setText(store::kDateOrder, *GetParam().stored);
-  RELOAD_PROJECT(state_);
+  RELOAD_PROJECT(state_, windows_);
   EXPECT_EQ(common::dateOrderInForce(), GetParam().expected);
 }
 
@@ -153,7 +152,7 @@ TEST_P(BackupReminder, IsShownWhenOnAndTheLastBackupIsOverAWeekOld) {
     db_.setText(store::kBackup, row.lastBackup);
   }
   db_.setText(store::kDateOrder, row.dateOrder);
-  RELOAD_PROJECT(state_);
+  RELOAD_PROJECT(state_, windows_);
   EXPECT_EQ(reminders_, row.shown ? 1 : 0);
 }
 
@@ -172,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProjectLoading, WithoutAReminderWindowTheCheckShowsNothing) {
-  projectWindows().backupReminder = nullptr;
+  windows_.backupReminder = nullptr;
   db_.setFlag(store::kBackup, true);
-  EXPECT_TRUE(RELOAD_PROJECT(state_));
+  EXPECT_TRUE(RELOAD_PROJECT(state_, windows_));
   EXPECT_TRUE(state_.backupwarning);
 }
 

@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "common/date_text.h"
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
+#include "forms/navigator.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
 #include "project_test_support.h"
-#include "projects/project/project_windows.h"
-#include "shell/state/run_state.h"
 
 using namespace voltrell;
 using forms::child;
@@ -27,7 +27,6 @@ using forms::MessageAnswer;
 using forms::MessageButtons;
 using forms::MessageIcon;
 using projects::ProjectMenuWindow;
-using projects::projectWindows;
 
 namespace {
 
@@ -55,8 +54,8 @@ class ProjectMenuWindowTest : public QObject {
     common::setDateOrderInForce(common::DateOrder::British);
     db_ = std::make_unique<projects::testing::ProjectDatabase>();
     qputenv("VOLTRELL_HOME", db_->program().toUtf8());
-    shell::RunState& state = shell::runState();
-    state = shell::RunState();
+    common::RunState& state = runState();
+    state = common::RunState();
     state.datalocation = db_->folder();
     state.whereami = db_->program();
     state.projtitle = padded("THE PICKED ENTRY", 60);
@@ -64,13 +63,13 @@ class ProjectMenuWindowTest : public QObject {
     scope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
     reminders_ = 0;
     edits_.clear();
-    projectWindows().backupReminder = [this](shell::RunState&) { ++reminders_; };
-    projectWindows().editProject = nullptr;
+    windows_.backupReminder = [this](common::RunState&, QWidget*) { ++reminders_; };
+    windows_.projectSettings = nullptr;
   }
   void cleanup() {
     window_.reset();
     scope_.reset();
-    projectWindows() = {};
+    windows_ = {};
     forms::clearEndRequest();
     common::setDateOrderInForce(common::DateOrder::British);
   }
@@ -96,7 +95,7 @@ class ProjectMenuWindowTest : public QObject {
 
   void theTypedNumberIsCleanedOnLeavingAndSaved() {
     open();
-    shell::runState().backupwarning = true;
+    runState().backupwarning = true;
     number()->setFocus();
     number()->clear();
     QTest::keyClicks(number(), QStringLiteral("a b/c+d.e"));
@@ -106,7 +105,7 @@ class ProjectMenuWindowTest : public QObject {
     button("Add")->click();
 
     QVERIFY(messages_->shown().empty());
-    QCOMPARE(shell::runState().project, QStringLiteral("A_B_C_D_E "));
+    QCOMPARE(runState().project, QStringLiteral("A_B_C_D_E "));
     QCOMPARE(status(), kExistingStatus);
     QVERIFY(number()->isReadOnly() && title()->isReadOnly());
     QVERIFY(!button("Add")->isVisible());
@@ -153,7 +152,7 @@ class ProjectMenuWindowTest : public QObject {
     QCOMPARE(db_->open(store::POPPJ)->recordCount(), 3u);
     QVERIFY(!db_->hasKey(store::kDateOrder));
     QVERIFY(!db_->hasKey(store::kBackup));
-    QVERIFY(shell::runState().project.isEmpty());
+    QVERIFY(runState().project.isEmpty());
   }
 
   void anExistingProjectIsShownReadOnly_data() {
@@ -170,7 +169,7 @@ class ProjectMenuWindowTest : public QObject {
     QFETCH(bool, settingsWindow);
     QFETCH(bool, editEnabled);
     db_->addHeader("SITE1", "THE SITE");
-    shell::runState().userid = userid;
+    runState().userid = userid;
     if (settingsWindow) installEditWindow();
     open();
     QCOMPARE(status(), kExistingStatus);
@@ -189,7 +188,7 @@ class ProjectMenuWindowTest : public QObject {
   void theCurrentProjectIsTheOneShown() {
     db_->addHeader("SITE1", "FIRST");
     db_->addHeader("SITE2", "SECOND");
-    shell::runState().project = padded("SITE2", 10);
+    runState().project = padded("SITE2", 10);
     open();
     QCOMPARE(number()->text(), padded("SITE2", 10));
     QCOMPARE(title()->text(), padded("SECOND", 80));
@@ -200,7 +199,7 @@ class ProjectMenuWindowTest : public QObject {
     db_->setText(store::kAssetLabel, "APPLIANCE");
     db_->setText(store::kDateOrder, "US");
     db_->setFlag(store::kBackup, true);
-    shell::RunState& state = shell::runState();
+    common::RunState& state = runState();
     state.userid = QStringLiteral("U");  // view-only rights still select
     ProjectMenuWindow& window = open();
     button("SelectBtn")->click();
@@ -237,13 +236,13 @@ class ProjectMenuWindowTest : public QObject {
     QFETCH(MessageAnswer, answer);
     QFETCH(QString, projectAfter);
     if (!header.isEmpty()) db_->addHeader(header.toStdString(), "THE SITE");
-    shell::runState().project = projectBefore;
+    runState().project = projectBefore;
     messages_->answer(answer);
     ProjectMenuWindow& window = open();
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
     QCOMPARE(messages_->shown(), asked ? std::vector<Message>{kQuestion} : std::vector<Message>{});
-    QCOMPARE(shell::runState().project, projectAfter);
+    QCOMPARE(runState().project, projectAfter);
     QVERIFY(!forms::endRequested());
   }
 
@@ -254,7 +253,7 @@ class ProjectMenuWindowTest : public QObject {
     db_->setText(store::kAssetLabel, "APPLIANCE");
     db_->setFlag(store::kBackup, true);
     db_->setFlag(store::kAutoIds, false);
-    shell::RunState& state = shell::runState();
+    common::RunState& state = runState();
     state.backupwarning = false;
     messages_->answer(MessageAnswer::Yes);
     open();
@@ -278,7 +277,7 @@ class ProjectMenuWindowTest : public QObject {
     QFETCH(bool, edit);
     if (edit) {
       db_->addHeader("SITE1", "THE SITE");
-      shell::runState().project = QStringLiteral("SITE1");
+      runState().project = QStringLiteral("SITE1");
       installEditWindow();
     }
     open();
@@ -288,24 +287,25 @@ class ProjectMenuWindowTest : public QObject {
       QCOMPARE(status(), kExistingStatus);
     } else {
       button("Add")->click();
-      QCOMPARE(shell::runState().project, padded("SITE1", 10));
+      QCOMPARE(runState().project, padded("SITE1", 10));
     }
     messages_->answer(MessageAnswer::No);
     button("Quit")->click();
     QCOMPARE(messages_->shown(), std::vector<Message>{kQuestion});
-    QCOMPARE(shell::runState().project, padded("SITE1", edit ? 5 : 10));
+    QCOMPARE(runState().project, padded("SITE1", edit ? 5 : 10));
   }
 
  private:
+  common::RunState& runState() { return state_; }
   ProjectMenuWindow& open() {
-    window_ = std::make_unique<ProjectMenuWindow>(shell::runState());
+    window_ = std::make_unique<ProjectMenuWindow>(runState(), windows_, nullptr);
     window_->show();
     QApplication::setActiveWindow(window_.get());
     if (!QTest::qWaitForWindowActive(window_.get())) qWarning("window not active");
     return *window_;
   }
   void installEditWindow() {
-    projectWindows().editProject = [this](shell::RunState&, const QString& number, QWidget*) {
+    windows_.projectSettings = [this](common::RunState&, const QString& number, QWidget*) {
       edits_ << number;
     };
   }
@@ -314,6 +314,8 @@ class ProjectMenuWindowTest : public QObject {
   QPushButton* button(const char* name) { return child<QPushButton>(*window_, name); }
   QString status() { return child<QLineEdit>(*window_, "Message")->text(); }
 
+  common::RunState state_;
+  forms::Navigator windows_;
   std::unique_ptr<projects::testing::ProjectDatabase> db_;
   std::unique_ptr<forms::ScriptedMessages> messages_;
   std::unique_ptr<forms::ScopedService<forms::MessageService>> scope_;

@@ -17,15 +17,15 @@
 #include <map>
 #include <memory>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
+#include "forms/navigator.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
+#include "projects/project/project_menu_window.h"
 #include "projects/project/project_test_support.h"
-#include "projects/project/project_windows.h"
-#include "shell/menu/menu_windows.h"
-#include "shell/state/run_state.h"
 
 using namespace voltrell;
 using forms::child;
@@ -34,7 +34,6 @@ using forms::MessageAnswer;
 using forms::MessageButtons;
 using forms::MessageIcon;
 using shell::MainMenuWindow;
-using shell::menuWindows;
 
 namespace {
 
@@ -82,8 +81,8 @@ class MainMenuWindowTest : public QObject {
     db_ = std::make_unique<projects::testing::ProjectDatabase>();
     qputenv("VOLTRELL_HOME", db_->program().toUtf8());
     db_->addHeader("SITE1", "THE SITE");
-    shell::RunState& state = shell::runState();
-    state = shell::RunState();
+    common::RunState& state = runState();
+    state = common::RunState();
     state.datalocation = db_->folder();
     state.whereami = db_->program();
     state.project = padded("SITE1", 10);
@@ -91,13 +90,15 @@ class MainMenuWindowTest : public QObject {
     messages_ = std::make_unique<forms::ScriptedMessages>();
     scope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
     mainWindow_ = std::make_unique<QMainWindow>();
+    windows_.projectMenu = [this](common::RunState& run, QWidget* parent) {
+      projects::MENUPROJ(run, windows_, parent);
+    };
   }
   void cleanup() {
     menu_.reset();
     setup_ = {};
     scope_.reset();
-    menuWindows() = {};
-    projects::projectWindows() = {};
+    windows_ = {};
     forms::setFailureHandler({});
     forms::clearEndRequest();
   }
@@ -125,14 +126,14 @@ class MainMenuWindowTest : public QObject {
     QFETCH(QString, lbltitle);
     QFETCH(QString, caption);
     QFETCH(QString, hint);
-    shell::runState().lbltitle = lbltitle;
+    runState().lbltitle = lbltitle;
     MainMenuWindow& window = openMenu();
     QCOMPARE(child<QPushButton>(window, "Assets")->text(), caption);
     QCOMPARE(child<QLabel>(window, "AssetsHint")->text(), hint);
   }
 
   void theWindowShowsItsFixedTexts() {
-    shell::runState().subver = QStringLiteral("b");
+    runState().subver = QStringLiteral("b");
     MainMenuWindow& window = openMenu();
     QCOMPARE(window.windowTitle(), QStringLiteral("Main Menu"));
     QCOMPARE(child<QLabel>(window, "SystemLabel")->text(), QStringLiteral("Voltrell"));
@@ -172,7 +173,7 @@ class MainMenuWindowTest : public QObject {
     QFETCH(QString, stored);
     QFETCH(QString, inhibitdays);
     if (stored != QStringLiteral("-")) db_->setText(store::kNonWorkingDays, stored.toStdString());
-    shell::RunState& state = shell::runState();
+    common::RunState& state = runState();
     state.fixdays = fixdays;
     QDir::setCurrent(QDir::rootPath());
     openMenu();
@@ -204,8 +205,8 @@ class MainMenuWindowTest : public QObject {
   void buttonsWithoutTheirWindowsAreDisabled() {
     QFETCH(bool, installed);
     if (installed) {
-      menuWindows().assets = [](shell::RunState&, QWidget*) {};
-      menuWindows().otherUtilities = [](shell::RunState&, QWidget*) {};
+      windows_.assets = [](common::RunState&, QWidget*) {};
+      windows_.otherUtilities = [](common::RunState&, QWidget*) {};
     }
     MainMenuWindow& window = openMenu();
     QCOMPARE(child<QPushButton>(window, "Assets")->isEnabled(), installed);
@@ -223,28 +224,28 @@ class MainMenuWindowTest : public QObject {
   void closingAChildWindowActivatesTheMenuAgain() {
     QFETCH(QString, button);
     // A child that changes the stored days and the item word, as the settings window does.
-    auto changeSettings = [this](shell::RunState& state, QWidget*) {
+    auto changeSettings = [this](common::RunState& state, QWidget*) {
       db_->setText(store::kNonWorkingDays, "FRI,");
       state.lbltitle = QStringLiteral("ITEM");
     };
-    menuWindows().assets = changeSettings;
-    menuWindows().otherUtilities = changeSettings;
+    windows_.assets = changeSettings;
+    windows_.otherUtilities = changeSettings;
     MainMenuWindow& window = openMenu();
     const QStringList shown =
         driveWindows([&] { child<QPushButton>(window, button.toLatin1().constData())->click(); },
                      {{QStringLiteral("REPORTS"), [&](QWidget& reports) {
-                         changeSettings(shell::runState(), &reports);
+                         changeSettings(runState(), &reports);
                          child<QPushButton>(reports, "Quit")->click();
                        }}});
     QCOMPARE(shown, button == QStringLiteral("Reports") ? QStringList{QStringLiteral("REPORTS")}
                                                         : QStringList{});
-    QCOMPARE(shell::runState().inhibitdays, padded("FRI,", 30));
+    QCOMPARE(runState().inhibitdays, padded("FRI,", 30));
     QCOMPARE(child<QPushButton>(window, "Assets")->text(), QStringLiteral("&Main ITEM Register"));
     QVERIFY(window.isVisible());
   }
 
   void aChildThatEndsTheProgramClosesTheMenu() {
-    menuWindows().assets = [](shell::RunState&, QWidget*) { forms::requestEnd(); };
+    windows_.assets = [](common::RunState&, QWidget*) { forms::requestEnd(); };
     MainMenuWindow& window = openMenu();
     child<QPushButton>(window, "Assets")->click();
     QVERIFY(!window.isVisible());
@@ -261,14 +262,14 @@ class MainMenuWindowTest : public QObject {
     QFETCH(bool, ends);
     messages_->answer(answer);
     MainMenuWindow& window = openMenu();
-    const shell::RunState before = shell::runState();
+    const common::RunState before = runState();
     QTest::keyClick(&window, Qt::Key_Escape);
     QCOMPARE(messages_->shown(),
              (std::vector<Message>{{QStringLiteral("Quit System"), QStringLiteral("Exit Now"),
                                     MessageIcon::Exclamation, MessageButtons::YesNo}}));
     QCOMPARE(forms::endRequested(), ends);
     QCOMPARE(window.isVisible(), !ends);
-    QCOMPARE(shell::runState().project, before.project);
+    QCOMPARE(runState().project, before.project);
   }
 
   void switchingDatabaseClosesTheMenu() {
@@ -291,10 +292,10 @@ class MainMenuWindowTest : public QObject {
   void theEntryRunsTheProjectMenuOnlyWithoutAProject() {
     QFETCH(QString, project);
     QFETCH(QStringList, windows);
-    shell::RunState& state = shell::runState();
+    common::RunState& state = runState();
     state.project = project;
     QString shownProject;
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, setup()); },
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, windows_, setup()); },
                                            {{QStringLiteral("MENUPROJ"), click("SelectBtn")},
                                             {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
                                                shownProject =
@@ -309,12 +310,12 @@ class MainMenuWindowTest : public QObject {
 
   void aNewDatabaseGetsItsHeaderBeforeTheMenuOpens() {
     db_ = std::make_unique<projects::testing::ProjectDatabase>();  // a database without header
-    shell::RunState& state = shell::runState();
+    common::RunState& state = runState();
     state.datalocation = db_->folder();
     state.project.clear();
     state.projtitle = padded("THE PICKED ENTRY", 60);
     QString caption;
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, setup()); },
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, windows_, setup()); },
                                            {{QStringLiteral("MENUPROJ"),
                                              [](QWidget& menu) {
                                                child<QPushButton>(menu, "Add")->click();
@@ -336,11 +337,11 @@ class MainMenuWindowTest : public QObject {
 
   void leavingTheProjectMenuWithoutAProjectEndsTheProgram() {
     db_ = std::make_unique<projects::testing::ProjectDatabase>();  // a database without header
-    shell::RunState& state = shell::runState();
+    common::RunState& state = runState();
     state.datalocation = db_->folder();
     state.project.clear();
     messages_->answer(MessageAnswer::No);
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, setup()); },
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, windows_, setup()); },
                                            {{QStringLiteral("MENUPROJ"), [](QWidget& menu) {
                                                QTest::keyClick(&menu, Qt::Key_Escape);
                                              }}});
@@ -352,18 +353,21 @@ class MainMenuWindowTest : public QObject {
   }
 
  private:
+  common::RunState& runState() { return state_; }
   shell::MainMenuSetup setup() {
     shell::MainMenuSetup setup = setup_;
     setup.mainWindow = mainWindow_.get();
     return setup;
   }
   MainMenuWindow& openMenu() {
-    menu_ = std::make_unique<MainMenuWindow>(shell::runState(), setup());
+    menu_ = std::make_unique<MainMenuWindow>(runState(), windows_, setup());
     menu_->activate();
     menu_->show();
     return *menu_;
   }
 
+  common::RunState state_;
+  forms::Navigator windows_;
   std::unique_ptr<projects::testing::ProjectDatabase> db_;
   std::unique_ptr<forms::ScriptedMessages> messages_;
   std::unique_ptr<forms::ScopedService<forms::MessageService>> scope_;

@@ -7,7 +7,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
+#include "forms/navigator.h"
 #include "forms/testing/window_picture.h"
 #include "projects/project/project_menu_window.h"
 #include "projects/project/project_test_support.h"
@@ -21,7 +23,8 @@ int main(int argc, char** argv) {
   const QString folder = forms::pictureFolder(argc, argv);
 
   projects::testing::ProjectDatabase db;
-  shell::RunState& state = shell::runState();
+  common::RunState state;
+  const forms::Navigator windows;
   state.datalocation = db.folder();
   state.whereami = db.program();
   state.projtitle = QStringLiteral("HEAD OFFICE - SECOND FLOOR WORKSHOP");
@@ -34,12 +37,12 @@ int main(int argc, char** argv) {
   mainWindow.show();
 
   {
-    projects::ProjectMenuWindow menu(state, &mainWindow);
+    projects::ProjectMenuWindow menu(state, windows, &mainWindow);
     forms::saveWindowPicture(menu, folder, QStringLiteral("MENUPROJ-new"));
   }
   db.addHeader("SITE1", "HEAD OFFICE - SECOND FLOOR WORKSHOP");
   {
-    projects::ProjectMenuWindow menu(state, &mainWindow);
+    projects::ProjectMenuWindow menu(state, windows, &mainWindow);
     forms::saveWindowPicture(menu, folder, QStringLiteral("MENUPROJ-existing"));
   }
   state.project = QStringLiteral("SITE1     ");
@@ -47,14 +50,14 @@ int main(int argc, char** argv) {
   {
     shell::MainMenuSetup setup;
     setup.mainWindow = &mainWindow;
-    shell::MainMenuWindow menu(state, setup);
+    shell::MainMenuWindow menu(state, windows, setup);
     menu.activate();
     forms::saveWindowPicture(menu, folder, QStringLiteral("MENUMAIN"));
     QApplication::primaryScreen()->grabWindow(0).save(
         forms::windowPictureFile(folder, QStringLiteral("MENUMAIN-screen")));
   }
   {
-    shell::ReportsWindow reports(state, &mainWindow);
+    shell::ReportsWindow reports(state, windows, &mainWindow);
     forms::saveWindowPicture(reports, folder, QStringLiteral("REPORTS"));
   }
   return 0;

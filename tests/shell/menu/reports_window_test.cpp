@@ -6,21 +6,24 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
-#include "shell/menu/menu_windows.h"
+#include "forms/navigator.h"
 
 using namespace voltrell;
-using shell::menuWindows;
 using shell::ReportsWindow;
 
 class ReportsWindowTest : public QObject {
   Q_OBJECT
 
+  common::RunState state_;
+  forms::Navigator windows_;
+
  private slots:
-  void cleanup() { menuWindows() = {}; }
+  void cleanup() { windows_ = {}; }
 
   void theReportButtonWaitsForItsWindow() {
-    ReportsWindow window(shell::runState());
+    ReportsWindow window(state_, windows_, nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Reports"));
     auto* report = window.findChild<QPushButton*>(QStringLiteral("Assets"));
@@ -33,10 +36,10 @@ class ReportsWindowTest : public QObject {
 
   void theReportButtonOpensTheInstalledWindow() {
     QStringList opened;
-    menuWindows().renewalReport = [&opened](shell::RunState&, QWidget* parent) {
+    windows_.renewalReport = [&opened](common::RunState&, QWidget* parent) {
       opened << parent->objectName();
     };
-    ReportsWindow window(shell::runState());
+    ReportsWindow window(state_, windows_, nullptr);
     window.show();
     auto* report = window.findChild<QPushButton*>(QStringLiteral("Assets"));
     QVERIFY(report->isEnabled());
@@ -52,7 +55,7 @@ class ReportsWindowTest : public QObject {
   }
   void closing() {
     QFETCH(bool, escape);
-    ReportsWindow window(shell::runState());
+    ReportsWindow window(state_, windows_, nullptr);
     window.show();
     if (escape) {
       QTest::keyClick(&window, Qt::Key_Escape);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/run_state.h"
 #include "common/test_support.h"
 
 namespace voltrell::shell {
 namespace {
+
+using common::defaultNonWorkingDays;
+using common::RunState;
 
 struct CommandLineCase {
   QStringList words;

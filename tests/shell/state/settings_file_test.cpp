@@ -7,11 +7,14 @@
 #include <QTemporaryDir>
 
 #include "common/path_helpers.h"
+#include "common/run_state.h"
 #include "common/test_support.h"
 #include "engine/error.h"
 
 namespace voltrell::shell {
 namespace {
+
+using common::RunState;
 
 const QStringList kPrinters = {QStringLiteral("Office Laser"), QStringLiteral("Label Writer")};
 

@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/run_state.h"
 #include "common/test_support.h"
 #include "engine/error.h"
 #include "shell/state/settings_file.h"
 
 namespace voltrell::shell {
 namespace {
+
+using common::RunState;
 
 class SettingsMigration : public ::testing::Test {
  protected:

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/run_state.h"
 #include "engine/table.h"
 #include "forms/testing/window_picture.h"
-#include "shell/state/run_state.h"
 #include "store/structure_upgrade.h"
 #include "store/table_creation.h"
 #include "store/windows/data_make_window.h"
@@ -26,31 +26,31 @@ int main(int argc, char** argv) {
   const QString folder = forms::pictureFolder(argc, argv);
   QTemporaryDir home;
   engine::engineSettings().hideDeleted = true;
-  shell::RunState& state = shell::runState();
+  common::RunState state;
   state.whereami = home.path() + QLatin1Char('/');
   state.datalocation =
       home.path() + QStringLiteral("/VoltrellData/NORTH DEPOT - WORKSHOP AND STORES/");
   QDir().mkpath(state.datalocation);
 
   {
-    DataMakeWindow window;
+    DataMakeWindow window(state, nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("DATAMAKE"));
   }
   {
-    MakeTablesWindow window(false);
+    MakeTablesWindow window(state, false, nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("MAKETABL"));
     // The boxes as a run leaves them; the window itself is the progress display.
     createPackAndReindex(state.datalocation, state.whereami + QStringLiteral("DEFAULTS/"), window);
     forms::saveWindowPicture(window, folder, QStringLiteral("MAKETABL-done"));
   }
   {
-    StructureWindow window(readStoredVersion(state.datalocation));
+    StructureWindow window(state, readStoredVersion(state.datalocation), nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE"));
     window.findChild<QPushButton*>(QStringLiteral("DOIT"))->click();
     forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE-done"));
   }
   {
-    StructureWindow window("1.02");
+    StructureWindow window(state, "1.02", nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE-newer"));
   }
   return 0;

@@ -9,12 +9,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/run_state.h"
 #include "engine/container.h"
 #include "engine/table.h"
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
-#include "shell/state/run_state.h"
 #include "store/data_folder.h"
 #include "store/lock_file.h"
 #include "store/parameter_keys.h"
@@ -55,8 +55,8 @@ class StoreWindowsTest : public QObject {
     forms::clearEndRequest();
     data_ = std::make_unique<QTemporaryDir>();
     home_ = std::make_unique<QTemporaryDir>();
-    shell::RunState& state = shell::runState();
-    state = shell::RunState();
+    common::RunState& state = runState();
+    state = common::RunState();
     state.datalocation = data_->path() + QLatin1Char('/');
     state.whereami = home_->path() + QLatin1Char('/');
     engine::engineSettings().hideDeleted = true;
@@ -73,15 +73,14 @@ class StoreWindowsTest : public QObject {
   void askToCreateShowsTheFolderAndAnswers() {
     QFETCH(QString, press);
     QFETCH(bool, warning);
-    shell::runState().warning = !warning;
-    DataMakeWindow window;
+    DataMakeWindow window(runState(), nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Data Location"));
     QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Create New Database"));
     QCOMPARE(
         child<QLabel>(window, "Explanation")->text(),
         QStringLiteral("Are You Sure You Want To Create A New Voltrell Database\nIN FOLDER: ") +
-            shell::runState().datalocation);
+            runState().datalocation);
     QCOMPARE(child<QPushButton>(window, "Try")->text(),
              QStringLiteral("&Ok - Create The New Database"));
     QCOMPARE(child<QPushButton>(window, "Quit")->text(),
@@ -92,13 +91,13 @@ class StoreWindowsTest : public QObject {
       child<QPushButton>(window, press.toLatin1().constData())->click();
     }
     QVERIFY(!window.isVisible());
-    QCOMPARE(shell::runState().warning, warning);
+    QCOMPARE(window.result() == QDialog::Accepted, warning);
   }
 
   void immediateModeCreatesTheDatabaseAndClosesItself() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    MakeTablesWindow window(true);
+    MakeTablesWindow window(runState(), true, nullptr);
     QVERIFY(!child<QPushButton>(window, "DOIT")->isVisibleTo(&window));
     QVERIFY(!child<QPushButton>(window, "Quit")->isVisibleTo(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Make Tables"));
@@ -109,15 +108,15 @@ class StoreWindowsTest : public QObject {
     QCOMPARE(child<QLineEdit>(window, "POPPM")->text(), QStringLiteral("Done:       1 Records"));
     QCOMPARE(child<QLineEdit>(window, "PopAtt")->text(), QStringLiteral("Done:       0 Records"));
     QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Creating Tables"));
-    QVERIFY(!shell::runState().doitnow);
+    QVERIFY(!runState().doitnow);
     QVERIFY(!forms::endRequested());
   }
 
   void manualModeCloseButtonChangesNothing() {
-    MakeTablesWindow window(false);
+    MakeTablesWindow window(runState(), false, nullptr);
     window.show();
     QCOMPARE(child<QLineEdit>(window, "Message")->text(),
-             QStringLiteral("Database in: ") + shell::runState().datalocation);
+             QStringLiteral("Database in: ") + runState().datalocation);
     QCOMPARE(child<QPushButton>(window, "DOIT")->text(), QStringLiteral("&Do It!"));
     QStringList labels;
     for (const QLabel* label : window.findChildren<QLabel*>()) labels << label->text();
@@ -135,7 +134,7 @@ class StoreWindowsTest : public QObject {
   void manualModeAsksForARestartWhenDone() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    MakeTablesWindow window(false);
+    MakeTablesWindow window(runState(), false, nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QVERIFY(QFile::exists(data_->filePath(QStringLiteral("Voltrell.DBC"))));
@@ -149,9 +148,9 @@ class StoreWindowsTest : public QObject {
   void aLockTakenMeanwhileLeavesTheWindowOpenToClose() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    auto lock = DataFolderLock::take(shell::runState().datalocation);
+    auto lock = DataFolderLock::take(runState().datalocation);
     QVERIFY(lock != nullptr);
-    MakeTablesWindow window(true);
+    MakeTablesWindow window(runState(), true, nullptr);
     window.show();
     QTRY_COMPARE(messages.shown().size(), std::size_t{1});
     QCOMPARE(messages.shown()[0].text, QStringLiteral("Unable to Lock System"));
@@ -166,8 +165,8 @@ class StoreWindowsTest : public QObject {
   void aLockFileThatCannotBeMadeEndsTheProgram() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    shell::runState().datalocation = data_->path() + QStringLiteral("/gone/");
-    MakeTablesWindow window(false);
+    runState().datalocation = data_->path() + QStringLiteral("/gone/");
+    MakeTablesWindow window(runState(), false, nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QCOMPARE(messages.shown().size(), std::size_t{1});
@@ -192,7 +191,7 @@ class StoreWindowsTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, title);
     createDatabase();
-    const QString folder = shell::runState().datalocation;
+    const QString folder = runState().datalocation;
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
     std::unique_ptr<DataFolderLock> lock;
@@ -203,7 +202,7 @@ class StoreWindowsTest : public QObject {
     } else {
       openElsewhere = engine::Container::open(nativePath(folder + QStringLiteral("Voltrell.DBC")));
     }
-    StructureWindow window(readStoredVersion(folder));
+    StructureWindow window(runState(), readStoredVersion(folder), nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QCOMPARE(messages.shown().size(), std::size_t{1});
@@ -217,12 +216,12 @@ class StoreWindowsTest : public QObject {
 
   void upgradeScreenWaitsThenUpdates() {
     createDatabase();
-    StructureWindow window(readStoredVersion(shell::runState().datalocation));
+    StructureWindow window(runState(), readStoredVersion(runState().datalocation), nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Updating Database Structure"));
     QCOMPARE(child<QLineEdit>(window, "Message")->text(),
              QStringLiteral("System Version: 1.01  Database Version:1.00"));
-    QCOMPARE(child<QLineEdit>(window, "Message2")->text(), shell::runState().datalocation);
+    QCOMPARE(child<QLineEdit>(window, "Message2")->text(), runState().datalocation);
     QCOMPARE(child<QPlainTextEdit>(window, "Text")->toPlainText(),
              QStringLiteral("Database Structure Not up-to-date, Update It Now\n"));
     QVERIFY(!child<QPushButton>(window, "Done")->isVisible());
@@ -240,21 +239,21 @@ class StoreWindowsTest : public QObject {
              QStringLiteral("Updating Database Structure from 1.00 to 1.01      "));
     QVERIFY(child<QPushButton>(window, "Done")->isVisible());
     QVERIFY(!child<QPushButton>(window, "DOIT")->isVisible());
-    QCOMPARE(readStoredVersion(shell::runState().datalocation), std::string("1.01"));
+    QCOMPARE(readStoredVersion(runState().datalocation), std::string("1.01"));
     child<QPushButton>(window, "Done")->click();
     QVERIFY(!window.isVisible());
     QVERIFY(!forms::endRequested());
-    QCOMPARE(shell::runState().userid, QStringLiteral("C"));
+    QCOMPARE(runState().userid, QStringLiteral("C"));
   }
 
   void aNewerDatabaseIsViewOnly() {
-    StructureWindow window("1.02");
+    StructureWindow window(runState(), "1.02", nullptr);
     window.show();
     QCOMPARE(child<QPlainTextEdit>(window, "Text")->toPlainText(),
              QStringLiteral("This copy of the system is out-of-date.\n"
                             "Contact support to get it updated ASAP. \n"
                             "Your User Rights Have been set to View Only.\n"));
-    QCOMPARE(shell::runState().userid, QStringLiteral("U"));
+    QCOMPARE(runState().userid, QStringLiteral("U"));
     QVERIFY(child<QPushButton>(window, "Done")->isVisible());
     QVERIFY(!child<QPushButton>(window, "DOIT")->isVisible());
     child<QPushButton>(window, "Quit")->click();
@@ -263,21 +262,22 @@ class StoreWindowsTest : public QObject {
 
   void theCheckShowsTheScreenOnlyWhenTheVersionsDiffer() {
     createDatabase();
-    QCOMPARE(windowsShownBy([] { UPDATE_STRU(); }), QStringList{QStringLiteral("STRUCTURE")});
+    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), nullptr); }), QStringList{QStringLiteral("STRUCTURE")});
     {
       auto poppm = engine::Table::open(
-          nativePath(shell::runState().datalocation + QStringLiteral("POPPM.DBF")));
+          nativePath(runState().datalocation + QStringLiteral("POPPM.DBF")));
       SETDESCBYREF(*poppm, kStructureVersion, "1.01");
     }
-    QCOMPARE(windowsShownBy([] { UPDATE_STRU(); }), QStringList{});
+    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), nullptr); }), QStringList{});
   }
 
  private:
+  common::RunState& runState() { return state_; }
   void createDatabase() {
     NoProgress progress;
     QCOMPARE(
-        createPackAndReindex(shell::runState().datalocation,
-                             shell::runState().whereami + QStringLiteral("DEFAULTS/"), progress),
+        createPackAndReindex(runState().datalocation,
+                             runState().whereami + QStringLiteral("DEFAULTS/"), progress),
         CreationOutcome::Done);
   }
 
@@ -297,6 +297,7 @@ class StoreWindowsTest : public QObject {
     return shown;
   }
 
+  common::RunState state_;
   std::unique_ptr<QTemporaryDir> data_;
   std::unique_ptr<QTemporaryDir> home_;
 };

@@ -1,4 +1,4 @@
-#include "shell/state/run_state.h"
+#include "common/run_state.h"
 
 #include <QDir>
 
@@ -6,24 +6,24 @@
 #include "common/folders.h"
 #include "common/path_helpers.h"
 
-namespace voltrell::shell {
+namespace voltrell::common {
 
 StartFolders StartFolders::fromEnvironment() {
   StartFolders folders;
-  folders.workstation = common::workstationFolder();
-  folders.workstationFromEnvironment = common::workstationFolderFromEnvironment();
-  folders.documents = common::documentsFolder();
-  folders.home = common::homeFolder();
-  folders.windows = common::windowsFolder();
-  folders.temp = common::privateTempFolder();
+  folders.workstation = workstationFolder();
+  folders.workstationFromEnvironment = workstationFolderFromEnvironment();
+  folders.documents = documentsFolder();
+  folders.home = homeFolder();
+  folders.windows = windowsFolder();
+  folders.temp = privateTempFolder();
   return folders;
 }
 
 QString defaultNonWorkingDays() { return QStringLiteral("MON,SAT,SUN,").leftJustified(24); }
 
-RunState RunState::atStart(const StartFolders& folders, const common::Clock& clock) {
+RunState RunState::atStart(const StartFolders& folders, const Clock& clock) {
   RunState state;
-  const QChar separator = common::pathSeparator();
+  const QChar separator = pathSeparator();
   state.whereami = folders.workstation;
   state.windir = folders.windows;
   state.inifile = state.whereami + state.systemname + QStringLiteral(".INI");
@@ -42,9 +42,4 @@ RunState RunState::atStart(const StartFolders& folders, const common::Clock& clo
   return state;
 }
 
-RunState& runState() {
-  static RunState state;
-  return state;
-}
-
-}  // namespace voltrell::shell
+}  // namespace voltrell::common

@@ -1,11 +1,11 @@
-#include "shell/state/run_state.h"
+#include "common/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
 #include "common/test_support.h"
 
-namespace voltrell::shell {
+namespace voltrell::common {
 namespace {
 
 StartFolders folders(bool fromEnvironment) {
@@ -20,7 +20,7 @@ StartFolders folders(bool fromEnvironment) {
 }
 
 TEST(RunState, StartsWithTheValuesOfRecord) {
-  const common::ManualClock clock(testing::ymd(2024, 3, 13), 4321);
+  const ManualClock clock(testing::ymd(2024, 3, 13), 4321);
   const RunState s = RunState::atStart(folders(false), clock);
   EXPECT_EQ(s.systemname, QStringLiteral("Voltrell"));
   EXPECT_EQ(s.version, QStringLiteral("1.01      "));
@@ -58,13 +58,11 @@ TEST(RunState, StartsWithTheValuesOfRecord) {
   EXPECT_EQ(s.lbltitle, QStringLiteral("Asset"));
   EXPECT_EQ(s.assetno, QString());
   EXPECT_EQ(s.lastclickt, 4321);
-  EXPECT_TRUE(s.warning);
   EXPECT_FALSE(s.doitnow);
-  EXPECT_EQ(s.option, 0);
 }
 
 TEST(RunState, KeepsNewDatabasesBesideAWorkstationFolderChosenByEnvironment) {
-  const common::ManualClock clock(testing::ymd(2024, 3, 13), 0);
+  const ManualClock clock(testing::ymd(2024, 3, 13), 0);
   EXPECT_EQ(RunState::atStart(folders(true), clock).base_path, QStringLiteral("/w/VoltrellData/"));
 }
 
@@ -81,4 +79,4 @@ TEST(StartFolders, FollowTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace voltrell::shell
+}  // namespace voltrell::common

@@ -1,0 +1,33 @@
+#pragma once
+// The windows that a window opens of another subsystem, as entry functions that shell fills
+// in (shell/program_steps.cpp) and hands to the windows that open them. A window opens the
+// windows of its own subsystem by calling their entries, every other one only through this.
+// An empty entry is a window not built yet: the button that would open it is disabled.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace voltrell::common {
+struct RunState;
+}
+
+namespace voltrell::forms {
+
+// Opens a window over `parent` and waits for it.
+using WindowEntry = std::function<void(common::RunState& state, QWidget* parent)>;
+
+struct Navigator {
+  WindowEntry projectMenu;  // MENUPROJ, the project menu
+  // EDITPROJ, the settings of the project with that number
+  std::function<void(common::RunState& state, const QString& projectNumber, QWidget* parent)>
+      projectSettings;
+  WindowEntry backupReminder;  // WARNBACK
+  WindowEntry assets;          // ASSETS, the appliance register
+  WindowEntry otherUtilities;  // OTHUTILS
+  WindowEntry renewalReport;   // PRNASSET
+};
+
+}  // namespace voltrell::forms
