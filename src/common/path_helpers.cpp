@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/text_match.h"
+
 namespace voltrell::common {
 
 namespace {
@@ -23,6 +25,12 @@ QChar pathSeparator() { return QDir::separator(); }
 QString withClosingSeparator(QStringView path) {
   if (path.endsWith(pathSeparator())) return path.toString();
   return path.toString() + pathSeparator();
+}
+
+QString closedDataPath(QStringView typed) {
+  const QStringView path = withoutTrailingBlanks(typed);
+  if (path.isEmpty() || path.endsWith(u':')) return path.toString();
+  return withClosingSeparator(path);
 }
 
 QString MYFULLPATH(QStringView path) { return upToLastFolderMark(path, path.size() - 1); }

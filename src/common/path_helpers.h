@@ -12,6 +12,9 @@ namespace voltrell::common {
 QChar pathSeparator();
 // The path with the separator appended unless it already ends with one.
 QString withClosingSeparator(QStringView path);
+// A data path as typed or stored: without trailing blanks, and a non-empty one that does not
+// end in ":" or the separator gets the separator.
+QString closedDataPath(QStringView typed);
 
 // Everything up to and including the last ":" or separator; "" when there is neither.
 QString MYFULLPATH(QStringView path);

@@ -14,15 +14,21 @@ namespace voltrell::common {
 struct RunState;
 }
 
+namespace voltrell::store {
+class DataFolder;
+}
+
 namespace voltrell::forms {
 
-// Opens a window over `parent` and waits for it.
-using WindowEntry = std::function<void(common::RunState& state, QWidget* parent)>;
+// Opens a window of the open database over `parent` and waits for it.
+using WindowEntry =
+    std::function<void(common::RunState& state, store::DataFolder& folder, QWidget* parent)>;
 
 struct Navigator {
   WindowEntry projectMenu;  // MENUPROJ, the project menu
   // EDITPROJ, the settings of the project with that number
-  std::function<void(common::RunState& state, const QString& projectNumber, QWidget* parent)>
+  std::function<void(common::RunState& state, store::DataFolder& folder,
+                     const QString& projectNumber, QWidget* parent)>
       projectSettings;
   WindowEntry backupReminder;  // WARNBACK
   WindowEntry assets;          // ASSETS, the appliance register

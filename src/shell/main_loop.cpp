@@ -10,22 +10,19 @@
 #include "forms/end_of_program.h"
 #include "forms/fileerr.h"
 #include "forms/services/messages.h"
+#include "store/data_folder.h"
 
 namespace voltrell::shell {
 namespace {
 
 const QString kMultiple = QStringLiteral("MULTIPLE");
 
-bool hasContainer(const common::RunState& state) {
-  return common::existingName(state.datalocation, state.systemname + QStringLiteral(".DBC"))
-      .has_value();
-}
-
 // The lock test: false when the folder is locked (after the message).
-bool passLockTest(const common::RunState& state, const MainLoopSteps& steps) {
-  if (!common::existingName(state.datalocation, QStringLiteral("LOCKED.DCT"))) return true;
+bool passLockTest(const common::RunState& state, const store::DataFolder& folder,
+                  const MainLoopSteps& steps) {
+  if (!folder.hasLockFile()) return true;
   bool present = true;
-  forms::FILEERR([&] { present = steps.lockFilePresent(state.datalocation); });
+  forms::FILEERR([&] { present = steps.lockFilePresent(folder); });
   if (!present) return true;
   forms::showMessage(QStringLiteral("System Is Locked - Try Later"),
                      state.datalocation + QStringLiteral("LOCKED.DCT exists"),
@@ -63,18 +60,20 @@ void runMainLoop(common::RunState& state, const MainLoopSteps& steps) {
       break;
     }
     if (forms::endRequested()) break;
+    // The picked folder becomes the current folder; no table is reached through it.
     QDir::setCurrent(state.datalocation);
-    if (!passLockTest(state, steps)) return;
+    store::DataFolder folder(state.datalocation);
+    if (!passLockTest(state, folder, steps)) return;
 
     // The folder is looked at again only after table creation, which may not have made one.
-    bool container = hasContainer(state);
+    bool container = folder.hasContainer();
     if (!container) {
       const bool create = steps.askToCreate(state);
       if (forms::endRequested()) break;
       if (create) {
-        steps.createTables(state);
+        steps.createTables(state, folder);
         if (forms::endRequested()) break;
-        container = hasContainer(state);
+        container = folder.hasContainer();
       } else {
         state.datalocation = kMultiple;
       }
@@ -82,10 +81,10 @@ void runMainLoop(common::RunState& state, const MainLoopSteps& steps) {
     if (state.datalocation != kMultiple && container) {
       state.base_path = common::MYPATHABOVE(state.datalocation);
       UPDATE_INIFILE(state);
-      steps.checkStructure(state);
+      steps.checkStructure(state, folder);
       if (forms::endRequested()) break;
       tidyFolders(state);
-      steps.mainMenu(state);
+      steps.mainMenu(state, folder);
       if (forms::endRequested()) break;
       state.datalocation = kMultiple;
     }

@@ -1,30 +1,33 @@
 #pragma once
 // The main loop: pick a database, refuse a locked one, offer table creation when the folder
 // has no container, bring its structure up to date, open the main menu, and start again.
+// Each pass makes the data folder of the picked database once and hands it to its steps.
 // The windows of those steps plug in as MainLoopSteps; every step must be set.
-
-#include <QString>
 
 #include <functional>
 
 #include "shell/state/settings_file.h"
 
+namespace voltrell::store {
+class DataFolder;
+}
+
 namespace voltrell::shell {
+
+// A step on the picked database.
+using DatabaseStep = std::function<void(common::RunState&, store::DataFolder&)>;
 
 struct MainLoopSteps {
   // The database picker: sets datalocation, "" when the user left it.
   DatabasePicker pickDatabase;
   // The lock test of a data folder: deletes a stale lock file and says whether one is still
   // there (held by a running job, or not deletable).
-  std::function<bool(const QString& folder)> lockFilePresent;
+  std::function<bool(const store::DataFolder&)> lockFilePresent;
   // The ask-to-create dialog: true when the user confirms.
   std::function<bool(const common::RunState&)> askToCreate;
-  // Table creation in its immediate mode.
-  std::function<void(common::RunState&)> createTables;
-  // The structure check UPDATE_STRU.
-  std::function<void(common::RunState&)> checkStructure;
-  // The main menu; returns when the user switches database.
-  std::function<void(common::RunState&)> mainMenu;
+  DatabaseStep createTables;    // table creation in its immediate mode
+  DatabaseStep checkStructure;  // the structure check UPDATE_STRU
+  DatabaseStep mainMenu;        // the main menu; returns when the user switches database
 };
 
 // Returns when the program is to end.

@@ -7,7 +7,7 @@
 #include "projects/project/project_menu_window.h"
 #include "shell/error_handlers.h"
 #include "shell/menu/main_menu_window.h"
-#include "store/lock_file.h"
+#include "store/data_folder.h"
 #include "store/windows/data_make_window.h"
 #include "store/windows/make_tables_window.h"
 #include "store/windows/structure_window.h"
@@ -20,8 +20,9 @@ namespace {
 std::shared_ptr<const forms::Navigator> programNavigator() {
   auto navigator = std::make_shared<forms::Navigator>();
   const forms::Navigator& windows = *navigator;
-  navigator->projectMenu = [&windows](common::RunState& state, QWidget* parent) {
-    projects::MENUPROJ(state, windows, parent);
+  navigator->projectMenu = [&windows](common::RunState& state, store::DataFolder& folder,
+                                      QWidget* parent) {
+    projects::MENUPROJ(state, folder, windows, parent);
   };
   return navigator;
 }
@@ -31,18 +32,19 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
 MainLoopSteps programSteps(QMainWindow& mainWindow) {
   MainLoopSteps steps;
   steps.pickDatabase = [](common::RunState& state) { projects::PICKDATA(state, nullptr); };
-  steps.lockFilePresent = store::lockFilePresent;
+  steps.lockFilePresent = [](const store::DataFolder& folder) { return folder.lockFilePresent(); };
   steps.askToCreate = [&mainWindow](const common::RunState& state) {
     return store::DATAMAKE(state, &mainWindow);
   };
-  steps.createTables = [&mainWindow](common::RunState& state) {
-    store::MAKETABL(state, true, &mainWindow);
+  steps.createTables = [&mainWindow](common::RunState& state, store::DataFolder& folder) {
+    store::MAKETABL(state, folder, true, &mainWindow);
   };
-  steps.checkStructure = [&mainWindow](common::RunState& state) {
-    store::UPDATE_STRU(state, &mainWindow);
+  steps.checkStructure = [&mainWindow](common::RunState& state, store::DataFolder& folder) {
+    store::UPDATE_STRU(state, folder, &mainWindow);
   };
-  steps.mainMenu = [&mainWindow, windows = programNavigator()](common::RunState& state) {
-    MENUMAIN(state, *windows, MainMenuSetup{&mainWindow, usualHandler(state)});
+  steps.mainMenu = [&mainWindow, windows = programNavigator()](common::RunState& state,
+                                                               store::DataFolder& folder) {
+    MENUMAIN(state, folder, *windows, MainMenuSetup{&mainWindow, usualHandler(state)});
   };
   return steps;
 }

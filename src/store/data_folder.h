@@ -1,35 +1,78 @@
 #pragma once
-// Small conversions between the program's QString paths and texts and the engine's
-// std::filesystem paths and code-page strings, and the clean-up that ends a maintenance job.
+// A folder of tables of the schema: the data folder of a database (made once when it is
+// picked) or the defaults folder whose copies seed new ones. Its path is normalised once;
+// every table, the container, the lock file and the leftovers of the folder are reached
+// through it, with file names matched without regard to case (new files get the schema's
+// spelling). The parameter table POPPM is held open, shared, from its first use until
+// closeTables(), so that the steps of opening a database read it through one opening.
+// Engine failures propagate.
 
-#include <QFile>
 #include <QString>
-#include <filesystem>
-#include <string>
+#include <QStringView>
+#include <memory>
 #include <string_view>
 
-#include "common/file_names.h"
+#include "engine/table.h"
+#include "store/lock_file.h"
+
+namespace voltrell::engine {
+class Container;
+}
 
 namespace voltrell::store {
 
-inline std::filesystem::path nativePath(const QString& path) {
-  const QByteArray encoded = QFile::encodeName(path);
-  return std::filesystem::path(std::string(encoded.constData(), encoded.size()));
-}
+struct TableDef;
 
-// Text without leading and trailing blanks, as the tables' padded fields are compared.
-inline std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
+class DataFolder {
+ public:
+  // `location` as picked or stored: trailing blanks are dropped and the closing separator
+  // is added.
+  explicit DataFolder(QStringView location);
+  ~DataFolder();
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
 
-// Deletes the backups and working copies that table creation and the structure upgrade leave
-// in a data folder (*.TB*, *.BAK, *.ZIP); run once the container is closed.
-inline void deleteLeftovers(const QString& folder) {
-  common::deleteMatching(
-      folder, {QStringLiteral("*.TB*"), QStringLiteral("*.BAK"), QStringLiteral("*.ZIP")});
-}
+  // The folder with its closing separator.
+  const QString& path() const { return path_; }
+
+  // Tables by their name in the schema ("POPPJ"); the file is NAME.DBF.
+  bool hasTable(std::string_view name) const;
+  std::unique_ptr<engine::Table> open(std::string_view name,
+                                      engine::OpenMode mode = engine::OpenMode::Shared) const;
+  std::unique_ptr<engine::Table> openReadOnly(std::string_view name) const;
+  // Opens a table exclusively for packing: an index too damaged to be opened does not stop
+  // it, and the tags whose definitions can still be read are written afresh.
+  std::unique_ptr<engine::Table> openForRepair(std::string_view name) const;
+  // Creates the table with the definition's fields; its tags are the caller's to make.
+  std::unique_ptr<engine::Table> create(const TableDef& def) const;
+
+  // POPPM, opened shared at the first call and held until closeTables().
+  engine::Table& parameterTable();
+  // Closes the tables the folder holds (before work that needs them alone, and at each
+  // activation of the main menu).
+  void closeTables();
+
+  // The database container Voltrell.DBC.
+  bool hasContainer() const;
+  std::unique_ptr<engine::Container> openContainer(engine::OpenMode mode) const;
+  std::unique_ptr<engine::Container> createContainer() const;
+
+  // The lock file LOCKED.DCT (see lock_file.h).
+  bool hasLockFile() const;
+  // The main loop's test: deletes a stale lock file and says whether one is still there.
+  bool lockFilePresent() const;
+  std::unique_ptr<DataFolderLock> takeLock(DataFolderLock::Refusal* why = nullptr) const;
+
+  // Deletes the backups and working copies that table creation and the structure upgrade
+  // leave (*.TB*, *.BAK, *.ZIP); run once the container is closed.
+  void deleteLeftovers() const;
+
+ private:
+  // The folder + the existing spelling of the file, or its own spelling when none exists.
+  QString fileOf(QStringView name) const;
+
+  QString path_;
+  std::unique_ptr<engine::Table> parameters_;
+};
 
 }  // namespace voltrell::store

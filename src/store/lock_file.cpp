@@ -9,7 +9,7 @@
 #include "common/file_names.h"
 #include "engine/error.h"
 #include "engine/file.h"
-#include "store/data_folder.h"
+#include "store/conversions.h"
 
 namespace voltrell::store {
 

@@ -17,6 +17,9 @@ struct TableDef {
   std::vector<engine::TagSpec> tags;
 };
 
+// The database container of a data folder.
+inline constexpr char kContainerFile[] = "Voltrell.DBC";
+
 // Table and tag names.
 inline constexpr char POPPJ[] = "POPPJ";
 inline constexpr char POPPM[] = "POPPM";

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "common/file_names.h"
 #include "engine/container.h"
 #include "engine/error.h"
 #include "engine/table.h"
+#include "store/conversions.h"
 #include "store/data_folder.h"
 #include "store/lock_file.h"
 #include "store/parameter_keys.h"
@@ -40,11 +40,6 @@ std::optional<double> asNumber(std::string_view text) {
   return number;
 }
 
-std::unique_ptr<Table> openInFolder(const QString& folder, const char* stem, OpenMode mode) {
-  const QString name = QString::fromLatin1(stem) + QStringLiteral(".DBF");
-  return Table::open(nativePath(common::pathInFolder(folder, name)), {.mode = mode});
-}
-
 // The old version plus 0.01, written with two decimals. The old version is the number the
 // stored text begins with ("1.00" for "1.00 BETA"), as the step runs for any text beginning
 // with "1.00".
@@ -69,11 +64,11 @@ bool hasTag(const Table& table, std::string_view name) {
 // appliance); a tag found already is one that a killed run left, possibly part-built, so it
 // is dropped and built afresh. The changed table is registered in the container again. The
 // stored version only moves on once the whole step is done.
-void addReferenceNumbers(const QString& folder, engine::Container& container) {
-  auto assets = openInFolder(folder, POPASSET, OpenMode::Exclusive);
+void addReferenceNumbers(const DataFolder& folder, engine::Container& container) {
+  auto assets = folder.open(POPASSET, OpenMode::Exclusive);
   if (!assets->hasField(fields::REFNO)) assets->addField(popAssetRefno());
   if (hasTag(*assets, POPASS4)) assets->deleteTag(POPASS4);
-  auto events = openInFolder(folder, POPEVENT, OpenMode::Exclusive);
+  auto events = folder.open(POPEVENT, OpenMode::Exclusive);
   fillReferenceNumbers(*assets, *events);
   assets->createTag(popAss4());
   container.registerTable(*assets);
@@ -92,8 +87,8 @@ std::string storedVersionAt(Table& poppm) {
   return poppm.eof() ? std::string() : trimmed(poppm.text(fields::DESCRIP));
 }
 
-std::string readStoredVersion(const QString& folder) {
-  auto poppm = openInFolder(folder, POPPM, OpenMode::Shared);
+std::string readStoredVersion(const DataFolder& folder) {
+  auto poppm = folder.open(POPPM);
   seekVersionRecord(*poppm);
   return storedVersionAt(*poppm);
 }
@@ -104,9 +99,8 @@ bool isNewerVersion(std::string_view stored, std::string_view program) {
   return storedNumber && programNumber && *storedNumber > *programNumber;
 }
 
-bool UPDATE_STPM(const QString& folder, std::string_view version) {
-  auto poppm = openInFolder(folder, POPPM, OpenMode::Shared);
-  SETDESCBYREF(*poppm, kStructureVersion, version);
+bool UPDATE_STPM(DataFolder& folder, std::string_view version) {
+  SETDESCBYREF(folder.parameterTable(), kStructureVersion, version);
   return true;
 }
 
@@ -127,17 +121,15 @@ void fillReferenceNumbers(Table& assets, Table& events) {
   }
 }
 
-UpgradeOutcome upgradeStructure(const QString& folder, std::string_view version,
+UpgradeOutcome upgradeStructure(DataFolder& folder, std::string_view version,
                                 UpgradeProgress& progress) {
   std::string stored = readStoredVersion(folder);
-  const auto lock = DataFolderLock::take(folder);
+  const auto lock = folder.takeLock();
   if (!lock) return UpgradeOutcome::CannotLock;
 
   std::unique_ptr<engine::Container> container;
   try {
-    const QString name = QStringLiteral("Voltrell.DBC");
-    container = engine::Container::open(nativePath(common::pathInFolder(folder, name)),
-                                        {.mode = OpenMode::Exclusive});
+    container = folder.openContainer(OpenMode::Exclusive);
   } catch (const engine::EngineError&) {
     return UpgradeOutcome::ContainerInUse;
   }
@@ -155,7 +147,7 @@ UpgradeOutcome upgradeStructure(const QString& folder, std::string_view version,
   }
   progress.append(QStringLiteral("Update Completed"));
   container.reset();
-  deleteLeftovers(folder);
+  folder.deleteLeftovers();
   return UpgradeOutcome::Done;
 }
 

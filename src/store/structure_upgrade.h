@@ -16,20 +16,22 @@ class Table;
 
 namespace voltrell::store {
 
+class DataFolder;
+
 // Positions POPPM on the version record (or past the end when it is absent) and says
 // whether the upgrade screen must be shown: the key is absent, or the first 10 characters
 // of its DESCRIP differ from `version` (padded to 10).
 bool structureCheckNeeded(engine::Table& poppm, std::string_view version);
 // DESCRIP of the record POPPM stands on, trimmed; "" past the end.
 std::string storedVersionAt(engine::Table& poppm);
-// The stored version read afresh from the data folder's POPPM.
-std::string readStoredVersion(const QString& folder);
+// The stored version read afresh from the folder's POPPM.
+std::string readStoredVersion(const DataFolder& folder);
 
 // Whether a stored version is a number greater than the program's (a newer database).
 bool isNewerVersion(std::string_view stored, std::string_view program);
 
-// Writes the stored version in the data folder's POPPM, appending "0"/"-1" when absent.
-bool UPDATE_STPM(const QString& folder, std::string_view version);
+// Writes the stored version in the folder's POPPM, appending "0"/"-1" when absent.
+bool UPDATE_STPM(DataFolder& folder, std::string_view version);
 
 class UpgradeProgress {
  public:
@@ -44,8 +46,8 @@ enum class UpgradeOutcome {
   ContainerInUse,  // another workstation has the database open: nothing changed
 };
 
-// "Update Structure Now": `folder` with its closing separator, `version` the program's.
-UpgradeOutcome upgradeStructure(const QString& folder, std::string_view version,
+// "Update Structure Now" on `folder`; `version` is the program's.
+UpgradeOutcome upgradeStructure(DataFolder& folder, std::string_view version,
                                 UpgradeProgress& progress);
 
 // Fills POPASSET.REFNO with the REFNO of each appliance's latest test (the last of its run

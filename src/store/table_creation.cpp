@@ -1,14 +1,12 @@
 #include "store/table_creation.h"
 
-#include <QFileInfo>
 #include <QStringList>
-#include <filesystem>
 #include <memory>
 
-#include "common/file_names.h"
 #include "engine/container.h"
 #include "engine/error.h"
 #include "engine/table.h"
+#include "store/conversions.h"
 #include "store/data_folder.h"
 #include "store/lock_file.h"
 #include "store/parameter_keys.h"
@@ -18,20 +16,16 @@ namespace voltrell::store {
 
 namespace {
 
-// Header byte 28: the table has a structural index.
-constexpr std::uint8_t kHasStructuralIndex = 0x01;
-
 using engine::Container;
 using engine::OpenMode;
 using engine::Table;
 
 constexpr char kInitialVersion[] = "1.00";
 
-// Copies every visible record of the defaults table into the new POPPM, field by field for
+// Copies every visible record of the defaults' POPPM into the new POPPM, field by field for
 // the fields both tables have.
-void appendDefaults(Table& poppm, const QString& defaultsTable) {
-  auto defaults =
-      Table::open(nativePath(defaultsTable), {.mode = OpenMode::Shared, .readOnly = true});
+void appendDefaults(Table& poppm, const DataFolder& defaultsFolder) {
+  auto defaults = defaultsFolder.openReadOnly(POPPM);
   for (defaults->goTop(); !defaults->eof(); defaults->skip()) {
     std::vector<std::pair<std::string, engine::Value>> values;
     for (const engine::Field& field : defaults->fields()) {
@@ -45,16 +39,15 @@ void appendDefaults(Table& poppm, const QString& defaultsTable) {
 
 // Seeds a new POPPM: the version record, or the defaults' records with their version
 // record set to "1.00" (none when the defaults hold no version record).
-void seedParameters(Table& poppm, const QString& defaultsFolder) {
-  const auto defaultsName = common::existingName(defaultsFolder, QStringLiteral("POPPM.DBF"));
-  if (!defaultsName) {
+void seedParameters(Table& poppm, const DataFolder& defaultsFolder) {
+  if (!defaultsFolder.hasTable(POPPM)) {
     poppm.appendBlank();
     poppm.replace({{fields::DESIGNATOR, std::string(kStructureVersion.designator)},
                    {fields::CODE, std::string(kStructureVersion.code)},
                    {fields::DESCRIP, std::string(kInitialVersion)}});
     return;
   }
-  appendDefaults(poppm, defaultsFolder + *defaultsName);
+  appendDefaults(poppm, defaultsFolder);
   for (poppm.goTop(); !poppm.eof(); poppm.skip()) {
     if (trimmed(poppm.text(fields::DESIGNATOR)) == kStructureVersion.designator &&
         trimmed(poppm.text(fields::CODE)) == kStructureVersion.code) {
@@ -79,7 +72,7 @@ bool hasTag(const Table& table, const engine::TagSpec& spec) {
 
 class Job {
  public:
-  Job(const QString& folder, const QString& defaultsFolder, CreationProgress& progress)
+  Job(const DataFolder& folder, const DataFolder& defaultsFolder, CreationProgress& progress)
       : folder_(folder), defaultsFolder_(defaultsFolder), progress_(progress) {}
 
   void run() {
@@ -89,18 +82,17 @@ class Job {
     container_->pack();
     packOthers();
     container_.reset();
-    deleteLeftovers(folder_);
+    folder_.deleteLeftovers();
   }
 
  private:
   void openOrCreateContainer() {
-    const QString name = QStringLiteral("Voltrell.DBC");
-    if (const auto existing = common::existingName(folder_, name)) {
-      container_ = Container::open(nativePath(folder_ + *existing), {.mode = OpenMode::Exclusive});
+    if (folder_.hasContainer()) {
+      container_ = folder_.openContainer(OpenMode::Exclusive);
       return;
     }
     progress_.status(QStringLiteral("Creating Database"));
-    container_ = Container::create(nativePath(folder_ + name));
+    container_ = folder_.createContainer();
     progress_.status(QStringLiteral("Creating Tables"));
   }
 
@@ -130,34 +122,20 @@ class Job {
             {QStringLiteral("Indexing POPHOL...")}};
   }
 
-  // Opens a table for packing. An index too damaged to be opened does not stop it: the tags
-  // whose definitions can still be read are written afresh (the schema's own tags are made
-  // again below in any case).
-  static std::unique_ptr<Table> openForRepair(const QString& path) {
-    auto table = Table::open(nativePath(path), {.mode = OpenMode::Exclusive, .repairIndex = true});
-    if ((table->flags() & kHasStructuralIndex) != 0 && table->tags().empty()) {
-      try {
-        table->reindex();
-      } catch (const engine::EngineError&) {
-        // Definitions that are lost cannot be rebuilt here.
-      }
-    }
-    return table;
-  }
-
   void makeTable(const TableDef& def) {
     const Steps steps = stepsFor(def);
-    const QString fileName = QString::fromLatin1(def.name) + QStringLiteral(".DBF");
     std::unique_ptr<Table> table;
     bool packed = false;
-    if (const auto existing = common::existingName(folder_, fileName)) {
-      table = openForRepair(folder_ + *existing);
+    // A damaged index does not stop the packing; the schema's own tags are made again below
+    // in any case.
+    if (folder_.hasTable(def.name)) {
+      table = folder_.openForRepair(def.name);
       if (!steps.packing.isEmpty()) progress_.box(steps.box, steps.packing);
       table->pack();  // rebuilds every tag the table has
       packed = true;
     } else {
       progress_.box(steps.box, steps.creating);
-      table = Table::create(nativePath(folder_ + fileName), def.fields);
+      table = folder_.create(def);
       if (def.name == POPPM) seedParameters(*table, defaultsFolder_);
     }
     for (const QString& indexing : steps.indexing) progress_.box(steps.box, indexing);
@@ -176,11 +154,10 @@ class Job {
       const QString name = QString::fromStdString(entry.name).trimmed().toUpper();
       if (done_.contains(name)) continue;
       progress_.box(QStringLiteral("AllOthers"), name + QStringLiteral("..."));
-      const auto file = common::existingName(folder_, name + QStringLiteral(".DBF"));
       std::unique_ptr<Table> table;
-      if (file) {
+      if (folder_.hasTable(name.toStdString())) {
         try {
-          table = openForRepair(folder_ + *file);
+          table = folder_.openForRepair(name.toStdString());
         } catch (const engine::EngineError&) {
           // Skipped: in use elsewhere or not openable.
         }
@@ -191,8 +168,8 @@ class Job {
     }
   }
 
-  QString folder_;
-  QString defaultsFolder_;
+  const DataFolder& folder_;
+  const DataFolder& defaultsFolder_;
   CreationProgress& progress_;
   std::unique_ptr<Container> container_;
   QStringList done_;
@@ -204,10 +181,11 @@ QString doneText(std::uint32_t records) {
   return QStringLiteral("Done:%1 Records").arg(records, 8);
 }
 
-CreationOutcome createPackAndReindex(const QString& folder, const QString& defaultsFolder,
+CreationOutcome createPackAndReindex(DataFolder& folder, const DataFolder& defaultsFolder,
                                      CreationProgress& progress) {
+  folder.closeTables();
   DataFolderLock::Refusal refusal{};
-  const auto lock = DataFolderLock::take(folder, &refusal);
+  const auto lock = folder.takeLock(&refusal);
   if (!lock) {
     return refusal == DataFolderLock::Refusal::AlreadyLocked ? CreationOutcome::AlreadyLocked
                                                              : CreationOutcome::CannotLock;

@@ -7,8 +7,11 @@
 // released as they pass.
 
 #include <QString>
+#include <cstdint>
 
 namespace voltrell::store {
+
+class DataFolder;
 
 // Where the steps report progress; the window paints each change at once.
 class CreationProgress {
@@ -25,9 +28,9 @@ enum class CreationOutcome {
   CannotLock,     // the lock file could not be created
 };
 
-// `folder` is the data folder with its closing separator; `defaultsFolder` the program's
-// DEFAULTS folder with its closing separator.
-CreationOutcome createPackAndReindex(const QString& folder, const QString& defaultsFolder,
+// `defaultsFolder` is the program's DEFAULTS folder. The tables `folder` holds are closed
+// first: the job needs them alone.
+CreationOutcome createPackAndReindex(DataFolder& folder, const DataFolder& defaultsFolder,
                                      CreationProgress& progress);
 
 // "Done:" + the record count right-aligned in 8 characters + " Records".

@@ -58,5 +58,23 @@ TEST(ClosingSeparator, IsAddedOnce) {
   EXPECT_EQ(withClosingSeparator(u""), QStringLiteral("/"));
 }
 
+struct TextCase {
+  const char* typed;
+  const char* expected;
+};
+
+class ClosedDataPath : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ClosedDataPath, GetsItsClosingSeparatorUnlessItEndsAFolderOrDrive) {
+  EXPECT_EQ(closedDataPath(QString::fromLatin1(GetParam().typed)), QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ClosedDataPath,
+                         ::testing::Values(TextCase{"/data/regs", "/data/regs/"},
+                                           TextCase{"/data/regs/", "/data/regs/"},
+                                           TextCase{"/data/regs   ", "/data/regs/"},
+                                           TextCase{"D:", "D:"}, TextCase{"D:DATA", "D:DATA/"},
+                                           TextCase{"", ""}, TextCase{"   ", ""}));
+
 }  // namespace
 }  // namespace voltrell::common

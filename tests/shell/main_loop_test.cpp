@@ -14,6 +14,7 @@
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "shell/state/settings_file.h"
+#include "store/data_folder.h"
 #include "store/lock_file.h"
 
 using namespace voltrell;
@@ -48,19 +49,21 @@ class MainLoopTest : public QObject {
       steps_ << QStringLiteral("picker");
       state.datalocation = picks_.isEmpty() ? QString() : picks_.takeFirst();
     };
-    steps.lockFilePresent = [this](const QString& folder) {
+    steps.lockFilePresent = [this](const store::DataFolder& folder) {
       steps_ << QStringLiteral("lock test");
-      if (folder.endsWith(QStringLiteral("held/"))) return true;
-      QFile::remove(folder + QStringLiteral("LOCKED.DCT"));
+      if (folder.path().endsWith(QStringLiteral("held/"))) return true;
+      QFile::remove(folder.path() + QStringLiteral("LOCKED.DCT"));
       return false;
     };
     steps.askToCreate = [this](const RunState&) {
       steps_ << QStringLiteral("ask");
       return false;
     };
-    steps.createTables = [this](RunState&) { steps_ << QStringLiteral("create"); };
-    steps.checkStructure = [this](RunState&) { steps_ << QStringLiteral("structure"); };
-    steps.mainMenu = [this](RunState& state) {
+    steps.createTables = [this](RunState&, store::DataFolder&) { steps_ << QStringLiteral("create"); };
+    steps.checkStructure = [this](RunState&, store::DataFolder&) {
+      steps_ << QStringLiteral("structure");
+    };
+    steps.mainMenu = [this](RunState& state, store::DataFolder&) {
       steps_ << QStringLiteral("menu");
       state.project = QStringLiteral("1234");
     };
@@ -167,7 +170,7 @@ class MainLoopTest : public QObject {
     QVERIFY(job != nullptr);
     picks_ << site_;
     MainLoopSteps steps = scriptedSteps();
-    steps.lockFilePresent = store::lockFilePresent;
+    steps.lockFilePresent = [](const store::DataFolder& folder) { return folder.lockFilePresent(); };
     runMainLoop(state_, steps);
     QVERIFY(endRequested());
     QCOMPARE(messages_.shown().size(), std::size_t(1));
@@ -189,7 +192,7 @@ class MainLoopTest : public QObject {
     touch(site_ + QStringLiteral("Voltrell.DBC"));
     picks_ << site_ << site_;
     MainLoopSteps steps = scriptedSteps();
-    steps.checkStructure = [this](RunState&) {
+    steps.checkStructure = [this](RunState&, store::DataFolder&) {
       steps_ << QStringLiteral("structure");
       requestEnd();  // "Exit System"
     };

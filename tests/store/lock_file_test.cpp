@@ -147,15 +147,15 @@ TEST(LockFile, ARunningCreationOrUpgradeTurnsASecondProcessAway) {
     testing::TempFolder defaults;
     CreationStop noStop(QString(), {});
     if (upgrade) {
-      ASSERT_EQ(createPackAndReindex(data.path(), defaults.path(), noStop), CreationOutcome::Done);
+      ASSERT_EQ(createPackAndReindex(data.folder(), defaults.folder(), noStop), CreationOutcome::Done);
     }
     const auto runJob = [&](const std::function<void()>& pauseHere) {
       if (upgrade) {
         UpgradeStop progress(pauseHere);
-        return upgradeStructure(data.path(), "1.01", progress) == UpgradeOutcome::Done;
+        return upgradeStructure(data.folder(), "1.01", progress) == UpgradeOutcome::Done;
       }
       CreationStop progress(QStringLiteral("POPASSET..."), pauseHere);
-      return createPackAndReindex(data.path(), defaults.path(), progress) == CreationOutcome::Done;
+      return createPackAndReindex(data.folder(), defaults.folder(), progress) == CreationOutcome::Done;
     };
     PausedJob job([&](const std::function<void()>& pauseHere) { runJob(pauseHere); });
     ASSERT_TRUE(job.running());
@@ -167,7 +167,7 @@ TEST(LockFile, ARunningCreationOrUpgradeTurnsASecondProcessAway) {
     EXPECT_FALSE(data.exists(QStringLiteral("Locked.DCT")));
     ASSERT_TRUE(runJob({}));
     if (upgrade) {
-      EXPECT_EQ(readStoredVersion(data.path()), "1.01");
+      EXPECT_EQ(readStoredVersion(data.folder()), "1.01");
     } else {
       EXPECT_EQ(data.open(QStringLiteral("POPPM.DBF"))->recordCount(), 1u);
       EXPECT_TRUE(data.exists(QStringLiteral("POPHOL.DBF")));

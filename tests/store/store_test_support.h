@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/table.h"
+#include "store/conversions.h"
 #include "store/data_folder.h"
 
 namespace voltrell::store::testing {
@@ -27,9 +28,16 @@ class TempFolder {
     QDir(dir_.path()).mkpath(name);
     return path() + name + QLatin1Char('/');
   }
+  // The folder as the program reaches it: made at the first call and kept, as the program
+  // keeps the folder of the database it opened.
+  DataFolder& folder() {
+    if (!folder_) folder_ = std::make_unique<DataFolder>(path());
+    return *folder_;
+  }
 
  private:
   QTemporaryDir dir_;
+  std::unique_ptr<DataFolder> folder_;
 };
 
 inline std::string padded(std::string text, std::size_t width) {

@@ -43,7 +43,7 @@ class StructureUpgrade : public ::testing::Test {
  protected:
   void SetUp() override {
     SilentCreation progress;
-    ASSERT_EQ(createPackAndReindex(data_.path(), defaults_.path(), progress),
+    ASSERT_EQ(createPackAndReindex(data_.folder(), defaults_.folder(), progress),
               CreationOutcome::Done);
   }
 
@@ -57,7 +57,7 @@ class StructureUpgrade : public ::testing::Test {
     return structureCheckNeeded(*poppm, kProgramVersion);
   }
 
-  UpgradeOutcome upgrade() { return upgradeStructure(data_.path(), kProgramVersion, progress_); }
+  UpgradeOutcome upgrade() { return upgradeStructure(data_.folder(), kProgramVersion, progress_); }
 
   void addAsset(const char* code) {
     auto assets = data_.open(QStringLiteral("POPASSET.DBF"));
@@ -95,7 +95,7 @@ TEST_F(StructureUpgrade, AFreshDatabaseGetsReferenceNumbersAndVersion101) {
   EXPECT_EQ(progress_.statusText,
             QStringLiteral("Updating Database Structure from 1.00 to 1.01      "));
   EXPECT_EQ(progress_.area, QStringLiteral("Updating structure 1.01\rUpdate Completed"));
-  EXPECT_EQ(readStoredVersion(data_.path()), "1.01");
+  EXPECT_EQ(readStoredVersion(data_.folder()), "1.01");
   EXPECT_FALSE(checkNeeded());
   EXPECT_EQ(refnoOf("         1"), std::string(10, ' '));
   auto assets = data_.open(QStringLiteral("POPASSET.DBF"));
@@ -135,18 +135,18 @@ TEST_F(StructureUpgrade, AMissingVersionRecordIsTreatedAs100) {
     poppm->deleteRecord();
   }
   EXPECT_TRUE(checkNeeded());
-  EXPECT_EQ(readStoredVersion(data_.path()), "");
+  EXPECT_EQ(readStoredVersion(data_.folder()), "");
   ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
   EXPECT_EQ(progress_.statusText,
             QStringLiteral("Updating Database Structure from  to 1.01      "));
-  EXPECT_EQ(readStoredVersion(data_.path()), "1.01");
+  EXPECT_EQ(readStoredVersion(data_.folder()), "1.01");
   EXPECT_TRUE(data_.open(QStringLiteral("POPASSET.DBF"))->hasField(fields::REFNO));
 }
 
 TEST_F(StructureUpgrade, AVersionTextBeginningWith100MovesTo101) {
   setStoredVersion("1.00 BETA");
   ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
-  EXPECT_EQ(readStoredVersion(data_.path()), "1.01");
+  EXPECT_EQ(readStoredVersion(data_.folder()), "1.01");
   EXPECT_TRUE(data_.open(QStringLiteral("POPASSET.DBF"))->hasField(fields::REFNO));
 }
 
@@ -154,7 +154,7 @@ TEST_F(StructureUpgrade, AVersionWithoutAStepChangesNothingButLeftovers) {
   setStoredVersion("0.99");
   ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
   EXPECT_EQ(progress_.area, QStringLiteral("Update Completed"));
-  EXPECT_EQ(readStoredVersion(data_.path()), "0.99");
+  EXPECT_EQ(readStoredVersion(data_.folder()), "0.99");
   EXPECT_FALSE(data_.open(QStringLiteral("POPASSET.DBF"))->hasField(fields::REFNO));
   EXPECT_TRUE(checkNeeded());
 }
@@ -183,7 +183,7 @@ TEST_F(StructureUpgrade, A101DatabaseNeedsNoCheckAndOtherTextsDo) {
 TEST_F(StructureUpgrade, AnotherWorkstationsOpenDatabaseRefusesTheUpgrade) {
   auto container = engine::Container::open(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))));
   EXPECT_EQ(upgrade(), UpgradeOutcome::ContainerInUse);
-  EXPECT_EQ(readStoredVersion(data_.path()), "1.00");
+  EXPECT_EQ(readStoredVersion(data_.folder()), "1.00");
   EXPECT_FALSE(data_.open(QStringLiteral("POPASSET.DBF"))->hasField(fields::REFNO));
 }
 
@@ -212,7 +212,7 @@ TEST_F(StructureUpgrade, AnUpgradeKilledPartWayRunsAgainCleanly) {
     const pid_t child = ::fork();
     if (child == 0) {
       RecordedUpgrade quiet;
-      upgradeStructure(data_.path(), kProgramVersion, quiet);
+      upgradeStructure(data_.folder(), kProgramVersion, quiet);
       ::_exit(0);
     }
     ::usleep(std::uniform_int_distribution<int>(2000, 150000)(random));
@@ -220,10 +220,10 @@ TEST_F(StructureUpgrade, AnUpgradeKilledPartWayRunsAgainCleanly) {
     ::waitpid(child, nullptr, 0);
     // The next opening removes the lock file the killed job left behind.
     ASSERT_FALSE(lockFilePresent(data_.path()));
-    if (readStoredVersion(data_.path()) == "1.01") break;
+    if (readStoredVersion(data_.folder()) == "1.01") break;
   }
   ASSERT_EQ(upgrade(), UpgradeOutcome::Done);
-  EXPECT_EQ(readStoredVersion(data_.path()), "1.01");
+  EXPECT_EQ(readStoredVersion(data_.folder()), "1.01");
   auto assets = data_.open(QStringLiteral("POPASSET.DBF"));
   ASSERT_EQ(assets->recordCount(), static_cast<std::uint32_t>(kAssets));
   assets->setOrder(POPASS4);

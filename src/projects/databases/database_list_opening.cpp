@@ -5,7 +5,7 @@
 #include "engine/error.h"
 #include "forms/fileerr.h"
 #include "projects/databases/database_list.h"
-#include "store/data_folder.h"
+#include "store/conversions.h"
 
 namespace voltrell::projects {
 namespace {

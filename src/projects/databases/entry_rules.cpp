@@ -5,12 +5,6 @@
 
 namespace voltrell::projects {
 
-QString closedDataPath(QStringView typed) {
-  const QStringView path = common::withoutTrailingBlanks(typed);
-  if (path.isEmpty() || path.endsWith(u':')) return path.toString();
-  return common::withClosingSeparator(path);
-}
-
 bool isFloppyPath(QStringView path) {
   const QString drive = path.trimmed().left(2).toString().toUpper();
   return drive == u"A:" || drive == u"B:";

@@ -7,9 +7,6 @@
 
 namespace voltrell::projects {
 
-// A typed data path without trailing blanks; a non-empty one that does not end in ":" or the
-// separator gets the separator.
-QString closedDataPath(QStringView typed);
 // Whether the trimmed path names drive A: or B:, where no database may be made.
 bool isFloppyPath(QStringView path);
 // The data path of a new database: base + the abbreviation without trailing blanks made fit

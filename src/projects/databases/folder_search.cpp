@@ -10,6 +10,7 @@
 #include "engine/codepage.h"
 #include "forms/fileerr.h"
 #include "projects/databases/database_list.h"
+#include "store/conversions.h"
 #include "store/data_folder.h"
 #include "store/schema.h"
 
@@ -22,14 +23,11 @@ bool isCharacterField(const engine::Table& table, const char* name) {
 
 // The trimmed PROJTITLE of the folder's project header ("" when it has no record), or
 // nothing when the folder is not a database.
-std::optional<QString> projectTitle(const QString& folder, const QString& systemname) {
-  if (!common::existingName(folder, systemname + QStringLiteral(".DBC"))) return std::nullopt;
-  const auto header = common::existingName(folder, QStringLiteral("POPPJ.DBF"));
-  if (!header) return std::nullopt;
+std::optional<QString> projectTitle(const store::DataFolder& folder) {
+  if (!folder.hasContainer() || !folder.hasTable(store::POPPJ)) return std::nullopt;
   std::optional<QString> title;
   forms::FILEERR([&] {
-    auto table = engine::Table::open(store::nativePath(folder + *header),
-                                     {.mode = engine::OpenMode::Shared, .readOnly = true});
+    auto table = folder.openReadOnly(store::POPPJ);
     if (!isCharacterField(*table, store::fields::PROJECTNO) ||
         !isCharacterField(*table, store::fields::PROJTITLE)) {
       return;
@@ -52,7 +50,7 @@ QString descriptionFor(const DatabaseList& list, const QString& title, const QSt
 }  // namespace
 
 FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
-                                             const QString& systemname, const SearchStatus& status,
+                                             const SearchStatus& status,
                                              FolderSearchCounts& counts) {
   counts = {};
   if (!QFileInfo(folder).isDir()) return FolderSearchOutcome::FolderMissing;
@@ -73,7 +71,7 @@ FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& 
     }
     const QString path = folder + name + common::pathSeparator();
     if (!QFileInfo(path).isDir() || !list.canStorePath(path)) continue;
-    const std::optional<QString> title = projectTitle(path, systemname);
+    const std::optional<QString> title = projectTitle(store::DataFolder(path));
     if (!title) continue;
     if (list.hasPathStartingWith(path)) {
       ++counts.alreadyListed;

@@ -1,9 +1,10 @@
 #pragma once
 // The folder search of the new-database window: adds to the database list every database
 // directly below a folder that the list does not hold yet. A database is a folder holding
-// <systemname>.DBC and a POPPJ table with character fields PROJECTNO and PROJTITLE; its entry
-// takes PROJTITLE of the first record as description (the folder name, in upper case, when
-// that is blank or cannot be stored) and the folder with its closing separator as path.
+// the container Voltrell.DBC and a POPPJ table with character fields PROJECTNO and
+// PROJTITLE; its entry takes PROJTITLE of the first record as description (the folder name,
+// in upper case, when that is blank or cannot be stored) and the folder with its closing
+// separator as path.
 
 #include <QString>
 
@@ -29,7 +30,7 @@ using SearchStatus = std::function<void(const QString& text)>;
 // `folder` ends with a separator. A candidate that cannot be read, whose header cannot be
 // opened, or whose path the list cannot store counts as a folder without data.
 FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
-                                             const QString& systemname, const SearchStatus& status,
+                                             const SearchStatus& status,
                                              FolderSearchCounts& counts);
 
 // The four lines of the summary box, numbers without blanks, joined by crlf.

@@ -220,7 +220,7 @@ void NewProjectWindow::searchFolder() {
   dataPath_->setText(folder);
   FolderSearchCounts counts;
   const auto status = [this](const QString& text) { setStatus(text); };
-  switch (searchFolderForDatabases(list_, folder, state_.systemname, status, counts)) {
+  switch (searchFolderForDatabases(list_, folder, status, counts)) {
     case FolderSearchOutcome::FolderMissing:
       forms::showMessage(QStringLiteral("Sorry the path you have specified is NOT valid"),
                          QStringLiteral("Problem"));

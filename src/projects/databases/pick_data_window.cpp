@@ -186,7 +186,7 @@ void PickDataWindow::setEditMode(bool editing) {
 }
 
 void PickDataWindow::closeDataPath() {
-  const QString closed = closedDataPath(dataPath_->text());
+  const QString closed = common::closedDataPath(dataPath_->text());
   if (closed != dataPath_->text()) dataPath_->setText(closed);
 }
 

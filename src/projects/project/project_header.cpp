@@ -4,11 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/file_names.h"
 #include "common/path_helpers.h"
 #include "common/run_state.h"
+#include "projects/project/field_text.h"
 #include "projects/project/project_number.h"
-#include "projects/project/project_tables.h"
 #include "store/data_folder.h"
 #include "store/parameter_keys.h"
 #include "store/schema.h"
@@ -21,11 +20,10 @@ using FieldValues = std::vector<std::pair<std::string, engine::Value>>;
 // The fields of the defaults table's first visible record that POPPJ has with the same type;
 // nothing when there is no defaults table or it holds no visible record.
 FieldValues defaultHeader(const common::RunState& state, const engine::Table& poppj) {
-  const QString folder = state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator();
-  const auto name = common::existingName(folder, QStringLiteral("POPPJ.DBF"));
-  if (!name) return {};
-  auto defaults = engine::Table::open(store::nativePath(folder + *name),
-                                      {.mode = engine::OpenMode::Shared, .readOnly = true});
+  const store::DataFolder folder(state.whereami + QStringLiteral("DEFAULTS") +
+                                 common::pathSeparator());
+  if (!folder.hasTable(store::POPPJ)) return {};
+  auto defaults = folder.openReadOnly(store::POPPJ);
   const std::uint32_t count = defaults->recordCount();
   for (std::uint32_t recno = 1; recno <= count; ++recno) {
     defaults->go(recno);

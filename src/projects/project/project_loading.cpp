@@ -8,7 +8,8 @@
 #include "common/text_match.h"
 #include "engine/codepage.h"
 #include "forms/navigator.h"
-#include "projects/project/project_tables.h"
+#include "projects/project/field_text.h"
+#include "store/data_folder.h"
 #include "store/parameter_keys.h"
 #include "store/schema.h"
 
@@ -32,24 +33,6 @@ void takeSettings(common::RunState& state, engine::Table& poppm) {
   applyDateOrder(poppm);
 }
 
-// Uses the caller's table, or opens it from the data folder for the time of the call.
-class BorrowedOrOwned {
- public:
-  BorrowedOrOwned(engine::Table* borrowed, const QString& folder, const char* name)
-      : table_(borrowed) {
-    if (table_ == nullptr) {
-      owned_ = openDataTable(folder, QString::fromLatin1(name));
-      owned_->goTop();
-      table_ = owned_.get();
-    }
-  }
-  engine::Table& operator*() const { return *table_; }
-
- private:
-  engine::Table* table_;
-  std::unique_ptr<engine::Table> owned_;
-};
-
 }  // namespace
 
 QString nonWorkingDaysFor(const common::RunState& state, engine::Table& poppm,
@@ -70,20 +53,23 @@ bool backupReminderDue(bool reminderOn, QStringView lastBackup, engine::Date tod
   return !last || last->isEmpty() || *last < today.addDays(-7);
 }
 
-bool RELOAD_PROJECT(common::RunState& state, const forms::Navigator& windows,
-                    engine::Table* poppj, engine::Table* poppm) {
-  {
-    BorrowedOrOwned header(poppj, state.datalocation, store::POPPJ);
+bool RELOAD_PROJECT(common::RunState& state, store::DataFolder& folder,
+                    const forms::Navigator& windows, engine::Table* poppj) {
+  if (poppj != nullptr) {
+    takeHeader(state, *poppj);
+  } else {
+    auto header = folder.open(store::POPPJ);
+    header->goTop();
     takeHeader(state, *header);
   }
-  BorrowedOrOwned settings(poppm, state.datalocation, store::POPPM);
-  takeSettings(state, *settings);
-  state.autoids = store::GETFLAGBYREF(*settings, store::kAutoIds);
-  if (backupReminderDue(state.backupwarning, descrip(*settings, store::kBackup),
+  engine::Table& settings = folder.parameterTable();
+  takeSettings(state, settings);
+  state.autoids = store::GETFLAGBYREF(settings, store::kAutoIds);
+  if (backupReminderDue(state.backupwarning, descrip(settings, store::kBackup),
                         common::clock().today())) {
-    if (windows.backupReminder) windows.backupReminder(state, nullptr);
+    if (windows.backupReminder) windows.backupReminder(state, folder, nullptr);
   }
-  state.lbltitle = common::withoutTrailingBlanks(descrip(*settings, store::kAssetLabel)).toString();
+  state.lbltitle = common::withoutTrailingBlanks(descrip(settings, store::kAssetLabel)).toString();
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Loading a project's number, title and settings into the run-wide state. RELOAD_PROJECT
-// works on the caller's open POPPJ (on the header to load) and POPPM, or opens them from
-// `datalocation` for its own use (then the first header is loaded). Engine failures
-// propagate to the caller's general handler.
+// works on the caller's open POPPJ (on the header to load), or opens it from the data folder
+// for its own use (then the first header is loaded); POPPM is the folder's parameter table.
+// Engine failures propagate to the caller's general handler.
 
 #include <QString>
 #include <QStringView>
@@ -16,6 +16,10 @@ struct RunState;
 
 namespace voltrell::forms {
 struct Navigator;
+}
+
+namespace voltrell::store {
+class DataFolder;
 }
 
 namespace voltrell::projects {
@@ -32,8 +36,8 @@ bool backupReminderDue(bool reminderOn, QStringView lastBackup, engine::Date tod
 
 // Loads `project`, `projtitle`, `inhibitdays`, `backupwarning`, `autoids`, the date order and
 // `lbltitle`, and opens the backup reminder of `windows` when it is due. Returns true.
-bool RELOAD_PROJECT(common::RunState& state, const forms::Navigator& windows,
-                    engine::Table* poppj = nullptr, engine::Table* poppm = nullptr);
+bool RELOAD_PROJECT(common::RunState& state, store::DataFolder& folder,
+                    const forms::Navigator& windows, engine::Table* poppj = nullptr);
 
 // What the project menu applies when it is closed with "apply them": `project` and
 // `projtitle` from POPPJ's current record, `inhibitdays`, the date order and `backupwarning`.

@@ -14,9 +14,11 @@
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
 #include "forms/text_rules.h"
+#include "projects/project/field_text.h"
 #include "projects/project/project_header.h"
 #include "projects/project/project_loading.h"
 #include "projects/project/project_number.h"
+#include "store/data_folder.h"
 #include "store/schema.h"
 
 namespace voltrell::projects {
@@ -38,13 +40,15 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 }  // namespace
 
-ProjectMenuWindow::ProjectMenuWindow(common::RunState& state, const forms::Navigator& windows,
-                                     QWidget* parent)
+ProjectMenuWindow::ProjectMenuWindow(common::RunState& state, store::DataFolder& folder,
+                                     const forms::Navigator& windows, QWidget* parent)
     : FormWindow(QStringLiteral("MENUPROJ"), QStringLiteral("Select Database"), parent),
       state_(state),
+      folder_(folder),
       windows_(windows),
-      tables_(ProjectTables::open(state.datalocation)) {
-  const engine::CodePage page = engine::codePageOfMark(tables_.poppj->codePageMark());
+      poppj_(folder.open(store::POPPJ)) {
+  folder_.parameterTable();  // both tables are needed: a database without POPPM fails here
+  const engine::CodePage page = engine::codePageOfMark(poppj_->codePageMark());
   auto* heading = new QLabel(QStringLiteral("Database Selection Menu"), this);
   heading->setObjectName(QStringLiteral("Heading"));
   QFont headingFont = heading->font();
@@ -104,7 +108,7 @@ bool ProjectMenuWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ProjectMenuWindow::activate() {
-  engine::Table& poppj = *tables_.poppj;
+  engine::Table& poppj = *poppj_;
   goToHeader(poppj, state_.project);
   number_->setText(fieldText(poppj, store::fields::PROJECTNO));
   title_->setText(fieldText(poppj, store::fields::PROJTITLE));
@@ -147,7 +151,8 @@ void ProjectMenuWindow::showNewDatabase() {
 
 void ProjectMenuWindow::save() {
   number_->setText(cleanProjectNumber(number_->text()));
-  switch (saveNewHeader(state_, *tables_.poppj, *tables_.poppm, number_->text(), title_->text())) {
+  switch (saveNewHeader(state_, *poppj_, folder_.parameterTable(), number_->text(),
+                        title_->text())) {
     case SaveOutcome::NumberMissing:
       forms::showMessage(QStringLiteral("Database Must Be Entered"), QStringLiteral("Error"));
       number_->setFocus();
@@ -165,18 +170,18 @@ void ProjectMenuWindow::save() {
 
 void ProjectMenuWindow::edit() {
   if (!windows_.projectSettings) return;
-  windows_.projectSettings(state_, fieldText(*tables_.poppj, store::fields::PROJECTNO), this);
+  windows_.projectSettings(state_, folder_, fieldText(*poppj_, store::fields::PROJECTNO), this);
   modified_ = true;
   activate();
 }
 
 void ProjectMenuWindow::select() {
-  if (!hasProjectNumber(*tables_.poppj)) {
+  if (!hasProjectNumber(*poppj_)) {
     forms::showMessage(QStringLiteral("Sorry, You Must have a Database to go further"),
                        QStringLiteral("Select a Database"));
     return;
   }
-  RELOAD_PROJECT(state_, windows_, tables_.poppj.get(), tables_.poppm.get());
+  RELOAD_PROJECT(state_, folder_, windows_, poppj_.get());
   closeWindow(QDialog::Accepted);
 }
 
@@ -188,14 +193,15 @@ void ProjectMenuWindow::quit() {
                            QStringLiteral("Modified Details"), forms::MessageIcon::Exclamation,
                            forms::MessageButtons::YesNo);
     if (answer == forms::MessageAnswer::Yes) {
-      applyShownProject(state_, *tables_.poppj, *tables_.poppm);
+      applyShownProject(state_, *poppj_, folder_.parameterTable());
     }
   }
   closeWindow();
 }
 
-void MENUPROJ(common::RunState& state, const forms::Navigator& windows, QWidget* parent) {
-  ProjectMenuWindow window(state, windows, parent);
+void MENUPROJ(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
+              QWidget* parent) {
+  ProjectMenuWindow window(state, folder, windows, parent);
   window.exec();
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // MENUPROJ, the project menu ("Select Database"), in one of two states decided at each
 // activation: a new database (number and title editable, only Save and Quit usable) or an
-// existing project (fields read-only; Edit, Select and Quit). POPPJ and POPPM of the data
-// folder stay open while the window is.
+// existing project (fields read-only; Edit, Select and Quit). POPPJ of the data folder stays
+// open while the window is; POPPM is the folder's parameter table.
 
 #include <QString>
 
+#include <memory>
+
+#include "engine/table.h"
 #include "forms/form_window.h"
-#include "projects/project/project_tables.h"
 
 class QPushButton;
 
@@ -20,13 +22,18 @@ struct Navigator;
 class TextBox;
 }  // namespace voltrell::forms
 
+namespace voltrell::store {
+class DataFolder;
+}
+
 namespace voltrell::projects {
 
 class ProjectMenuWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  // Opens the project's tables from `datalocation` and shows the first activation.
-  ProjectMenuWindow(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
+  // Opens the project's header from the folder and shows the first activation.
+  ProjectMenuWindow(common::RunState& state, store::DataFolder& folder,
+                    const forms::Navigator& windows, QWidget* parent);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,8 +48,9 @@ class ProjectMenuWindow : public forms::FormWindow {
   void quit();
 
   common::RunState& state_;
+  store::DataFolder& folder_;
   const forms::Navigator& windows_;
-  ProjectTables tables_;
+  std::unique_ptr<engine::Table> poppj_;
   bool modified_ = false;
   forms::TextBox* number_;
   forms::TextBox* title_;
@@ -53,6 +61,7 @@ class ProjectMenuWindow : public forms::FormWindow {
 
 // Shows the project menu and waits; afterwards `project` is empty unless a project was
 // selected or applied.
-void MENUPROJ(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
+void MENUPROJ(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
+              QWidget* parent);
 
 }  // namespace voltrell::projects

@@ -15,9 +15,8 @@
 #include "forms/navigator.h"
 #include "forms/services/messages.h"
 #include "projects/project/project_loading.h"
-#include "projects/project/project_tables.h"
 #include "shell/menu/reports_window.h"
-#include "store/schema.h"
+#include "store/data_folder.h"
 
 namespace voltrell::shell {
 namespace {
@@ -60,10 +59,11 @@ QString assetsHintText(const QString& lbltitle) {
 
 }  // namespace
 
-MainMenuWindow::MainMenuWindow(common::RunState& state, const forms::Navigator& windows,
-                               const MainMenuSetup& setup)
+MainMenuWindow::MainMenuWindow(common::RunState& state, store::DataFolder& folder,
+                               const forms::Navigator& windows, const MainMenuSetup& setup)
     : FormWindow(QStringLiteral("MENUMAIN"), QStringLiteral("Main Menu"), setup.mainWindow),
       state_(state),
+      folder_(folder),
       windows_(windows),
       setup_(setup) {
   auto* systemLabel = new QLabel(state.systemname, this);
@@ -138,9 +138,10 @@ MainMenuWindow::MainMenuWindow(common::RunState& state, const forms::Navigator& 
   assets_->setEnabled(static_cast<bool>(windows_.assets));
   otherUtil->setEnabled(static_cast<bool>(windows_.otherUtilities));
   onClick(pickProject_, [this] { closeWindow(QDialog::Accepted); });
-  onClick(assets_, [this] { openChild([this] { windows_.assets(state_, this); }); });
-  onClick(reports, [this] { openChild([this] { REPORTS(state_, windows_, this); }); });
-  onClick(otherUtil, [this] { openChild([this] { windows_.otherUtilities(state_, this); }); });
+  onClick(assets_, [this] { openChild([this] { windows_.assets(state_, folder_, this); }); });
+  onClick(reports, [this] { openChild([this] { REPORTS(state_, folder_, windows_, this); }); });
+  onClick(otherUtil,
+          [this] { openChild([this] { windows_.otherUtilities(state_, folder_, this); }); });
 }
 
 void MainMenuWindow::setMainCaption(const QString& caption) {
@@ -155,12 +156,13 @@ void MainMenuWindow::activate() {
                    QStringLiteral(" Name:") + state_.projtitle);
     state_.date = common::clock().today();
     setStatus(QStringLiteral("Opening Tables ..."));
-    QDir::setCurrent(state_.datalocation);
+    QDir::setCurrent(folder_.path());
     setStatus(QStringLiteral("Opening Tables POPPM"));
-    {
-      auto poppm = projects::openDataTable(state_.datalocation, QString::fromLatin1(store::POPPM));
-      state_.inhibitdays = projects::nonWorkingDaysFor(state_, *poppm, QStringLiteral("SAT,SUN"));
-    }
+    // POPPM is still open from the opening of the database at the first activation; it is
+    // closed here with every table the folder holds, and opened afresh at the next one.
+    state_.inhibitdays = projects::nonWorkingDaysFor(state_, folder_.parameterTable(),
+                                                     QStringLiteral("SAT,SUN"));
+    folder_.closeTables();
     setStatus(QString());
     assets_->setText(assetsCaption(state_.lbltitle));
     assetsHint_->setText(assetsHintText(state_.lbltitle));
@@ -193,12 +195,12 @@ void MainMenuWindow::quit() {
   closeWindow();
 }
 
-void MENUMAIN(common::RunState& state, const forms::Navigator& windows,
+void MENUMAIN(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
               const MainMenuSetup& setup) {
-  MainMenuWindow window(state, windows, setup);
+  MainMenuWindow window(state, folder, windows, setup);
   if (state.project.trimmed().isEmpty()) {
     forms::guardAs(QStringLiteral("MENUMAIN.Init"),
-                   [&] { windows.projectMenu(state, setup.mainWindow); });
+                   [&] { windows.projectMenu(state, folder, setup.mainWindow); });
   }
   if (forms::endRequested()) return;
   if (state.project.trimmed().isEmpty()) {

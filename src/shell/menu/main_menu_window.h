@@ -22,6 +22,10 @@ namespace voltrell::forms {
 struct Navigator;
 }
 
+namespace voltrell::store {
+class DataFolder;
+}
+
 namespace voltrell::shell {
 
 struct MainMenuSetup {
@@ -32,8 +36,8 @@ struct MainMenuSetup {
 class MainMenuWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  MainMenuWindow(common::RunState& state, const forms::Navigator& windows,
-                 const MainMenuSetup& setup);
+  MainMenuWindow(common::RunState& state, store::DataFolder& folder,
+                 const forms::Navigator& windows, const MainMenuSetup& setup);
 
   // The work of each activation; ends the program when no project is current.
   void activate();
@@ -44,6 +48,7 @@ class MainMenuWindow : public forms::FormWindow {
   void quit();
 
   common::RunState& state_;
+  store::DataFolder& folder_;
   const forms::Navigator& windows_;
   MainMenuSetup setup_;
   QLineEdit* version_;
@@ -55,7 +60,7 @@ class MainMenuWindow : public forms::FormWindow {
 
 // The main menu step of the main loop: returns when the user switches database or the end
 // of the program was requested.
-void MENUMAIN(common::RunState& state, const forms::Navigator& windows,
+void MENUMAIN(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
               const MainMenuSetup& setup);
 
 }  // namespace voltrell::shell

@@ -9,8 +9,8 @@
 
 namespace voltrell::shell {
 
-ReportsWindow::ReportsWindow(common::RunState& state, const forms::Navigator& windows,
-                             QWidget* parent)
+ReportsWindow::ReportsWindow(common::RunState& state, store::DataFolder& folder,
+                             const forms::Navigator& windows, QWidget* parent)
     : FormWindow(QStringLiteral("REPORTS"), QStringLiteral("Reports"), parent) {
   statusLine()->hide();  // this window has no status line of its own
   auto* report = new QPushButton(QStringLiteral("&PAT Test Report"), this);
@@ -24,14 +24,15 @@ ReportsWindow::ReportsWindow(common::RunState& state, const forms::Navigator& wi
   row->addStretch(1);
   row->addWidget(close);
   body()->addLayout(row);
-  onClick(report, [this, &state, &windows] {
-    if (windows.renewalReport) windows.renewalReport(state, this);
+  onClick(report, [this, &state, &folder, &windows] {
+    if (windows.renewalReport) windows.renewalReport(state, folder, this);
   });
   setMinimumWidth(360);
 }
 
-void REPORTS(common::RunState& state, const forms::Navigator& windows, QWidget* parent) {
-  ReportsWindow window(state, windows, parent);
+void REPORTS(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
+             QWidget* parent) {
+  ReportsWindow window(state, folder, windows, parent);
   window.exec();
 }
 

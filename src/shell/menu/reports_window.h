@@ -12,14 +12,20 @@ namespace voltrell::forms {
 struct Navigator;
 }
 
+namespace voltrell::store {
+class DataFolder;
+}
+
 namespace voltrell::shell {
 
 class ReportsWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  ReportsWindow(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
+  ReportsWindow(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
+                QWidget* parent);
 };
 
-void REPORTS(common::RunState& state, const forms::Navigator& windows, QWidget* parent);
+void REPORTS(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
+             QWidget* parent);
 
 }  // namespace voltrell::shell

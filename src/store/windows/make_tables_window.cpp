@@ -11,12 +11,15 @@
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
-#include "store/windows/folder_text.h"
+#include "store/data_folder.h"
 
 namespace voltrell::store {
 
-MakeTablesWindow::MakeTablesWindow(common::RunState& state, bool immediate, QWidget* parent)
-    : FormWindow(QStringLiteral("MAKETABL"), QStringLiteral("Make Tables"), parent), state_(state) {
+MakeTablesWindow::MakeTablesWindow(common::RunState& state, DataFolder& folder, bool immediate,
+                                   QWidget* parent)
+    : FormWindow(QStringLiteral("MAKETABL"), QStringLiteral("Make Tables"), parent),
+      state_(state),
+      folder_(folder) {
   state_.doitnow = immediate;
   status(QStringLiteral("Database in: ") + state_.datalocation);
 
@@ -84,8 +87,8 @@ void MakeTablesWindow::doIt() {
     closeWindow(QDialog::Accepted);
     return;
   }
-  const QString defaults = state_.whereami + QStringLiteral("DEFAULTS/");
-  switch (createPackAndReindex(dataFolderOf(state_.datalocation), defaults, *this)) {
+  const DataFolder defaults(state_.whereami + QStringLiteral("DEFAULTS/"));
+  switch (createPackAndReindex(folder_, defaults, *this)) {
     case CreationOutcome::AlreadyLocked:
       // Another workstation took the lock after the main loop's test: the window stays,
       // now in manual mode, so the user can close it.
@@ -117,8 +120,8 @@ void MakeTablesWindow::finish() {
   doIt_->click();
 }
 
-void MAKETABL(common::RunState& state, bool immediate, QWidget* parent) {
-  MakeTablesWindow window(state, immediate, parent);
+void MAKETABL(common::RunState& state, DataFolder& folder, bool immediate, QWidget* parent) {
+  MakeTablesWindow window(state, folder, immediate, parent);
   window.exec();
 }
 

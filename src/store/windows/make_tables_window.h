@@ -1,5 +1,5 @@
 #pragma once
-// MAKETABL: runs table creation, packing and reindexing of the current data folder and shows
+// MAKETABL: runs table creation, packing and reindexing of the data folder and shows
 // each step in its status boxes. Immediate mode (from the main loop) starts at once with its
 // buttons hidden and closes itself at the end; manual mode waits for "Do It!" (its close
 // button changes nothing) and ends the program with a request to restart.
@@ -18,11 +18,13 @@ struct RunState;
 
 namespace voltrell::store {
 
+class DataFolder;
+
 class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
   Q_OBJECT
  public:
   // `immediate` is the mode; it is held in `doitnow` while the window lives.
-  MakeTablesWindow(common::RunState& state, bool immediate, QWidget* parent);
+  MakeTablesWindow(common::RunState& state, DataFolder& folder, bool immediate, QWidget* parent);
 
   void status(const QString& text) override;
   void box(const QString& box, const QString& text) override;
@@ -36,6 +38,7 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
   void finish();
 
   common::RunState& state_;
+  DataFolder& folder_;
   QHash<QString, QLineEdit*> boxes_;
   QPushButton* doIt_;
   QPushButton* close_;
@@ -43,6 +46,6 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
 };
 
 // Shows MAKETABL in the given mode.
-void MAKETABL(common::RunState& state, bool immediate, QWidget* parent);
+void MAKETABL(common::RunState& state, DataFolder& folder, bool immediate, QWidget* parent);
 
 }  // namespace voltrell::store

@@ -6,22 +6,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/file_names.h"
 #include "common/run_state.h"
-#include "engine/table.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
 #include "store/data_folder.h"
-#include "store/schema.h"
-#include "store/windows/folder_text.h"
 
 namespace voltrell::store {
 
-StructureWindow::StructureWindow(common::RunState& state, const std::string& storedVersion,
-                                 QWidget* parent)
+StructureWindow::StructureWindow(common::RunState& state, DataFolder& folder,
+                                 const std::string& storedVersion, QWidget* parent)
     : FormWindow(QStringLiteral("STRUCTURE"), QStringLiteral("Updating Database Structure"),
                  parent),
-      state_(state) {
+      state_(state),
+      folder_(folder) {
   secondStatus_ = new QLineEdit(this);
   secondStatus_->setObjectName(QStringLiteral("Message2"));
   secondStatus_->setReadOnly(true);
@@ -86,7 +83,7 @@ void StructureWindow::append(const QString& text) {
 
 void StructureWindow::updateNow() {
   done_->setEnabled(false);
-  switch (upgradeStructure(dataFolderOf(state_.datalocation), state_.version.toStdString(), *this)) {
+  switch (upgradeStructure(folder_, state_.version.toStdString(), *this)) {
     case UpgradeOutcome::CannotLock:
       forms::showMessage(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
       forms::requestEnd();
@@ -105,16 +102,13 @@ void StructureWindow::updateNow() {
   }
 }
 
-bool UPDATE_STRU(common::RunState& state, QWidget* parent) {
-  const QString folder = dataFolderOf(state.datalocation);
-  std::string stored;
-  {
-    auto poppm =
-        engine::Table::open(nativePath(common::pathInFolder(folder, QStringLiteral("POPPM.DBF"))));
-    if (!structureCheckNeeded(*poppm, state.version.toStdString())) return true;
-    stored = storedVersionAt(*poppm);
-  }
-  StructureWindow window(state, stored, parent);
+bool UPDATE_STRU(common::RunState& state, DataFolder& folder, QWidget* parent) {
+  engine::Table& poppm = folder.parameterTable();
+  if (!structureCheckNeeded(poppm, state.version.toStdString())) return true;
+  const std::string stored = storedVersionAt(poppm);
+  // Nothing is held open while the screen waits for the user.
+  folder.closeTables();
+  StructureWindow window(state, folder, stored, parent);
   window.exec();
   return true;
 }

@@ -18,11 +18,14 @@ struct RunState;
 
 namespace voltrell::store {
 
+class DataFolder;
+
 class StructureWindow : public forms::FormWindow, public UpgradeProgress {
   Q_OBJECT
  public:
   // `storedVersion`: DESCRIP of the version record, trimmed; "" when it is absent.
-  StructureWindow(common::RunState& state, const std::string& storedVersion, QWidget* parent);
+  StructureWindow(common::RunState& state, DataFolder& folder, const std::string& storedVersion,
+                  QWidget* parent);
 
   void status(const QString& text) override;
   void append(const QString& text) override;
@@ -31,6 +34,7 @@ class StructureWindow : public forms::FormWindow, public UpgradeProgress {
   void updateNow();
 
   common::RunState& state_;
+  DataFolder& folder_;
   QLineEdit* secondStatus_;
   QPlainTextEdit* text_;
   QPushButton* done_;
@@ -40,6 +44,6 @@ class StructureWindow : public forms::FormWindow, public UpgradeProgress {
 
 // The structure check at each opening of a database: shows STRUCTURE when the stored
 // version differs from the program's. Returns true.
-bool UPDATE_STRU(common::RunState& state, QWidget* parent);
+bool UPDATE_STRU(common::RunState& state, DataFolder& folder, QWidget* parent);
 
 }  // namespace voltrell::store

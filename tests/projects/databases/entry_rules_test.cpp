@@ -13,19 +13,6 @@ struct TextCase {
   const char* expected;
 };
 
-class ClosedDataPath : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(ClosedDataPath, GetsItsClosingSeparatorUnlessItEndsAFolderOrDrive) {
-  EXPECT_EQ(closedDataPath(QString::fromLatin1(GetParam().typed)), QString::fromLatin1(GetParam().expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, ClosedDataPath,
-                         ::testing::Values(TextCase{"/data/regs", "/data/regs/"},
-                                           TextCase{"/data/regs/", "/data/regs/"},
-                                           TextCase{"/data/regs   ", "/data/regs/"},
-                                           TextCase{"D:", "D:"}, TextCase{"D:DATA", "D:DATA/"},
-                                           TextCase{"", ""}, TextCase{"   ", ""}));
-
 TEST(FloppyPath, OnlyDrivesAAndBAreRefused) {
   const struct {
     const char* path;

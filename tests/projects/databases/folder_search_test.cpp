@@ -39,7 +39,7 @@ class FolderSearch : public ::testing::Test {
   FolderSearchCounts search(QStringList* statuses = nullptr) {
     FolderSearchCounts counts;
     EXPECT_EQ(searchFolderForDatabases(
-                  *list_, base_, QStringLiteral("Voltrell"),
+                  *list_, base_,
                   [statuses](const QString& text) {
                     if (statuses) *statuses << text;
                   },
@@ -77,8 +77,7 @@ TEST_F(FolderSearch, ASecondSearchAddsNothingAgain) {
 
 TEST_F(FolderSearch, AMissingFolderIsReported) {
   FolderSearchCounts counts;
-  EXPECT_EQ(searchFolderForDatabases(*list_, at("NOT-THERE/"), QStringLiteral("Voltrell"),
-                                     [](const QString&) {}, counts),
+  EXPECT_EQ(searchFolderForDatabases(*list_, at("NOT-THERE/"), [](const QString&) {}, counts),
             FolderSearchOutcome::FolderMissing);
   EXPECT_EQ(list_->table().recordCount(), 1u);
 }

@@ -15,7 +15,7 @@
 #include "engine/container.h"
 #include "engine/table.h"
 #include "projects/databases/database_list.h"
-#include "store/data_folder.h"
+#include "store/conversions.h"
 #include "store/schema.h"
 
 namespace voltrell::projects::testing {

@@ -27,7 +27,9 @@ class ProjectLoading : public testing::Test {
     common::setDateOrderInForce(common::DateOrder::British);
     state_.datalocation = db_.folder();
     state_.whereami = db_.program();
-    windows_.backupReminder = [this](common::RunState&, QWidget*) { ++reminders_; };
+    windows_.backupReminder = [this](common::RunState&, store::DataFolder&, QWidget*) {
+      ++reminders_;
+    };
     db_.addHeader("SITE1", "FIRST SITE");
   }
   void TearDown() override {
@@ -35,6 +37,7 @@ class ProjectLoading : public testing::Test {
   }
 
   ProjectDatabase db_;
+  store::DataFolder folder_{db_.folder()};
   common::RunState state_;
   forms::Navigator windows_;
   int reminders_ = 0;
@@ -42,7 +45,7 @@ class ProjectLoading : public testing::Test {
 
 TEST_F(ProjectLoading, OpensItsOwnTablesAndTakesTheFirstHeaderInRecordOrder) {
   db_.addHeader("ALPHA", "SECOND SITE");
-  EXPECT_TRUE(RELOAD_PROJECT(state_, windows_));
+  EXPECT_TRUE(RELOAD_PROJECT(state_, folder_, windows_));
   EXPECT_EQ(state_.project, QStringLiteral("SITE1     "));
   EXPECT_EQ(state_.projtitle, QStringLiteral("FIRST SITE").leftJustified(80, QLatin1Char(' ')));
 }
@@ -50,9 +53,8 @@ TEST_F(ProjectLoading, OpensItsOwnTablesAndTakesTheFirstHeaderInRecordOrder) {
 TEST_F(ProjectLoading, TakesTheHeaderTheCallersTableStandsOn) {
   db_.addHeader("ALPHA", "SECOND SITE");
   auto poppj = db_.open(store::POPPJ);
-  auto poppm = db_.open(store::POPPM);
   poppj->go(2);
-  RELOAD_PROJECT(state_, windows_, poppj.get(), poppm.get());
+  RELOAD_PROJECT(state_, folder_, windows_, poppj.get());
   EXPECT_EQ(state_.project, QStringLiteral("ALPHA     "));
   EXPECT_EQ(poppj->recno(), 2u);
 }
@@ -63,7 +65,7 @@ TEST_F(ProjectLoading, LoadsTheFlagsAndTheItemWord) {
   db_.setText(store::kBackup, "12/03/2024");
   db_.setText(store::kAssetLabel, "APPLIANCE");
   state_.lbltitle = QStringLiteral("Asset");
-  RELOAD_PROJECT(state_, windows_);
+  RELOAD_PROJECT(state_, folder_, windows_);
   EXPECT_FALSE(state_.autoids);
   EXPECT_TRUE(state_.backupwarning);
   EXPECT_EQ(state_.lbltitle, QStringLiteral("APPLIANCE"));
@@ -71,7 +73,7 @@ TEST_F(ProjectLoading, LoadsTheFlagsAndTheItemWord) {
 
 TEST_F(ProjectLoading, AMissingItemWordLeavesItEmptyAndAMissingReminderKeyIsOff) {
   state_.autoids = true;
-  RELOAD_PROJECT(state_, windows_);
+  RELOAD_PROJECT(state_, folder_, windows_);
   EXPECT_EQ(state_.lbltitle, QString());
   EXPECT_FALSE(state_.backupwarning);
   EXPECT_FALSE(state_.autoids);
@@ -90,7 +92,7 @@ class NonWorkingDays : public ProjectLoading, public testing::WithParamInterface
 TEST_P(NonWorkingDays, ComeFromTheCommandLineOrTheDatabase) {
   state_.fixdays = QString::fromLatin1(GetParam().fixdays);
   if (GetParam().stored) db_.setText(store::kNonWorkingDays, *GetParam().stored);
-  RELOAD_PROJECT(state_, windows_);
+  RELOAD_PROJECT(state_, folder_, windows_);
   EXPECT_EQ(state_.inhibitdays, GetParam().expected);
 }
 
@@ -122,7 +124,7 @@ TEST_P(DateOrder, IsAmericanOnlyForUs) {
                                   ? common::DateOrder::American
                                   : common::DateOrder::British);
   if (GetParam().stored) db_.setText(store::kDateOrder, *GetParam().stored);
-  RELOAD_PROJECT(state_, windows_);
+  RELOAD_PROJECT(state_, folder_, windows_);
   EXPECT_EQ(common::dateOrderInForce(), GetParam().expected);
 }
 
@@ -152,7 +154,7 @@ TEST_P(BackupReminder, IsShownWhenOnAndTheLastBackupIsOverAWeekOld) {
     db_.setText(store::kBackup, row.lastBackup);
   }
   db_.setText(store::kDateOrder, row.dateOrder);
-  RELOAD_PROJECT(state_, windows_);
+  RELOAD_PROJECT(state_, folder_, windows_);
   EXPECT_EQ(reminders_, row.shown ? 1 : 0);
 }
 
@@ -173,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProjectLoading, WithoutAReminderWindowTheCheckShowsNothing) {
   windows_.backupReminder = nullptr;
   db_.setFlag(store::kBackup, true);
-  EXPECT_TRUE(RELOAD_PROJECT(state_, windows_));
+  EXPECT_TRUE(RELOAD_PROJECT(state_, folder_, windows_));
   EXPECT_TRUE(state_.backupwarning);
 }
 

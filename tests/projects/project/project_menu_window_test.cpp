@@ -63,11 +63,14 @@ class ProjectMenuWindowTest : public QObject {
     scope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
     reminders_ = 0;
     edits_.clear();
-    windows_.backupReminder = [this](common::RunState&, QWidget*) { ++reminders_; };
+    windows_.backupReminder = [this](common::RunState&, store::DataFolder&, QWidget*) {
+      ++reminders_;
+    };
     windows_.projectSettings = nullptr;
   }
   void cleanup() {
     window_.reset();
+    folder_.reset();
     scope_.reset();
     windows_ = {};
     forms::clearEndRequest();
@@ -298,14 +301,17 @@ class ProjectMenuWindowTest : public QObject {
  private:
   common::RunState& runState() { return state_; }
   ProjectMenuWindow& open() {
-    window_ = std::make_unique<ProjectMenuWindow>(runState(), windows_, nullptr);
+    window_.reset();
+    folder_ = std::make_unique<store::DataFolder>(db_->folder());
+    window_ = std::make_unique<ProjectMenuWindow>(runState(), *folder_, windows_, nullptr);
     window_->show();
     QApplication::setActiveWindow(window_.get());
     if (!QTest::qWaitForWindowActive(window_.get())) qWarning("window not active");
     return *window_;
   }
   void installEditWindow() {
-    windows_.projectSettings = [this](common::RunState&, const QString& number, QWidget*) {
+    windows_.projectSettings = [this](common::RunState&, store::DataFolder&,
+                                      const QString& number, QWidget*) {
       edits_ << number;
     };
   }
@@ -317,6 +323,7 @@ class ProjectMenuWindowTest : public QObject {
   common::RunState state_;
   forms::Navigator windows_;
   std::unique_ptr<projects::testing::ProjectDatabase> db_;
+  std::unique_ptr<store::DataFolder> folder_;
   std::unique_ptr<forms::ScriptedMessages> messages_;
   std::unique_ptr<forms::ScopedService<forms::MessageService>> scope_;
   std::unique_ptr<ProjectMenuWindow> window_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/table.h"
+#include "store/conversions.h"
 #include "store/data_folder.h"
 #include "store/parameter_keys.h"
 #include "store/schema.h"
@@ -25,8 +26,10 @@ class ProjectDatabase {
     QDir(root_.path()).mkpath(QStringLiteral("SITE1"));
     QDir(root_.path()).mkpath(QStringLiteral("program/DEFAULTS"));
     Quiet quiet;
-    if (store::createPackAndReindex(folder(), defaults(), quiet) != store::CreationOutcome::Done ||
-        store::upgradeStructure(folder(), "1.01      ", quiet) != store::UpgradeOutcome::Done) {
+    store::DataFolder data(folder());
+    if (store::createPackAndReindex(data, store::DataFolder(defaults()), quiet) !=
+            store::CreationOutcome::Done ||
+        store::upgradeStructure(data, "1.01      ", quiet) != store::UpgradeOutcome::Done) {
       throw std::runtime_error("the test database could not be made");
     }
   }

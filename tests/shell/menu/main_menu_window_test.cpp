@@ -90,12 +90,14 @@ class MainMenuWindowTest : public QObject {
     messages_ = std::make_unique<forms::ScriptedMessages>();
     scope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
     mainWindow_ = std::make_unique<QMainWindow>();
-    windows_.projectMenu = [this](common::RunState& run, QWidget* parent) {
-      projects::MENUPROJ(run, windows_, parent);
+    windows_.projectMenu = [this](common::RunState& run, store::DataFolder& folder,
+                                  QWidget* parent) {
+      projects::MENUPROJ(run, folder, windows_, parent);
     };
   }
   void cleanup() {
     menu_.reset();
+    folder_.reset();
     setup_ = {};
     scope_.reset();
     windows_ = {};
@@ -205,8 +207,8 @@ class MainMenuWindowTest : public QObject {
   void buttonsWithoutTheirWindowsAreDisabled() {
     QFETCH(bool, installed);
     if (installed) {
-      windows_.assets = [](common::RunState&, QWidget*) {};
-      windows_.otherUtilities = [](common::RunState&, QWidget*) {};
+      windows_.assets = [](common::RunState&, store::DataFolder&, QWidget*) {};
+      windows_.otherUtilities = [](common::RunState&, store::DataFolder&, QWidget*) {};
     }
     MainMenuWindow& window = openMenu();
     QCOMPARE(child<QPushButton>(window, "Assets")->isEnabled(), installed);
@@ -224,7 +226,7 @@ class MainMenuWindowTest : public QObject {
   void closingAChildWindowActivatesTheMenuAgain() {
     QFETCH(QString, button);
     // A child that changes the stored days and the item word, as the settings window does.
-    auto changeSettings = [this](common::RunState& state, QWidget*) {
+    auto changeSettings = [this](common::RunState& state, store::DataFolder&, QWidget*) {
       db_->setText(store::kNonWorkingDays, "FRI,");
       state.lbltitle = QStringLiteral("ITEM");
     };
@@ -234,7 +236,7 @@ class MainMenuWindowTest : public QObject {
     const QStringList shown =
         driveWindows([&] { child<QPushButton>(window, button.toLatin1().constData())->click(); },
                      {{QStringLiteral("REPORTS"), [&](QWidget& reports) {
-                         changeSettings(runState(), &reports);
+                         changeSettings(runState(), dataFolder(), &reports);
                          child<QPushButton>(reports, "Quit")->click();
                        }}});
     QCOMPARE(shown, button == QStringLiteral("Reports") ? QStringList{QStringLiteral("REPORTS")}
@@ -245,7 +247,7 @@ class MainMenuWindowTest : public QObject {
   }
 
   void aChildThatEndsTheProgramClosesTheMenu() {
-    windows_.assets = [](common::RunState&, QWidget*) { forms::requestEnd(); };
+    windows_.assets = [](common::RunState&, store::DataFolder&, QWidget*) { forms::requestEnd(); };
     MainMenuWindow& window = openMenu();
     child<QPushButton>(window, "Assets")->click();
     QVERIFY(!window.isVisible());
@@ -295,7 +297,7 @@ class MainMenuWindowTest : public QObject {
     common::RunState& state = runState();
     state.project = project;
     QString shownProject;
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, windows_, setup()); },
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
                                            {{QStringLiteral("MENUPROJ"), click("SelectBtn")},
                                             {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
                                                shownProject =
@@ -315,7 +317,7 @@ class MainMenuWindowTest : public QObject {
     state.project.clear();
     state.projtitle = padded("THE PICKED ENTRY", 60);
     QString caption;
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, windows_, setup()); },
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
                                            {{QStringLiteral("MENUPROJ"),
                                              [](QWidget& menu) {
                                                child<QPushButton>(menu, "Add")->click();
@@ -341,7 +343,7 @@ class MainMenuWindowTest : public QObject {
     state.datalocation = db_->folder();
     state.project.clear();
     messages_->answer(MessageAnswer::No);
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, windows_, setup()); },
+    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
                                            {{QStringLiteral("MENUPROJ"), [](QWidget& menu) {
                                                QTest::keyClick(&menu, Qt::Key_Escape);
                                              }}});
@@ -354,13 +356,20 @@ class MainMenuWindowTest : public QObject {
 
  private:
   common::RunState& runState() { return state_; }
+  // The folder of the test's database, made afresh when a test replaces the database.
+  store::DataFolder& dataFolder() {
+    if (!folder_ || folder_->path() != db_->folder()) {
+      folder_ = std::make_unique<store::DataFolder>(db_->folder());
+    }
+    return *folder_;
+  }
   shell::MainMenuSetup setup() {
     shell::MainMenuSetup setup = setup_;
     setup.mainWindow = mainWindow_.get();
     return setup;
   }
   MainMenuWindow& openMenu() {
-    menu_ = std::make_unique<MainMenuWindow>(runState(), windows_, setup());
+    menu_ = std::make_unique<MainMenuWindow>(runState(), dataFolder(), windows_, setup());
     menu_->activate();
     menu_->show();
     return *menu_;
@@ -369,6 +378,7 @@ class MainMenuWindowTest : public QObject {
   common::RunState state_;
   forms::Navigator windows_;
   std::unique_ptr<projects::testing::ProjectDatabase> db_;
+  std::unique_ptr<store::DataFolder> folder_;
   std::unique_ptr<forms::ScriptedMessages> messages_;
   std::unique_ptr<forms::ScopedService<forms::MessageService>> scope_;
   std::unique_ptr<QMainWindow> mainWindow_;

@@ -15,6 +15,7 @@
 #include "projects/project/project_test_support.h"
 #include "shell/menu/main_menu_window.h"
 #include "shell/menu/reports_window.h"
+#include "store/data_folder.h"
 
 using namespace voltrell;
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   projects::testing::ProjectDatabase db;
   common::RunState state;
   const forms::Navigator windows;
+  store::DataFolder data(db.folder());
   state.datalocation = db.folder();
   state.whereami = db.program();
   state.projtitle = QStringLiteral("HEAD OFFICE - SECOND FLOOR WORKSHOP");
@@ -37,12 +39,12 @@ int main(int argc, char** argv) {
   mainWindow.show();
 
   {
-    projects::ProjectMenuWindow menu(state, windows, &mainWindow);
+    projects::ProjectMenuWindow menu(state, data, windows, &mainWindow);
     forms::saveWindowPicture(menu, folder, QStringLiteral("MENUPROJ-new"));
   }
   db.addHeader("SITE1", "HEAD OFFICE - SECOND FLOOR WORKSHOP");
   {
-    projects::ProjectMenuWindow menu(state, windows, &mainWindow);
+    projects::ProjectMenuWindow menu(state, data, windows, &mainWindow);
     forms::saveWindowPicture(menu, folder, QStringLiteral("MENUPROJ-existing"));
   }
   state.project = QStringLiteral("SITE1     ");
@@ -50,14 +52,14 @@ int main(int argc, char** argv) {
   {
     shell::MainMenuSetup setup;
     setup.mainWindow = &mainWindow;
-    shell::MainMenuWindow menu(state, windows, setup);
+    shell::MainMenuWindow menu(state, data, windows, setup);
     menu.activate();
     forms::saveWindowPicture(menu, folder, QStringLiteral("MENUMAIN"));
     QApplication::primaryScreen()->grabWindow(0).save(
         forms::windowPictureFile(folder, QStringLiteral("MENUMAIN-screen")));
   }
   {
-    shell::ReportsWindow reports(state, windows, &mainWindow);
+    shell::ReportsWindow reports(state, data, windows, &mainWindow);
     forms::saveWindowPicture(reports, folder, QStringLiteral("REPORTS"));
   }
   return 0;

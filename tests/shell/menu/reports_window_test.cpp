@@ -9,6 +9,7 @@
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/navigator.h"
+#include "store/data_folder.h"
 
 using namespace voltrell;
 using shell::ReportsWindow;
@@ -17,13 +18,14 @@ class ReportsWindowTest : public QObject {
   Q_OBJECT
 
   common::RunState state_;
+  store::DataFolder folder_{QStringLiteral("/nowhere/")};  // the window opens no table
   forms::Navigator windows_;
 
  private slots:
   void cleanup() { windows_ = {}; }
 
   void theReportButtonWaitsForItsWindow() {
-    ReportsWindow window(state_, windows_, nullptr);
+    ReportsWindow window(state_, folder_, windows_, nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Reports"));
     auto* report = window.findChild<QPushButton*>(QStringLiteral("Assets"));
@@ -36,10 +38,10 @@ class ReportsWindowTest : public QObject {
 
   void theReportButtonOpensTheInstalledWindow() {
     QStringList opened;
-    windows_.renewalReport = [&opened](common::RunState&, QWidget* parent) {
+    windows_.renewalReport = [&opened](common::RunState&, store::DataFolder&, QWidget* parent) {
       opened << parent->objectName();
     };
-    ReportsWindow window(state_, windows_, nullptr);
+    ReportsWindow window(state_, folder_, windows_, nullptr);
     window.show();
     auto* report = window.findChild<QPushButton*>(QStringLiteral("Assets"));
     QVERIFY(report->isEnabled());
@@ -55,7 +57,7 @@ class ReportsWindowTest : public QObject {
   }
   void closing() {
     QFETCH(bool, escape);
-    ReportsWindow window(state_, windows_, nullptr);
+    ReportsWindow window(state_, folder_, windows_, nullptr);
     window.show();
     if (escape) {
       QTest::keyClick(&window, Qt::Key_Escape);

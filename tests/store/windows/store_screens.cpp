@@ -12,6 +12,7 @@
 #include "common/run_state.h"
 #include "engine/table.h"
 #include "forms/testing/window_picture.h"
+#include "store/data_folder.h"
 #include "store/structure_upgrade.h"
 #include "store/table_creation.h"
 #include "store/windows/data_make_window.h"
@@ -31,26 +32,27 @@ int main(int argc, char** argv) {
   state.datalocation =
       home.path() + QStringLiteral("/VoltrellData/NORTH DEPOT - WORKSHOP AND STORES/");
   QDir().mkpath(state.datalocation);
+  DataFolder data(state.datalocation);
 
   {
     DataMakeWindow window(state, nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("DATAMAKE"));
   }
   {
-    MakeTablesWindow window(state, false, nullptr);
+    MakeTablesWindow window(state, data, false, nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("MAKETABL"));
     // The boxes as a run leaves them; the window itself is the progress display.
-    createPackAndReindex(state.datalocation, state.whereami + QStringLiteral("DEFAULTS/"), window);
+    createPackAndReindex(data, DataFolder(state.whereami + QStringLiteral("DEFAULTS/")), window);
     forms::saveWindowPicture(window, folder, QStringLiteral("MAKETABL-done"));
   }
   {
-    StructureWindow window(state, readStoredVersion(state.datalocation), nullptr);
+    StructureWindow window(state, data, readStoredVersion(data), nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE"));
     window.findChild<QPushButton*>(QStringLiteral("DOIT"))->click();
     forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE-done"));
   }
   {
-    StructureWindow window(state, "1.02", nullptr);
+    StructureWindow window(state, data, "1.02", nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("STRUCTURE-newer"));
   }
   return 0;

@@ -15,6 +15,7 @@
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
+#include "store/conversions.h"
 #include "store/data_folder.h"
 #include "store/lock_file.h"
 #include "store/parameter_keys.h"
@@ -61,7 +62,10 @@ class StoreWindowsTest : public QObject {
     state.whereami = home_->path() + QLatin1Char('/');
     engine::engineSettings().hideDeleted = true;
   }
-  void cleanup() { forms::clearEndRequest(); }
+  void cleanup() {
+    folder_.reset();
+    forms::clearEndRequest();
+  }
 
   void askToCreateShowsTheFolderAndAnswers_data() {
     QTest::addColumn<QString>("press");
@@ -97,7 +101,7 @@ class StoreWindowsTest : public QObject {
   void immediateModeCreatesTheDatabaseAndClosesItself() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    MakeTablesWindow window(runState(), true, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), true, nullptr);
     QVERIFY(!child<QPushButton>(window, "DOIT")->isVisibleTo(&window));
     QVERIFY(!child<QPushButton>(window, "Quit")->isVisibleTo(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Make Tables"));
@@ -113,7 +117,7 @@ class StoreWindowsTest : public QObject {
   }
 
   void manualModeCloseButtonChangesNothing() {
-    MakeTablesWindow window(runState(), false, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), false, nullptr);
     window.show();
     QCOMPARE(child<QLineEdit>(window, "Message")->text(),
              QStringLiteral("Database in: ") + runState().datalocation);
@@ -134,7 +138,7 @@ class StoreWindowsTest : public QObject {
   void manualModeAsksForARestartWhenDone() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    MakeTablesWindow window(runState(), false, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), false, nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QVERIFY(QFile::exists(data_->filePath(QStringLiteral("Voltrell.DBC"))));
@@ -150,7 +154,7 @@ class StoreWindowsTest : public QObject {
     forms::ScopedService<forms::MessageService> scope(messages);
     auto lock = DataFolderLock::take(runState().datalocation);
     QVERIFY(lock != nullptr);
-    MakeTablesWindow window(runState(), true, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), true, nullptr);
     window.show();
     QTRY_COMPARE(messages.shown().size(), std::size_t{1});
     QCOMPARE(messages.shown()[0].text, QStringLiteral("Unable to Lock System"));
@@ -166,7 +170,7 @@ class StoreWindowsTest : public QObject {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
     runState().datalocation = data_->path() + QStringLiteral("/gone/");
-    MakeTablesWindow window(runState(), false, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), false, nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QCOMPARE(messages.shown().size(), std::size_t{1});
@@ -202,21 +206,22 @@ class StoreWindowsTest : public QObject {
     } else {
       openElsewhere = engine::Container::open(nativePath(folder + QStringLiteral("Voltrell.DBC")));
     }
-    StructureWindow window(runState(), readStoredVersion(folder), nullptr);
+    StructureWindow window(runState(), dataFolder(), readStoredVersion(DataFolder(folder)),
+                           nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QCOMPARE(messages.shown().size(), std::size_t{1});
     QCOMPARE(messages.shown()[0],
              (Message{text, title, MessageIcon::Exclamation, MessageButtons::Ok}));
     QVERIFY(forms::endRequested());
-    QCOMPARE(readStoredVersion(folder), std::string("1.00"));
+    QCOMPARE(readStoredVersion(DataFolder(folder)), std::string("1.00"));
     QVERIFY(!engine::Table::open(nativePath(folder + QStringLiteral("POPASSET.DBF")))
                  ->hasField(fields::REFNO));
   }
 
   void upgradeScreenWaitsThenUpdates() {
     createDatabase();
-    StructureWindow window(runState(), readStoredVersion(runState().datalocation), nullptr);
+    StructureWindow window(runState(), dataFolder(), readStoredVersion(dataFolder()), nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Updating Database Structure"));
     QCOMPARE(child<QLineEdit>(window, "Message")->text(),
@@ -239,7 +244,7 @@ class StoreWindowsTest : public QObject {
              QStringLiteral("Updating Database Structure from 1.00 to 1.01      "));
     QVERIFY(child<QPushButton>(window, "Done")->isVisible());
     QVERIFY(!child<QPushButton>(window, "DOIT")->isVisible());
-    QCOMPARE(readStoredVersion(runState().datalocation), std::string("1.01"));
+    QCOMPARE(readStoredVersion(dataFolder()), std::string("1.01"));
     child<QPushButton>(window, "Done")->click();
     QVERIFY(!window.isVisible());
     QVERIFY(!forms::endRequested());
@@ -247,7 +252,7 @@ class StoreWindowsTest : public QObject {
   }
 
   void aNewerDatabaseIsViewOnly() {
-    StructureWindow window(runState(), "1.02", nullptr);
+    StructureWindow window(runState(), dataFolder(), "1.02", nullptr);
     window.show();
     QCOMPARE(child<QPlainTextEdit>(window, "Text")->toPlainText(),
              QStringLiteral("This copy of the system is out-of-date.\n"
@@ -262,22 +267,27 @@ class StoreWindowsTest : public QObject {
 
   void theCheckShowsTheScreenOnlyWhenTheVersionsDiffer() {
     createDatabase();
-    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), nullptr); }), QStringList{QStringLiteral("STRUCTURE")});
+    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), dataFolder(), nullptr); }), QStringList{QStringLiteral("STRUCTURE")});
     {
       auto poppm = engine::Table::open(
           nativePath(runState().datalocation + QStringLiteral("POPPM.DBF")));
       SETDESCBYREF(*poppm, kStructureVersion, "1.01");
     }
-    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), nullptr); }), QStringList{});
+    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), dataFolder(), nullptr); }), QStringList{});
   }
 
  private:
   common::RunState& runState() { return state_; }
+  // The folder of `datalocation`, made at its first use in a test.
+  DataFolder& dataFolder() {
+    if (!folder_) folder_ = std::make_unique<DataFolder>(runState().datalocation);
+    return *folder_;
+  }
   void createDatabase() {
     NoProgress progress;
     QCOMPARE(
-        createPackAndReindex(runState().datalocation,
-                             runState().whereami + QStringLiteral("DEFAULTS/"), progress),
+        createPackAndReindex(dataFolder(), DataFolder(runState().whereami + QStringLiteral("DEFAULTS/")),
+                             progress),
         CreationOutcome::Done);
   }
 
@@ -298,6 +308,7 @@ class StoreWindowsTest : public QObject {
   }
 
   common::RunState state_;
+  std::unique_ptr<DataFolder> folder_;
   std::unique_ptr<QTemporaryDir> data_;
   std::unique_ptr<QTemporaryDir> home_;
 };
