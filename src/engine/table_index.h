@@ -72,10 +72,16 @@ class TableIndex {
   virtual void beginBatch() = 0;
   virtual void endBatch(bool commit) = 0;
 
+  // Tag changes and rebuilds that rewrite pages of other tags: with a replacement path in the
+  // context they work on a new file there, synced and renamed over the index once complete,
+  // so that a failure or a kill leaves the old index whole; else in the file itself.
   virtual void createTag(const TagSpec& spec, const RecordSource& records) = 0;
   virtual void deleteTag(std::string_view name) = 0;
-  // Rebuilds every tag from the records (after pack, zap, or as the repair of a damaged index).
-  virtual void rebuild(const RecordSource& records) = 0;
+  // Rebuilds every tag from the records (after pack, zap, or as the repair of a damaged index),
+  // each with a key length that fits its expression (a stale one in its header is replaced).
+  // Returns the tags whose keys cannot be
+  // computed, each as "tag NAME: why"; they keep their definitions and hold no keys.
+  virtual std::vector<std::string> rebuild(const RecordSource& records) = 0;
 };
 
 struct IndexContext {
@@ -84,12 +90,21 @@ struct IndexContext {
   const std::vector<Field>* fields = nullptr;  // the table's layout (stable while open)
   OpenMode mode = OpenMode::Shared;
   bool readOnly = false;
+  // Where a new version of the file is built before it is renamed over `path` (exclusive use;
+  // empty: changes are made in the file itself, as in shared use or on a staging copy).
+  std::filesystem::path replacement;
 };
 
 // Opens an existing structural index, or creates an empty one (no tags). Implemented by
 // the .CDX code.
 std::unique_ptr<TableIndex> openStructuralIndex(const IndexContext& context);
 std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context);
+// Writes a new index at context.path holding `tags` built from the records (at the
+// replacement path first, then renamed into place: a failure leaves the file that was
+// there). Returns the tags that cannot be built, each as "tag NAME (why)".
+std::vector<std::string> writeStructuralIndex(const IndexContext& context,
+                                              const std::vector<TagSpec>& tags,
+                                              const RecordSource& records);
 
 // What can still be read of a structural index too damaged to open: the definitions of its
 // tags in creation order, and what is lost ("the index file", "the tag directory",

@@ -1,5 +1,6 @@
-// Memo values in the .FPT: rewritten in place while they fit their blocks, appended at
-// next-free otherwise, a zero pointer for an empty value; any byte value kept.
+// Memo values in the .FPT: every changed value goes to fresh blocks at next-free, so that the
+// record never points at a memo half rewritten; an unchanged value keeps its blocks, an empty
+// one is a zero pointer; any byte value kept.
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,16 @@ class MemoRewrite : public ::testing::Test {
   std::unique_ptr<Table> table;
 };
 
-TEST_F(MemoRewrite, StaysInPlaceWhileItFitsAndMovesToNextFreeOtherwise) {
+TEST_F(MemoRewrite, AChangedValueMovesToFreshBlocksAndAnUnchangedOneStays) {
   const std::vector<MemoStep> steps = {
       {10, 8, 9},     // 18 bytes: one block
-      {56, 8, 9},     // 64 bytes: still one block
-      {57, 9, 11},    // 65 bytes: two blocks at next-free
-      {100, 9, 11},   // fits the two blocks
-      {10, 9, 11},    // shorter: in place, the file never shrinks
-      {300, 11, 16},  // five blocks
-      {0, 0, 16},     // empty: pointer 0, blocks left dead
-      {1, 16, 17},
+      {56, 9, 10},    // 64 bytes: would fit the old block, yet goes to a fresh one
+      {57, 10, 12},   // 65 bytes: two blocks
+      {57, 10, 12},   // the same value again: nothing written
+      {10, 12, 13},   // shorter: fresh too, the file never shrinks
+      {300, 13, 18},  // five blocks
+      {0, 0, 18},     // empty: pointer 0, blocks left dead
+      {1, 18, 19},
   };
   for (const MemoStep& step : steps) {
     const std::string value(step.length, static_cast<char>('a' + step.length % 26));
@@ -57,6 +58,14 @@ TEST_F(MemoRewrite, StaysInPlaceWhileItFitsAndMovesToNextFreeOtherwise) {
   }
   auto reopened = (table.reset(), Table::open(dir / "M.DBF"));
   EXPECT_EQ(reopened->text("NOTES"), "b");
+}
+
+TEST_F(MemoRewrite, AValueOfTheSameLengthIsComparedByteForByte) {
+  table->replace("NOTES", std::string("first value"));
+  ASSERT_EQ(pointer(*table), 8u);
+  table->replace("NOTES", std::string("first valuE"));
+  EXPECT_EQ(pointer(*table), 9u);
+  EXPECT_EQ(table->text("NOTES"), "first valuE");
 }
 
 TEST_F(MemoRewrite, AnotherRecordsBlocksAreNeverOverwritten) {

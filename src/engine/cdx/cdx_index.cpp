@@ -9,6 +9,7 @@
 #include "engine/cdx/table_records.h"
 #include "engine/cdx/tag_keys.h"
 #include "engine/error.h"
+#include "engine/io/file_util.h"
 #include "engine/text_case.h"
 
 namespace voltrell::engine::cdx {
@@ -45,8 +46,26 @@ void checkName(const std::string& name) {
   }
 }
 
+FileSystem& fileSystemOf(const IndexContext& context) {
+  return context.fileSystem != nullptr ? *context.fileSystem : FileSystem::real();
+}
+
+void removeQuietly(FileSystem& fs, const std::filesystem::path& path) {
+  try {
+    fs.remove(path);
+  } catch (const EngineError&) {
+    // A staging file left behind is removed by the next opening of the table.
+  }
+}
+
+// Renames a finished, synced file over `to` and makes the rename durable.
+void moveIntoPlace(FileSystem& fs, const std::filesystem::path& from, const std::filesystem::path& to) {
+  fs.rename(from, to);
+  fs.syncFolder(to.parent_path());
+}
+
 std::unique_ptr<File> openFile(const IndexContext& context, bool create) {
-  FileSystem& fs = context.fileSystem != nullptr ? *context.fileSystem : FileSystem::real();
+  FileSystem& fs = fileSystemOf(context);
   OpenFlags flags = create ? OpenFlags::CreateOrReplace
                            : (context.readOnly ? OpenFlags::ReadOnly : OpenFlags::ReadWrite);
   return fs.open(context.path, flags);
@@ -56,8 +75,7 @@ std::unique_ptr<File> openFile(const IndexContext& context, bool create) {
 
 CdxIndex::CdxIndex(const IndexContext& context, bool create) : context_(context) {
   if (context_.fields == nullptr) throw std::logic_error("index opened without a field list");
-  FileSystem& fs = context_.fileSystem != nullptr ? *context_.fileSystem : FileSystem::real();
-  records_ = recordsBeside(fs, context_.path, context_.fields);
+  records_ = recordsBeside(fileSystemOf(context_), context_.path, context_.fields);
   store_ = std::make_unique<PageStore>(openFile(context_, create), context_.path.string(),
                                        context_.mode == OpenMode::Shared,
                                        context_.readOnly && !create);
@@ -242,6 +260,37 @@ void CdxIndex::freeTag(CdxTag& tag) {
   store_->release(tag.headerOffset() + kPageSize);
 }
 
+void CdxIndex::rewriteBeside(bool fromCopy, const std::function<void()>& change) {
+  if (context_.replacement.empty()) return change();
+  FileSystem& fs = fileSystemOf(context_);
+  const std::filesystem::path& staged = context_.replacement;
+  std::unique_ptr<File> original;
+  try {
+    if (fromCopy) io::copyFile(fs, context_.path, staged);
+    original = store_->swapFile(fs.open(staged, fromCopy ? OpenFlags::ReadWrite : OpenFlags::CreateOrReplace));
+    change();
+    store_->sync();
+    fs.rename(staged, context_.path);
+  } catch (...) {
+    removeQuietly(fs, staged);
+    if (original) {
+      store_->swapFile(std::move(original));
+      try {
+        store_->reading([&] {
+          loadDirectory();
+          return true;
+        });
+      } catch (const EngineError&) {
+        // The failure of the change is the one to report; the old file is as it was.
+      }
+    }
+    throw;
+  }
+  // The store's file is the renamed one now.
+  original.reset();
+  fs.syncFolder(context_.path.parent_path());
+}
+
 void CdxIndex::createTag(const TagSpec& spec, const RecordSource& records) {
   TagSpec s = spec;
   s.name = toUpper(s.name);
@@ -251,47 +300,60 @@ void CdxIndex::createTag(const TagSpec& spec, const RecordSource& records) {
   std::vector<Entry> keys = std::move(collectAllKeys({prepared}, records, count)[0]);
   recordHint_ = std::max(recordHint_, count);
 
-  WriteBatch batch(*store_);
-  refresh();
-  Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
-                 ' ');
-  if (CdxTag* old = findTag(s.name)) {
-    freeTag(*old);
-    directory.remove(directoryKey(old->info().name), old->headerOffset());
-  }
-  std::uint32_t offset = buildTag(prepared, keys);
-  directory.setRecordHint(offset);
-  directory.insert(directoryKey(s.name), offset);
-  loadDirectory();
-  batch.commit();
+  rewriteBeside(true, [&] {
+    WriteBatch batch(*store_);
+    refresh();
+    Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
+                   ' ');
+    if (CdxTag* old = findTag(s.name)) {
+      freeTag(*old);
+      directory.remove(directoryKey(old->info().name), old->headerOffset());
+    }
+    std::uint32_t offset = buildTag(prepared, keys);
+    directory.setRecordHint(offset);
+    directory.insert(directoryKey(s.name), offset);
+    loadDirectory();
+    batch.commit();
+  });
 }
 
 void CdxIndex::deleteTag(std::string_view name) {
-  CdxTag& t = cdxTag(name);
-  WriteBatch batch(*store_);
-  refresh();
-  Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
-                 ' ');
-  freeTag(t);
-  directory.remove(directoryKey(t.info().name), t.headerOffset());
-  loadDirectory();
-  batch.commit();
+  const std::string wanted = cdxTag(name).info().name;
+  rewriteBeside(true, [&] {
+    WriteBatch batch(*store_);
+    refresh();
+    CdxTag& t = cdxTag(wanted);
+    Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
+                   ' ');
+    freeTag(t);
+    directory.remove(directoryKey(t.info().name), t.headerOffset());
+    loadDirectory();
+    batch.commit();
+  });
 }
 
-void CdxIndex::rebuild(const RecordSource& records) {
+std::vector<std::string> CdxIndex::rebuild(const RecordSource& records) {
   store_->reading([&] {
     refresh();
     return true;
   });
   std::vector<PreparedTag> prepared;
+  std::vector<std::string> unbuilt;
   for (auto& t : tags_) {
     if (t->evaluable()) t->requireWritable();
-    prepared.push_back(prepareExisting(*t, *context_.fields));
+    std::string problem;
+    prepared.push_back(prepareRebuild(*t, *context_.fields, problem));
+    if (!problem.empty()) unbuilt.push_back("tag " + t->info().name + ": " + problem);
   }
   std::uint32_t count = 0;
   std::vector<std::vector<Entry>> keys = collectAllKeys(prepared, records, count);
   recordHint_ = std::max<std::uint32_t>(count, 1);
+  rewriteBeside(false, [&] { writeAfresh(prepared, keys); });
+  return unbuilt;
+}
 
+void CdxIndex::writeAfresh(const std::vector<PreparedTag>& prepared,
+                           const std::vector<std::vector<Entry>>& keys) {
   WriteBatch batch(*store_);
   store_->resetFile();
   std::uint32_t directoryPage = store_->allocate();
@@ -329,7 +391,41 @@ std::unique_ptr<TableIndex> openStructuralIndex(const IndexContext& context) {
 }
 
 std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context) {
-  return std::make_unique<cdx::CdxIndex>(context, true);
+  writeStructuralIndex(context, {}, {});
+  return openStructuralIndex(context);
+}
+
+std::vector<std::string> writeStructuralIndex(const IndexContext& context,
+                                              const std::vector<TagSpec>& tags,
+                                              const RecordSource& records) {
+  FileSystem& fs = cdx::fileSystemOf(context);
+  const bool staged = !context.replacement.empty();
+  IndexContext target = context;
+  if (staged) {
+    target.path = context.replacement;
+    target.replacement.clear();
+    target.mode = OpenMode::Exclusive;  // nobody else reads the staging file
+  }
+  std::vector<std::string> unbuilt;
+  try {
+    cdx::CdxIndex index(target, true);
+    for (const TagSpec& tag : tags) {
+      try {
+        index.createTag(tag, records);
+      } catch (const EngineError& e) {
+        if (e.number() != static_cast<int>(ErrorNumber::BadExpression) &&
+            e.number() != static_cast<int>(ErrorNumber::InvalidValue))
+          throw;
+        unbuilt.push_back("tag " + toUpper(tag.name) + " (" + e.message() + ")");
+      }
+    }
+    if (staged) index.store().sync();
+  } catch (...) {
+    if (staged) cdx::removeQuietly(fs, target.path);
+    throw;
+  }
+  if (staged) cdx::moveIntoPlace(fs, target.path, context.path);
+  return unbuilt;
 }
 
 }  // namespace voltrell::engine

@@ -2,7 +2,10 @@
 // The structural .CDX of a table: the tag directory and its tags over one PageStore. Every
 // record write becomes one batch under the index lock; creating a tag bulk-loads it from
 // the sorted keys; rebuild writes the whole file afresh (the repair of a damaged index).
+// Creating, deleting and rebuilding tags work on a new file at the context's replacement
+// path when it has one, renamed over the index only once complete and synced.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +32,7 @@ class CdxIndex : public TableIndex {
   void endBatch(bool commit) override;
   void createTag(const TagSpec& spec, const RecordSource& records) override;
   void deleteTag(std::string_view name) override;
-  void rebuild(const RecordSource& records) override;
+  std::vector<std::string> rebuild(const RecordSource& records) override;
 
   // Where unique tags read other records from (default: the table file beside the index).
   void setRecordReader(RecordSource records) { records_ = std::move(records); }
@@ -48,6 +51,12 @@ class CdxIndex : public TableIndex {
   void freeTag(CdxTag& tag);
   void retire(CdxTag* tag);
   std::uint32_t buildTag(const PreparedTag& tag, const std::vector<Entry>& keys);
+  // Empties the file and writes these tags and a directory naming them.
+  void writeAfresh(const std::vector<PreparedTag>& prepared, const std::vector<std::vector<Entry>>& keys);
+  // Runs `change` on a new file at the replacement path (a copy of the index, or empty),
+  // then syncs it and renames it over the index; on failure the old file is used again as
+  // it was and the new one is removed. Without a replacement path, `change` runs in place.
+  void rewriteBeside(bool fromCopy, const std::function<void()>& change);
 
   IndexContext context_;
   std::unique_ptr<PageStore> store_;

@@ -39,6 +39,7 @@ class CdxTag : public TagOrder {
   std::uint32_t headerOffset() const { return headerOffset_; }
   Tree& tree() { return tree_; }
   bool evaluable() const { return key_ != nullptr; }
+  const std::string& problem() const { return problem_; }  // why it is not evaluable
   bool machine() const { return collation_.empty(); }
   // Throws unless keys of this tag can be computed and written.
   void requireWritable() const;

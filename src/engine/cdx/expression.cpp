@@ -596,6 +596,10 @@ int Expression::keyLength() const {
   }
 }
 
+bool Expression::fitsKeyLength(int length) const {
+  return length == keyLength() || (root_->type == KeyType::Integer && length == 8);
+}
+
 Value Expression::evaluate(const RecordView& record) const { return root_->eval(record); }
 
 bool Expression::test(const RecordView& record) const {

@@ -29,6 +29,9 @@ class Expression {
   // Key length a new tag gets: the character width, 8 for numbers, dates and datetimes, 4 for
   // a bare integer field, 1 for logicals.
   int keyLength() const;
+  // Whether a tag of this key length holds the expression's keys: keyLength(), or 8 for a
+  // bare integer field (the width another engine gives such a tag).
+  bool fitsKeyLength(int keyLength) const;
   Value evaluate(const RecordView& record) const;
   bool test(const RecordView& record) const;  // logical result; throws unless logical
   // The fields whose stored bytes the result holds unchanged, each with its offset in the

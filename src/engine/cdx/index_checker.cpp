@@ -126,6 +126,12 @@ std::vector<std::string> check(CdxIndex& cdx, const RecordSource& records) {
     }
     tags.push_back(tag);
     prepared.push_back(prepareExisting(*tag, cdx.fields()));
+    const Expression& key = *prepared.back().key;
+    if (!key.fitsKeyLength(tag->info().keyLength)) {
+      problems.push_back("tag " + tag->info().name + ": its header gives keys of " +
+                         std::to_string(tag->info().keyLength) + " bytes, its expression keys of " +
+                         std::to_string(key.keyLength()));
+    }
   }
   std::uint32_t count = 0;
   auto expected = collectAllKeys(prepared, records, count);

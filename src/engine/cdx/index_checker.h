@@ -1,7 +1,8 @@
 #pragma once
 // Verifies a structural index against its table: every tree well formed (levels linked end
 // to end, interior entries equal to their child's last entry, keys strictly ascending, leaf
-// headers exact) and every tag holding exactly the (key, record) pairs the records give.
+// headers exact), each tag's key length the one its expression gives, and every tag holding
+// exactly the (key, record) pairs the records give.
 
 #include <string>
 #include <vector>

@@ -191,6 +191,20 @@ void PageStore::resetFile() {
   write(kPageSize, Page{});
 }
 
+void PageStore::sync() { file_->sync(); }
+
+std::unique_ptr<File> PageStore::swapFile(std::unique_ptr<File> file) {
+  if (readDepth_ > 0 || writeDepth_ > 0) throw std::logic_error("index file swapped inside a read or write");
+  unlock();
+  std::swap(file_, file);
+  dropCache();
+  dirty_.clear();
+  before_.clear();
+  fileSize_ = file_->size();
+  if (file_->readAt(4, std::as_writable_bytes(std::span(stamp_))) != stamp_.size()) stamp_ = {};
+  return file;
+}
+
 void PageStore::lockWithRetry(LockType type) {
   auto deadline = std::chrono::steady_clock::now() + kLockWait;
   while (!file_->tryLock(kLockOffset, 1, type)) {

@@ -61,6 +61,10 @@ class PageStore {
   void release(std::uint32_t offset);
   // Empties the file (inside a write batch) keeping the change counter, for a rebuild.
   void resetFile();
+  void sync();  // flushes the written pages to stable storage
+  // Goes on with `file` in place of the present one, which is handed back (outside any read
+  // or write section); every cached page is dropped.
+  std::unique_ptr<File> swapFile(std::unique_ptr<File> file);
 
   // Runs a read-only operation on pages that belong to one state of the file (see above).
   template <class Operation>

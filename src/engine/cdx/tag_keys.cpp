@@ -63,17 +63,23 @@ void sortEntries(std::vector<Entry>& entries) {
   entries = std::move(sorted);
 }
 
+bool keyLengthFits(int keyLength) { return keyLength >= 1 && keyLength <= kMaxKeyLength; }
+
+std::string keyLengthProblem(const std::string& expression, int keyLength) {
+  return "The key expression \"" + expression + "\" gives keys of " + std::to_string(keyLength) +
+         " bytes; a key holds 1 to 240";
+}
+
 }  // namespace
 
 PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields) {
   PreparedTag p;
   p.name = spec.name;
   auto key = std::make_shared<Expression>(Expression::compile(spec.expression, fields));
-  int keyLength = key->keyLength();
-  if (keyLength < 1 || keyLength > kMaxKeyLength) {
+  const int keyLength = key->keyLength();
+  if (!keyLengthFits(keyLength)) {
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::BadExpression,
-                      "The key expression \"" + spec.expression + "\" gives keys of " +
-                          std::to_string(keyLength) + " bytes; a key holds 1 to 240");
+                      keyLengthProblem(spec.expression, keyLength));
   }
   if (!spec.forClause.empty()) {
     auto filter = std::make_shared<Expression>(Expression::compile(spec.forClause, fields));
@@ -105,6 +111,18 @@ PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields)
     p.filter = std::make_shared<Expression>(Expression::compile(p.header.forClause, fields));
   }
   p.pad = padFor(*p.key);
+  return p;
+}
+
+PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields, std::string& problem) {
+  problem = tag.problem();
+  PreparedTag p = prepareExisting(tag, fields);
+  if (p.key && !keyLengthFits(p.key->keyLength())) {
+    problem = keyLengthProblem(p.header.expression, p.key->keyLength());
+    p.key.reset();
+    p.filter.reset();
+  }
+  if (p.key && !p.key->fitsKeyLength(p.header.keyLength)) p.header.keyLength = p.key->keyLength();
   return p;
 }
 

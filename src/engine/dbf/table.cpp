@@ -60,7 +60,11 @@ void Table::Impl::setHeader(dbf::TableHeader newHeader) {
 
 IndexContext Table::Impl::indexContext(const std::filesystem::path& indexPath,
                                        const std::vector<Field>& fields) const {
-  return IndexContext{fs, indexPath, &fields, mode, readOnly};
+  // In exclusive use tag changes and rebuilds replace the file by rename (no other opener
+  // holds it); in shared use they change it in place under the index lock.
+  const bool replaces = mode == OpenMode::Exclusive && !readOnly;
+  return IndexContext{fs, indexPath, &fields, mode, readOnly,
+                      replaces ? dbf::stagingPath(indexPath) : std::filesystem::path()};
 }
 
 void Table::Impl::openSidecars() {
@@ -75,19 +79,22 @@ void Table::Impl::openSidecars() {
                         memoPath.string());
     memo = fpt::MemoFile::open(*fs, memoPath, readOnly, shared(), dbt ? fpt::Dialect::Dbt : fpt::Dialect::Fpt);
   }
+  openIndex(openForRepair);
+}
+
+void Table::Impl::openIndex(bool allowBroken) {
   useOrder(nullptr);
   index.reset();
   brokenIndex.reset();
-  if (header.flags & dbf::kFlagCdx) {
-    auto indexPath = dbf::sidecarPath(*fs, path, dbf::Sidecar::Index);
-    if (!header.foxFamily() && !fs->exists(indexPath)) return;
-    try {
-      index = openStructuralIndex(indexContext(indexPath, header.fields));
-    } catch (const EngineError& e) {
-      const bool damaged = e.number() == static_cast<int>(ErrorNumber::IndexCorrupt) || !fs->exists(indexPath);
-      if (!openForRepair || !damaged) throw;
-      brokenIndex = BrokenIndex{e.what(), salvageStructuralIndex(indexContext(indexPath, header.fields))};
-    }
+  if (!(header.flags & dbf::kFlagCdx)) return;
+  auto indexPath = dbf::sidecarPath(*fs, path, dbf::Sidecar::Index);
+  if (!header.foxFamily() && !fs->exists(indexPath)) return;
+  try {
+    index = openStructuralIndex(indexContext(indexPath, header.fields));
+  } catch (const EngineError& e) {
+    const bool damaged = e.number() == static_cast<int>(ErrorNumber::IndexCorrupt) || !fs->exists(indexPath);
+    if (!allowBroken || !damaged) throw;
+    brokenIndex = BrokenIndex{e.what(), salvageStructuralIndex(indexContext(indexPath, header.fields))};
   }
 }
 

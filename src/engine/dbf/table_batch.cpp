@@ -30,7 +30,6 @@ void Table::Impl::appendToBatch(const FieldValues& values) {
   const MemoWrites memos = encodeValues(values, bytes);
   const std::uint32_t n = header.recordCount + 1;
   requireRoomFor(n);
-  std::vector<fpt::MemoUndo> undos;
   std::vector<AutoCounter> taken;
   auto keepFirstCounters = [&] {
     for (const AutoCounter& counter : taken) {
@@ -41,7 +40,7 @@ void Table::Impl::appendToBatch(const FieldValues& values) {
   };
   try {
     // New memo blocks and autoincrement counters stay in memory as well.
-    storeMemos(memos, blank, bytes, undos);
+    storeMemos(memos, blank, bytes);
     takeAutoIncrements(values, bytes, taken);
     keepFirstCounters();
     batch->records.insert(batch->records.end(), bytes.begin(), bytes.end());
@@ -50,7 +49,6 @@ void Table::Impl::appendToBatch(const FieldValues& values) {
   } catch (const EngineError&) {
     // The index may hold part of this append: the batch is lost as a whole.
     keepFirstCounters();
-    undoMemos(undos);
     dropBatch();
     throw;
   }

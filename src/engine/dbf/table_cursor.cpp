@@ -314,7 +314,7 @@ bool Table::seek(const Value& key) {
 
 void Table::createTag(const TagSpec& tag) {
   Impl& t = *impl_;
-  t.requireWritable("Creating a tag");
+  t.requireExclusive("Creating a tag");
   t.refreshCount();
   if (!t.index) {
     auto indexPath = dbf::sidecarPath(*t.fs, t.path, dbf::Sidecar::Index);
@@ -322,34 +322,18 @@ void Table::createTag(const TagSpec& tag) {
     t.writeHeaderByte(dbf::kOffFlags, static_cast<std::uint8_t>(t.header.flags | dbf::kFlagCdx));
     t.header.flags |= dbf::kFlagCdx;
   }
-  const std::string current = order();
-  t.useOrder(nullptr);
-  t.index->createTag(tag, t.recordSource());
-  if (!current.empty()) setOrder(current);
+  t.keepingOrder([&] { t.index->createTag(tag, t.recordSource()); });
 }
 
 void Table::deleteTag(std::string_view tag) {
   Impl& t = *impl_;
-  t.requireWritable("Deleting a tag");
+  t.requireExclusive("Deleting a tag");
   if (!t.index)
     throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
                       "Tag not found: " + std::string(tag), t.path.string());
-  const std::string current = order();
-  t.useOrder(nullptr);
-  t.index->deleteTag(tag);
-  if (!current.empty() && !equalIgnoringCase(current, tag)) setOrder(current);
+  t.keepingOrder([&] { t.index->deleteTag(tag); });
 }
 
-void Table::reindex() {
-  Impl& t = *impl_;
-  t.requireWritable("Reindexing");
-  if (t.brokenIndex) return t.rebuildBrokenIndex();
-  if (!t.index) return;
-  t.refreshCount();
-  const std::string current = order();
-  t.useOrder(nullptr);
-  t.index->rebuild(t.recordSource());
-  if (!current.empty()) setOrder(current);
-}
+void Table::reindex() { impl_->reindex(); }
 
 }  // namespace voltrell::engine

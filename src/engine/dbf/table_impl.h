@@ -5,6 +5,7 @@
 // table_rewrite.cpp: pack, zap and adding a field).
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,6 +76,9 @@ struct Table::Impl {
   bool shared() const { return mode == OpenMode::Shared && !readOnly; }
   void setHeader(dbf::TableHeader newHeader);
   void openSidecars();
+  // Opens the structural index when the header says there is one; `allowBroken`: an index too
+  // damaged to open leaves brokenIndex set instead of throwing.
+  void openIndex(bool allowBroken);
   IndexContext indexContext(const std::filesystem::path& indexPath, const std::vector<Field>& fields) const;
 
   // Record count, re-read from the header (and clipped to the file size) in shared use.
@@ -137,11 +141,10 @@ struct Table::Impl {
   using MemoWrites = std::vector<std::pair<const Field*, const Value*>>;
   // Checks every value and encodes all but memo contents into `bytes`.
   MemoWrites encodeValues(const FieldValues& values, std::vector<std::uint8_t>& bytes) const;
-  // Stores the memos of a record that was `before`, pointing `after` at them; `undos` gets
-  // what each store overwrote, for undoMemos when a later step fails.
+  // Stores the memos of a record that was `before` (changed ones in fresh blocks), pointing
+  // `after` at them; a later failure leaves the new blocks unreferenced.
   void storeMemos(const MemoWrites& memos, const std::vector<std::uint8_t>& before,
-                  std::vector<std::uint8_t>& after, std::vector<fpt::MemoUndo>& undos);
-  void undoMemos(const std::vector<fpt::MemoUndo>& undos);
+                  std::vector<std::uint8_t>& after);
   void changeRecord(const FieldValues& values, std::optional<std::uint8_t> deletionFlag);
   // Appends a record of these values (none: a blank one) under the header lock.
   void append(const FieldValues& values);
@@ -174,7 +177,13 @@ struct Table::Impl {
   void dropBatch();
   // The table in memory ends after record `count` again; a cursor beyond it goes to EOF.
   void forgetRecordsAfter(std::uint32_t count);
-  void rebuildBrokenIndex();  // index_repair.cpp
+  // Tag changes and rebuilds (index_repair.cpp). Runs `change` with the cursor in record
+  // order, then goes back to the order it had while that tag exists.
+  void keepingOrder(const std::function<void()>& change);
+  void reindex();
+  // Writes the broken index afresh from the definitions that can still be read; returns what
+  // is lost, or throws when nothing is left to rebuild from.
+  std::vector<std::string> rebuildBrokenIndex();
 
   // Whole-table rewrites (table_rewrite.cpp); `keep` false drops a record.
   void rewrite(const dbf::TableHeader& target, bool dropDeleted, bool dropAll, bool backups);

@@ -116,8 +116,7 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
         std::uint32_t moved = 0;
         if (block != 0) {
           fpt::MemoBlock data = memo->read(block);
-          fpt::MemoUndo unused;
-          moved = memoOut->store(data.data, data.type, 0, unused);
+          moved = memoOut->store(data.data, data.type, 0);
         }
         outCodec.setMemoPointer(*nf, moved, rec);
       }
@@ -138,7 +137,8 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
     if (index) {
       const auto indexNew = stage(indexPath);
       io::copyFile(files, indexPath, indexNew);
-      auto rebuilt = openStructuralIndex(IndexContext{fs, indexNew, &h.fields, OpenMode::Exclusive, false});
+      // The staging copy is rebuilt in place: nothing else reads it before the commit.
+      auto rebuilt = openStructuralIndex(IndexContext{fs, indexNew, &h.fields, OpenMode::Exclusive, false, {}});
       ChunkReader newRecords(*out, h, dbfNew);
       rebuilt->rebuild([&](std::uint32_t n, RecordView& view) {
         if (n < 1 || n > h.recordCount) return false;

@@ -2,8 +2,10 @@
 // shared use, re-reads what another user may have changed, validates every value before
 // writing anything, and puts the old bytes back when a write fails. The index follows each
 // record write at once (an append's under the header lock); when it cannot follow, the
-// record, its memos and the index are put back as they were. An append writes its memos,
-// then the record with the end-of-file marker and the count, then every tag in one batch.
+// record and the index are put back as they were. Changed memos are written to fresh blocks
+// before the record that points at them, so the record always points at whole memos. An
+// append writes its memos, then the record with the end-of-file marker and the count, then
+// every tag in one batch.
 
 #include <algorithm>
 
@@ -125,24 +127,13 @@ Table::Impl::MemoWrites Table::Impl::encodeValues(const FieldValues& values,
 }
 
 void Table::Impl::storeMemos(const MemoWrites& memos, const std::vector<std::uint8_t>& before,
-                             std::vector<std::uint8_t>& after, std::vector<fpt::MemoUndo>& undos) {
+                             std::vector<std::uint8_t>& after) {
   for (auto [f, value] : memos) {
     const std::string* data = std::get_if<std::string>(value);
-    undos.emplace_back();
     std::uint32_t block = memo->store(data ? *data : std::string(), memoBlockType(*f),
-                                      codec->memoPointer(*f, before), undos.back());
+                                      codec->memoPointer(*f, before));
     codec->setMemoPointer(*f, block, after);
     if (data) codec->setNull(*f, false, after);
-  }
-}
-
-void Table::Impl::undoMemos(const std::vector<fpt::MemoUndo>& undos) {
-  for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
-    try {
-      memo->restore(*it);
-    } catch (const EngineError&) {
-      // Keep going: the first failure is reported.
-    }
   }
 }
 
@@ -157,15 +148,12 @@ void Table::Impl::changeRecord(const FieldValues& values,
   if (deletionFlag) after[0] = *deletionFlag;
   const MemoWrites memos = encodeValues(values, after);
 
-  std::vector<fpt::MemoUndo> undos;
-  try {
-    storeMemos(memos, before, after, undos);
-    writeRecord(n, after, before);
-    recordWritten(n, after);
-  } catch (const EngineError&) {
-    undoMemos(undos);
-    throw;
-  }
+  // Changed memos go to fresh blocks before the record points at them: whatever fails or
+  // stops between the two, the record holds its old fields with its old memos or the new
+  // ones with the new.
+  storeMemos(memos, before, after);
+  writeRecord(n, after, before);
+  recordWritten(n, after);
   touchHeaderDate();
   load(n, std::move(after));
 }
@@ -240,12 +228,11 @@ void Table::Impl::append(const FieldValues& values) {
     // Memos first, so that the record never points at blocks not yet written; the record
     // and its end-of-file marker in one write, then the count: the header is right after
     // every append. Autoincrement values come from the descriptors on disk.
-    std::vector<fpt::MemoUndo> undos;
     std::vector<AutoCounter> taken;
     bool tableTouched = false;
     const Date today = engineToday();
     try {
-      storeMemos(memos, blank, bytes, undos);
+      storeMemos(memos, blank, bytes);
       tableTouched = true;
       takeAutoIncrements(values, bytes, taken);
       writeRecordsAtEnd(n, bytes);
@@ -253,7 +240,6 @@ void Table::Impl::append(const FieldValues& values) {
       if (index) index->recordAppended(n, view(bytes));
     } catch (const EngineError&) {
       if (tableTouched) undoAppend(count, taken);
-      undoMemos(undos);
       throw;
     }
     if (!today.isEmpty()) headerDateOnDisk = today;

@@ -160,37 +160,32 @@ std::uint32_t MemoFile::append(const std::vector<std::uint8_t>& image, std::uint
   return at;
 }
 
-std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock,
-                              MemoUndo& undo) {
-  undo = {};
+bool MemoFile::holds(std::uint32_t block, std::uint32_t type, std::string_view data) {
+  if (block < firstUsableBlock(blockSize_)) return false;
+  const std::uint64_t offset = std::uint64_t{block} * blockSize_;
+  auto head = io::readBytes(*file_, offset, kBlockHeaderSize);
+  if (head.size() < kBlockHeaderSize || io::getBe(head, kOffBlockType, 4) != type ||
+      io::getBe(head, kOffBlockLength, 4) != data.size())
+    return false;
+  auto stored = io::readBytes(*file_, offset + kBlockHeaderSize, data.size());
+  return std::equal(stored.begin(), stored.end(), data.begin(), data.end(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+}
+
+std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock) {
   chunk_.bytes.clear();
   if (readOnly_ || dialect_ == Dialect::Dbt)
     throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly,
                       "Memo file cannot be written", path_.string());
   if (data.empty()) return 0;
   if (data.size() > 0xFFFFFFFFu - kBlockHeaderSize) corrupt("Memo value too large");
+  if (oldBlock != 0 && holds(oldBlock, type, data)) return oldBlock;
   const std::uint64_t used = kBlockHeaderSize + data.size();
   const auto blocks = static_cast<std::uint32_t>((used + blockSize_ - 1) / blockSize_);
   std::vector<std::uint8_t> image(std::size_t{blocks} * blockSize_, 0);
   io::putBe(image, kOffBlockType, 4, type);
   io::putBe(image, kOffBlockLength, 4, data.size());
   std::copy(data.begin(), data.end(), image.begin() + kBlockHeaderSize);
-
-  if (oldBlock >= firstUsableBlock(blockSize_)) {
-    const std::uint64_t offset = std::uint64_t{oldBlock} * blockSize_;
-    const std::uint64_t size = file_->size();
-    auto head = io::readBytes(*file_, offset, kBlockHeaderSize);
-    if (head.size() == kBlockHeaderSize) {
-      std::uint64_t oldUsed = kBlockHeaderSize + std::uint64_t{io::getBe(head, kOffBlockLength, 4)};
-      std::uint64_t oldBlocks = (oldUsed + blockSize_ - 1) / blockSize_;
-      if (blocks <= oldBlocks && offset + oldUsed <= size) {
-        undo = {offset, io::readBytes(*file_, offset, image.size()), size, true};
-        writeImage(offset, image);
-        knownSize_ = std::max<std::uint64_t>(size, offset + image.size());
-        return oldBlock;
-      }
-    }
-  }
   return append(image, blocks);
 }
 
@@ -256,14 +251,6 @@ void MemoFile::settleNextFree() {
   const std::uint64_t end = (size + blockSize_ - 1) / blockSize_;
   if (end > nextFree() && end <= 0xFFFFFFFFull) writeNextFree(static_cast<std::uint32_t>(end));
   cachedNextFree_ = 0;
-}
-
-void MemoFile::restore(const MemoUndo& undo) {
-  chunk_.bytes.clear();
-  if (!undo.active) return;
-  io::writeBytes(*file_, undo.offset, undo.bytes);
-  if (file_->size() > undo.fileSize) file_->truncate(undo.fileSize);
-  knownSize_ = 0;
 }
 
 }  // namespace voltrell::engine::fpt

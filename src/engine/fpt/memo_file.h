@@ -1,8 +1,8 @@
 #pragma once
 // A table's memo file (.FPT, or the older .DBT read only): reads memo blocks with every
-// pointer and length checked against the file, stores values by rewriting in place when
-// they fit the old blocks and appending at next-free otherwise (under the allocation lock in
-// shared use; in exclusive use the header's next-free is written at flush or close).
+// pointer and length checked against the file, and stores every changed value in fresh
+// blocks at next-free (under the allocation lock in shared use; in exclusive use the
+// header's next-free is written at flush or close), never over blocks a record points at.
 // Damage throws MemoCorrupt naming the file and the fault.
 
 #include <chrono>
@@ -19,14 +19,6 @@
 namespace voltrell::engine::fpt {
 
 enum class Dialect { Fpt, Dbt };
-
-// Old bytes of an in-place rewrite, to put back when the record write that follows fails.
-struct MemoUndo {
-  std::uint64_t offset = 0;
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t fileSize = 0;
-  bool active = false;
-};
 
 struct MemoBlock {
   std::uint32_t type = 0;
@@ -47,9 +39,11 @@ class MemoFile {
 
   MemoBlock read(std::uint32_t block);
   // Stores `data` for a record whose memo was at `oldBlock` (0: none); returns the block
-  // now holding it (0 for empty data). `undo` receives what an in-place rewrite overwrote.
-  std::uint32_t store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock, MemoUndo& undo);
-  void restore(const MemoUndo& undo);
+  // now holding it: `oldBlock` when it holds this value already, 0 for empty data, else new
+  // blocks at next-free. The old blocks stay as they are until the record no longer points
+  // at them (they are dead space then, until a pack), so a record whose write fails or is cut
+  // short keeps a whole memo.
+  std::uint32_t store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock);
 
   ~MemoFile();
   MemoFile(const MemoFile&) = delete;
@@ -71,6 +65,7 @@ class MemoFile {
            bool shared, bool readOnly, Dialect dialect);
   MemoBlock readDbt(std::uint32_t block, std::uint64_t size);
   std::vector<std::uint8_t> readCached(std::uint64_t offset, std::size_t count);
+  bool holds(std::uint32_t block, std::uint32_t type, std::string_view data);
   std::uint32_t nextFree();
   void writeNextFree(std::uint32_t next);
   // Raises next-free to the file's end when a writer was killed before writing it.
