@@ -80,7 +80,7 @@ class TableIndex {
   // Rebuilds every tag from the records (after pack, zap, or as the repair of a damaged index),
   // each with a key length that fits its expression (a stale one in its header is replaced).
   // Returns the tags whose keys cannot be
-  // computed, each as "tag NAME: why"; they keep their definitions and hold no keys.
+  // computed, each as "tag NAME (why)"; they keep their definitions and hold no keys.
   virtual std::vector<std::string> rebuild(const RecordSource& records) = 0;
 };
 

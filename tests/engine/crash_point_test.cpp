@@ -16,18 +16,23 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, Value>>;
 
-std::string oldMemo(int n) { return "old memo " + std::to_string(n) + std::string(static_cast<std::size_t>(n * 30), 'o'); }
+std::string oldMemo(int n) {
+  return "old memo " + std::to_string(n) + std::string(static_cast<std::size_t>(n * 30), 'o');
+}
 
 struct Replace {
   const char* name;
   std::string memo;  // the new memo of record 2, whose old one is oldMemo(2) (68 bytes)
+  friend void PrintTo(const Replace& r, std::ostream* out) { *out << r.name; }
 };
 
 class KilledReplace : public ::testing::TestWithParam<std::tuple<Replace, OpenMode>> {
  protected:
   void SetUp() override {
-    auto table = Table::create(dir / "K.DBF", {{"CODE", FieldType::Character, 8}, {"NOTES", FieldType::Memo}});
-    for (int n = 1; n <= 3; ++n) table->append({{"CODE", "OLD" + std::to_string(n)}, {"NOTES", oldMemo(n)}});
+    auto table = Table::create(dir / "K.DBF",
+                               {{"CODE", FieldType::Character, 8}, {"NOTES", FieldType::Memo}});
+    for (int n = 1; n <= 3; ++n)
+      table->append({{"CODE", "OLD" + std::to_string(n)}, {"NOTES", oldMemo(n)}});
   }
   testing::TempDir dir;
   testing::TempDir states;
@@ -80,18 +85,21 @@ const Replace kReplaces[] = {
 
 INSTANTIATE_TEST_SUITE_P(Memos, KilledReplace,
                          ::testing::Combine(::testing::ValuesIn(kReplaces),
-                                            ::testing::Values(OpenMode::Shared, OpenMode::Exclusive)),
+                                            ::testing::Values(OpenMode::Shared,
+                                                              OpenMode::Exclusive)),
                          [](const auto& row) {
                            return std::string(std::get<0>(row.param).name) +
-                                  (std::get<1>(row.param) == OpenMode::Shared ? "_Shared" : "_Exclusive");
+                                  (std::get<1>(row.param) == OpenMode::Shared ? "_Shared"
+                                                                              : "_Exclusive");
                          });
 
 // Each tag's definition, one line each.
 std::string definitions(Table& table) {
   std::string text;
   for (const TagInfo& tag : table.tags()) {
-    text += tag.name + " " + tag.expression + " FOR " + tag.forClause + (tag.descending ? " DESC" : "") +
-            (tag.unique ? " UNIQUE" : "") + " " + std::to_string(tag.keyLength) + "\n";
+    text += tag.name + " " + tag.expression + " FOR " + tag.forClause +
+            (tag.descending ? " DESC" : "") + (tag.unique ? " UNIQUE" : "") + " " +
+            std::to_string(tag.keyLength) + "\n";
   }
   return text;
 }
@@ -100,15 +108,18 @@ struct TagChange {
   const char* name;
   std::function<void(Table&)> run;
   bool indexed = true;  // the table has tags before the change
+  friend void PrintTo(const TagChange& c, std::ostream* out) { *out << c.name; }
 };
 
 class KilledTagChange : public ::testing::TestWithParam<TagChange> {
  protected:
   void SetUp() override {
-    auto table = Table::create(path, {{"CODE", FieldType::Character, 8}, {"NOTES", FieldType::Memo}});
+    auto table =
+        Table::create(path, {{"CODE", FieldType::Character, 8}, {"NOTES", FieldType::Memo}});
     // Enough records for trees of two levels.
     for (int i = 1; i <= 150; ++i)
-      table->append({{"CODE", "K" + std::to_string(i * 37 % 150)}, {"NOTES", std::string(i % 5, 'n')}});
+      table->append(
+          {{"CODE", "K" + std::to_string(i * 37 % 150)}, {"NOTES", std::string(i % 5, 'n')}});
     if (!GetParam().indexed) return;
     table->createTag({"CODE", "CODE", "", false, false});
     table->createTag({"NOTED", "CODE", "!DELETED()", true, false});
@@ -140,7 +151,8 @@ TEST_P(KilledTagChange, LeavesTheOldIndexOrTheNewOneAndNoStagingFile) {
     const std::string now = definitions(*table);
     EXPECT_TRUE(now == before || now == after) << state << ":\n" << now;
     if (!table->tags().empty()) {
-      EXPECT_EQ(testing::indexProblems(*table, state / "T.CDX"), std::vector<std::string>{}) << state;
+      EXPECT_EQ(testing::indexProblems(*table, state / "T.CDX"), std::vector<std::string>{})
+          << state;
     }
     for (const auto& entry : std::filesystem::directory_iterator(state))
       EXPECT_NE(entry.path().extension(), ".new") << entry.path();
@@ -149,12 +161,21 @@ TEST_P(KilledTagChange, LeavesTheOldIndexOrTheNewOneAndNoStagingFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, KilledTagChange,
-    ::testing::Values(
-        TagChange{"Reindex", [](Table& table) { table.reindex(); }},
-        TagChange{"CreateTag", [](Table& table) { table.createTag({"SHORT", "LEFT(CODE,3)", "", false, false}); }},
-        TagChange{"ReplaceTag", [](Table& table) { table.createTag({"CODE", "UPPER(CODE)", "", true, false}); }},
-        TagChange{"DeleteTag", [](Table& table) { table.deleteTag("NOTED"); }},
-        TagChange{"FirstTag", [](Table& table) { table.createTag({"CODE", "CODE", "", false, false}); }, false}),
+    ::testing::Values(TagChange{"Reindex", [](Table& table) { table.reindex(); }},
+                      TagChange{"CreateTag",
+                                [](Table& table) {
+                                  table.createTag({"SHORT", "LEFT(CODE,3)", "", false, false});
+                                }},
+                      TagChange{"ReplaceTag",
+                                [](Table& table) {
+                                  table.createTag({"CODE", "UPPER(CODE)", "", true, false});
+                                }},
+                      TagChange{"DeleteTag", [](Table& table) { table.deleteTag("NOTED"); }},
+                      TagChange{"FirstTag",
+                                [](Table& table) {
+                                  table.createTag({"CODE", "CODE", "", false, false});
+                                },
+                                false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -121,7 +121,8 @@ const Operation kMemoGrows{"MemoGrows", OpenMode::Shared, true, [](Table& t) {
   t.go(1);
   t.replace({{"CODE", std::string("GROWN")}, {"NOTES", std::string(500, 'g')}});
 }};
-const Operation kMemoInPlace{"MemoInPlace", OpenMode::Shared, false, [](Table& t) { t.go(4); t.replace("NOTES", std::string(70, 'p')); }};
+// A memo that would fit its old blocks goes to fresh ones all the same: the file grows.
+const Operation kMemoFitsOldBlocks{"MemoFitsOldBlocks", OpenMode::Shared, true, [](Table& t) { t.go(4); t.replace("NOTES", std::string(70, 'p')); }};
 const Operation kDelete{"Delete", OpenMode::Shared, false, [](Table& t) { t.go(1); t.deleteRecord(); }};
 const Operation kPack{"RewritePack", OpenMode::Exclusive, true, [](Table& t) { t.pack(); }};
 const Operation kAddField{"RewriteAddField", OpenMode::Exclusive, true, [](Table& t) { t.addField({"FLAG", FieldType::Logical}); }};
@@ -129,7 +130,7 @@ const Operation kAddField{"RewriteAddField", OpenMode::Exclusive, true, [](Table
 std::vector<FaultCase> cases() {
   std::vector<FaultCase> all;
   for (const Operation& op :
-       {kAppend, kAppendValues, kAppendValuesExclusive, kReplace, kMemoGrows, kMemoInPlace, kDelete})
+       {kAppend, kAppendValues, kAppendValuesExclusive, kReplace, kMemoGrows, kMemoFitsOldBlocks, kDelete})
     for (Fault f : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull}) all.push_back({op, f});
   for (const Operation& op : {kPack, kAddField})
     for (Fault f : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull, Fault::FailSync, Fault::FailRename})

@@ -267,6 +267,55 @@ TEST_F(XbaseIndexTool, DamagedIndexFailsTheCheckAndReindexRepairsIt) {
   }
 }
 
+// Reindex rebuilds what it can and says what it cannot: after an exit of 0 the check is clean;
+// a tag whose keys cannot be computed is named with the reason and the exit code says so.
+TEST_F(XbaseIndexTool, ReindexIsHonestAboutWhatItRebuilt) {
+  struct Defect {
+    const char* name;
+    std::function<void(const std::string& table)> apply;
+    std::string found;    // in the check's output before
+    std::string refusal;  // in reindex's error output; "": reindex succeeds
+  };
+  for (const Defect& d : std::vector<Defect>{
+           {"stale key length in a header",
+            [&](const std::string&) { patch(at("asset.cdx"), 0x600 + 12, std::string("\x07", 1)); },
+            "tag CODE: its header gives keys of 7 bytes, its expression keys of 10",
+            ""},
+           {"expression names a field the table lacks",
+            [&](const std::string&) { patch(at("asset.cdx"), 0x1200 + 512, "ACQUIRXD"); },
+            "tag ACQ: cannot be checked",
+            "tag ACQ ("},
+           {"index flag cleared",
+            [&](const std::string& table) {
+              const char flags = static_cast<char>(readFile(table)[28] & ~1);
+              patch(table, 28, std::string(1, flags));
+            },
+            "is not marked as indexed but asset.cdx exists",
+            ""}}) {
+    for (const char* file : {"asset.dbf", "asset.cdx", "asset.fpt"}) fs::remove(at(file));
+    const std::string table = indexedTable();
+    d.apply(table);
+    const Result before = run({"check", table});
+    EXPECT_EQ(before.exit, 1) << d.name;
+    EXPECT_NE(before.out.find(d.found), std::string::npos) << d.name << ": " << before.out;
+    const Result reindex = run({"reindex", table});
+    const Result after = run({"check", table});
+    if (d.refusal.empty()) {
+      EXPECT_EQ(reindex.exit, 0) << d.name << ": " << reindex.err;
+      EXPECT_EQ(reindex.out, "Rebuilt 3 tags from 5 records.\n") << d.name;
+      EXPECT_EQ(after.exit, 0) << d.name << ": " << after.out;
+      EXPECT_NE(run({"tags", table}).out.find("CODE KEY CODE ASCENDING LENGTH 10\n"),
+                std::string::npos);
+    } else {
+      EXPECT_NE(reindex.exit, 0) << d.name;
+      EXPECT_NE(reindex.err.find(d.refusal), std::string::npos) << d.name << ": " << reindex.err;
+      EXPECT_NE(reindex.err.find("ACQUIRXD"), std::string::npos) << d.name << ": " << reindex.err;
+      EXPECT_EQ(after.exit, 1) << d.name;
+      EXPECT_EQ(run({"seek", table, "CODE", "C3"}).out, "4\n") << "the other tags are rebuilt";
+    }
+  }
+}
+
 // Commands that need the table to themselves are refused while another process has it open,
 // and every command is refused while another process has it exclusively.
 TEST_F(XbaseIndexTool, ExclusiveUseIsRefusedBothWaysBetweenProcesses) {

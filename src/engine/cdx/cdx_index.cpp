@@ -58,12 +58,6 @@ void removeQuietly(FileSystem& fs, const std::filesystem::path& path) {
   }
 }
 
-// Renames a finished, synced file over `to` and makes the rename durable.
-void moveIntoPlace(FileSystem& fs, const std::filesystem::path& from, const std::filesystem::path& to) {
-  fs.rename(from, to);
-  fs.syncFolder(to.parent_path());
-}
-
 std::unique_ptr<File> openFile(const IndexContext& context, bool create) {
   FileSystem& fs = fileSystemOf(context);
   OpenFlags flags = create ? OpenFlags::CreateOrReplace
@@ -267,7 +261,8 @@ void CdxIndex::rewriteBeside(bool fromCopy, const std::function<void()>& change)
   std::unique_ptr<File> original;
   try {
     if (fromCopy) io::copyFile(fs, context_.path, staged);
-    original = store_->swapFile(fs.open(staged, fromCopy ? OpenFlags::ReadWrite : OpenFlags::CreateOrReplace));
+    original = store_->swapFile(
+        fs.open(staged, fromCopy ? OpenFlags::ReadWrite : OpenFlags::CreateOrReplace));
     change();
     store_->sync();
     fs.rename(staged, context_.path);
@@ -343,7 +338,7 @@ std::vector<std::string> CdxIndex::rebuild(const RecordSource& records) {
     if (t->evaluable()) t->requireWritable();
     std::string problem;
     prepared.push_back(prepareRebuild(*t, *context_.fields, problem));
-    if (!problem.empty()) unbuilt.push_back("tag " + t->info().name + ": " + problem);
+    if (!problem.empty()) unbuilt.push_back("tag " + t->info().name + " (" + problem + ")");
   }
   std::uint32_t count = 0;
   std::vector<std::vector<Entry>> keys = collectAllKeys(prepared, records, count);
@@ -419,12 +414,15 @@ std::vector<std::string> writeStructuralIndex(const IndexContext& context,
         unbuilt.push_back("tag " + toUpper(tag.name) + " (" + e.message() + ")");
       }
     }
-    if (staged) index.store().sync();
+    if (staged) {
+      index.store().sync();
+      fs.rename(target.path, context.path);
+    }
   } catch (...) {
     if (staged) cdx::removeQuietly(fs, target.path);
     throw;
   }
-  if (staged) cdx::moveIntoPlace(fs, target.path, context.path);
+  if (staged) fs.syncFolder(context.path.parent_path());
   return unbuilt;
 }
 

@@ -52,7 +52,8 @@ class CdxIndex : public TableIndex {
   void retire(CdxTag* tag);
   std::uint32_t buildTag(const PreparedTag& tag, const std::vector<Entry>& keys);
   // Empties the file and writes these tags and a directory naming them.
-  void writeAfresh(const std::vector<PreparedTag>& prepared, const std::vector<std::vector<Entry>>& keys);
+  void writeAfresh(const std::vector<PreparedTag>& prepared,
+                   const std::vector<std::vector<Entry>>& keys);
   // Runs `change` on a new file at the replacement path (a copy of the index, or empty),
   // then syncs it and renames it over the index; on failure the old file is used again as
   // it was and the new one is removed. Without a replacement path, `change` runs in place.

@@ -194,7 +194,8 @@ void PageStore::resetFile() {
 void PageStore::sync() { file_->sync(); }
 
 std::unique_ptr<File> PageStore::swapFile(std::unique_ptr<File> file) {
-  if (readDepth_ > 0 || writeDepth_ > 0) throw std::logic_error("index file swapped inside a read or write");
+  if (readDepth_ > 0 || writeDepth_ > 0)
+    throw std::logic_error("index file swapped inside a read or write");
   unlock();
   std::swap(file_, file);
   dropCache();

@@ -114,7 +114,8 @@ PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields)
   return p;
 }
 
-PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields, std::string& problem) {
+PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
+                           std::string& problem) {
   problem = tag.problem();
   PreparedTag p = prepareExisting(tag, fields);
   if (p.key && !keyLengthFits(p.key->keyLength())) {

@@ -26,9 +26,10 @@ struct PreparedTag {
 PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields);
 PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields);
 // An existing tag compiled for a rebuild: its stored definition, with the key length its
-// expression gives when the stored one does not fit it. When its keys cannot be computed it gets no key expression (it is
-// rebuilt empty) and `problem` says why.
-PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields, std::string& problem);
+// expression gives when the stored one does not fit it. When its keys cannot be computed it gets no
+// key expression (it is rebuilt empty) and `problem` says why.
+PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
+                           std::string& problem);
 
 // Sorted entries per tag from one pass over the records; `count` gets the last record.
 std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& tags,

@@ -64,7 +64,8 @@ void Table::Impl::reindex() {
   const auto indexPath = dbf::sidecarPath(*fs, path, dbf::Sidecar::Index);
   // The header says there is no index, yet the file is there (the flag was cleared, or a
   // kill came between writing a first index and marking it): it is rebuilt and marked.
-  const bool adopting = !(header.flags & dbf::kFlagCdx) && header.foxFamily() && fs->exists(indexPath);
+  const bool adopting =
+      !(header.flags & dbf::kFlagCdx) && header.foxFamily() && fs->exists(indexPath);
   if (adopting) {
     header.flags |= dbf::kFlagCdx;
     try {
@@ -101,8 +102,8 @@ void Table::Impl::reindex() {
                       indexPath.string());
   if (!unbuilt.empty())
     throw EngineError(ErrorKind::Unsupported, ErrorNumber::BadExpression,
-                      "The index was rebuilt, but these tags hold no keys, which cannot be computed: " +
-                          joined(unbuilt) + "; correct or delete them",
+                      "The index was rebuilt, but these tags hold no keys: " + joined(unbuilt) +
+                          "; correct or delete them",
                       indexPath.string());
 }
 

@@ -63,8 +63,8 @@ IndexContext Table::Impl::indexContext(const std::filesystem::path& indexPath,
   // In exclusive use tag changes and rebuilds replace the file by rename (no other opener
   // holds it); in shared use they change it in place under the index lock.
   const bool replaces = mode == OpenMode::Exclusive && !readOnly;
-  return IndexContext{fs, indexPath, &fields, mode, readOnly,
-                      replaces ? dbf::stagingPath(indexPath) : std::filesystem::path()};
+  const auto replacement = replaces ? dbf::stagingPath(indexPath) : std::filesystem::path();
+  return IndexContext{fs, indexPath, &fields, mode, readOnly, replacement};
 }
 
 void Table::Impl::openSidecars() {
@@ -92,9 +92,11 @@ void Table::Impl::openIndex(bool allowBroken) {
   try {
     index = openStructuralIndex(indexContext(indexPath, header.fields));
   } catch (const EngineError& e) {
-    const bool damaged = e.number() == static_cast<int>(ErrorNumber::IndexCorrupt) || !fs->exists(indexPath);
+    const bool damaged =
+        e.number() == static_cast<int>(ErrorNumber::IndexCorrupt) || !fs->exists(indexPath);
     if (!allowBroken || !damaged) throw;
-    brokenIndex = BrokenIndex{e.what(), salvageStructuralIndex(indexContext(indexPath, header.fields))};
+    brokenIndex =
+        BrokenIndex{e.what(), salvageStructuralIndex(indexContext(indexPath, header.fields))};
   }
 }
 

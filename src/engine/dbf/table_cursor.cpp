@@ -316,13 +316,29 @@ void Table::createTag(const TagSpec& tag) {
   Impl& t = *impl_;
   t.requireExclusive("Creating a tag");
   t.refreshCount();
-  if (!t.index) {
-    auto indexPath = dbf::sidecarPath(*t.fs, t.path, dbf::Sidecar::Index);
+  if (t.index) return t.keepingOrder([&] { t.index->createTag(tag, t.recordSource()); });
+  // The first tag: a new index holding it, then the header's mark; a failure takes the index
+  // back unless the header marked one already (a broken index that this one replaced).
+  const auto indexPath = dbf::sidecarPath(*t.fs, t.path, dbf::Sidecar::Index);
+  const bool marked = t.header.flags & dbf::kFlagCdx;
+  try {
     t.index = createStructuralIndex(t.indexContext(indexPath, t.header.fields));
-    t.writeHeaderByte(dbf::kOffFlags, static_cast<std::uint8_t>(t.header.flags | dbf::kFlagCdx));
-    t.header.flags |= dbf::kFlagCdx;
+    t.brokenIndex.reset();
+    t.index->createTag(tag, t.recordSource());
+    if (!marked)
+      t.writeHeaderByte(dbf::kOffFlags, static_cast<std::uint8_t>(t.header.flags | dbf::kFlagCdx));
+  } catch (const EngineError&) {
+    if (!marked) {
+      t.index.reset();
+      try {
+        t.fs->remove(indexPath);
+      } catch (const EngineError&) {
+        // An index file the header does not mark is ignored by openings (reindex takes it in).
+      }
+    }
+    throw;
   }
-  t.keepingOrder([&] { t.index->createTag(tag, t.recordSource()); });
+  t.header.flags |= dbf::kFlagCdx;
 }
 
 void Table::deleteTag(std::string_view tag) {

@@ -138,7 +138,8 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
       const auto indexNew = stage(indexPath);
       io::copyFile(files, indexPath, indexNew);
       // The staging copy is rebuilt in place: nothing else reads it before the commit.
-      auto rebuilt = openStructuralIndex(IndexContext{fs, indexNew, &h.fields, OpenMode::Exclusive, false, {}});
+      auto rebuilt = openStructuralIndex(
+          IndexContext{fs, indexNew, &h.fields, OpenMode::Exclusive, false, {}});
       ChunkReader newRecords(*out, h, dbfNew);
       rebuilt->rebuild([&](std::uint32_t n, RecordView& view) {
         if (n < 1 || n > h.recordCount) return false;

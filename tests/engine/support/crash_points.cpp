@@ -28,15 +28,20 @@ class CrashPoints::Watched final : public File {
   bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type) override {
     return base_->tryLock(offset, length, type);
   }
-  void unlock(std::uint64_t offset, std::uint64_t length) override { base_->unlock(offset, length); }
+  void unlock(std::uint64_t offset, std::uint64_t length) override {
+    base_->unlock(offset, length);
+  }
 
  private:
   std::unique_ptr<File> base_;
   CrashPoints& owner_;
 };
 
-CrashPoints::CrashPoints(std::filesystem::path folder, std::filesystem::path states, bool tornWrites)
-    : base_(FileSystem::real()), folder_(std::move(folder)), statesFolder_(std::move(states)),
+CrashPoints::CrashPoints(std::filesystem::path folder, std::filesystem::path states,
+                         bool tornWrites)
+    : base_(FileSystem::real()),
+      folder_(std::move(folder)),
+      statesFolder_(std::move(states)),
       tornWrites_(tornWrites) {}
 
 void CrashPoints::keepState() {
@@ -44,7 +49,8 @@ void CrashPoints::keepState() {
   const auto state = statesFolder_ / std::to_string(states_.size());
   std::filesystem::create_directories(state);
   for (const auto& entry : std::filesystem::directory_iterator(folder_))
-    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), state / entry.path().filename());
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), state / entry.path().filename());
   states_.push_back(state);
 }
 
