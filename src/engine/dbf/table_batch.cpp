@@ -10,7 +10,9 @@ namespace voltrell::engine {
 
 void Table::Impl::beginBatch() {
   requireExclusive("An append batch");
-  batch.emplace();
+  // Assigned, not emplace()d: clang does not take the nested struct for default-constructible
+  // inside Table::Impl, so emplace() without arguments does not compile there.
+  batch = PendingAppends{};
   batch->serial = ++batchesBegun;
   batch->countBefore = header.recordCount;
   if (index) {
