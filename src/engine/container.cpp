@@ -43,10 +43,11 @@ bool sameName(std::string_view a, std::string_view b) {
   return toLower(trimmed(a)) == toLower(trimmed(b));
 }
 
-// A relative path as other tools store it: backslash separators.
+// A relative path as other tools store it: backslash separators. An empty folder is the
+// current one (a file named without a folder).
 std::string storedRelative(const fs::path& target, const fs::path& fromFolder) {
   const fs::path relative = fs::absolute(target).lexically_normal().lexically_relative(
-      fs::absolute(fromFolder).lexically_normal());
+      fs::absolute(fromFolder.empty() ? fs::path(".") : fromFolder).lexically_normal());
   std::string text = relative.generic_string();
   std::replace(text.begin(), text.end(), '/', '\\');
   return text;
