@@ -1,0 +1,16 @@
+// Fuzz target: a .DBF with its memo file (two files, split as fuzz_files.h says). The memo
+// file is put under both memo names, so that older tables find theirs as .DBT.
+
+#include "engine/io/memory_file_system.h"
+#include "exercise.h"
+#include "fuzz_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<voltrell::fuzz::Bytes> files = voltrell::fuzz::splitFiles({data, size}, 2);
+  voltrell::engine::io::MemoryFileSystem fs;
+  fs.add("T.DBF", std::move(files[0]));
+  fs.add("T.DBT", files[1]);
+  fs.add("T.FPT", std::move(files[1]));
+  voltrell::fuzz::exerciseTable(fs, "T.DBF");
+  return 0;
+}
