@@ -183,13 +183,14 @@ Bytes dbtMemo() {
 
 void writeCorpora(const fs::path& fixtures, const fs::path& out) {
   auto foreign = [&](const std::string& file) { return readFile(fixtures / file); };
-  for (const std::string name : {"one", "empty", "r300"}) {
+  for (const std::string name : {"one", "empty"})
     writeSeed(out / "dbf", name, {withoutIndexFlag(foreign(name + ".dbf"))});
+  for (const std::string name : {"one", "empty", "r300"})
     writeSeed(out / "dbf_cdx", name, {foreign(name + ".dbf"), foreign(name + ".cdx")});
-  }
   for (const std::string name : {"appl", "dbclike"})
     writeSeed(out / "dbf_fpt", name, {withoutIndexFlag(foreign(name + ".dbf")), foreign(name + ".fpt")});
 
+  engine::engineSettings().today = [] { return day(0); };  // the same seeds on every day
   engine::io::MemoryFileSystem files;
   makeFieldTypes(files);
   makeIndexedTable(files);
