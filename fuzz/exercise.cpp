@@ -57,6 +57,8 @@ void readFields(Table& table) {
   }
 }
 
+constexpr std::uint64_t kRecordsReadInAWalk = 16;
+
 void readStructure(Table& table) {
   table.version();
   table.codePageMark();
@@ -75,21 +77,23 @@ void readEveryRecord(Table& table) {
   }
 }
 
-// Walks a tag (or record order, for "") to its end and back to its start, reading each record
-// reached. Every step moves to another entry, so a walk takes at most one step per entry; a
-// damaged index holds at most a few more entries than records before the checker objects.
-void walkBothWays(Table& table, const std::string& tag) {
+// Walks a tag (or record order, for "") to its end and back to its start, asking whether each
+// record reached is deleted, and reading the fields of the first few going forward when
+// `readFirst` (all fields were read in record order before). Every step moves to another entry or
+// record, and each takes at least a byte of the files, so a walk longer than `stepLimit` never
+// ends.
+void walkBothWays(Table& table, const std::string& tag, std::uint64_t stepLimit, bool readFirst) {
   table.setOrder(tag);
-  const std::uint64_t bound = 2 * (std::uint64_t{table.recordCount()} + 1) + 8;
   std::uint64_t steps = 0;
   for (table.goTop(); !table.eof(); table.skip()) {
-    if (++steps > bound) neverEnds("forward", tag);
-    readFields(table);
+    if (++steps > stepLimit) neverEnds("forward", tag);
+    if (readFirst && steps <= kRecordsReadInAWalk) readFields(table);
+    table.deleted();
   }
   steps = 0;
   for (table.goBottom(); !table.bof(); table.skip(-1)) {
-    if (++steps > bound) neverEnds("backward", tag);
-    readFields(table);
+    if (++steps > stepLimit) neverEnds("backward", tag);
+    table.deleted();
   }
   tolerate([&] {
     table.goTop();
@@ -98,6 +102,10 @@ void walkBothWays(Table& table, const std::string& tag) {
     table.goBottom();
     table.skip(1);
   });
+}
+
+std::uint64_t sizeOf(engine::FileSystem& fs, const std::filesystem::path& path) {
+  return fs.exists(path) ? fs.open(path, engine::OpenFlags::ReadOnly)->size() : 0;
 }
 
 std::unique_ptr<engine::TableIndex> openIndexBeside(engine::FileSystem& fs, Table& table) {
@@ -173,9 +181,13 @@ void exerciseTable(engine::FileSystem& fs, const std::filesystem::path& path) {
   readEveryRecord(*table);
   std::vector<std::string> orders{""};
   for (const engine::TagInfo& tag : table->tags()) orders.push_back(tag.name);
+  const std::uint64_t stepLimit =
+      sizeOf(fs, path) +
+      sizeOf(fs, engine::dbf::sidecarPath(fs, path, engine::dbf::Sidecar::Index)) + 8;
   for (bool hide : {false, true}) {
     DeletedHidden deleted(hide);
-    for (const std::string& order : orders) tolerate([&] { walkBothWays(*table, order); });
+    for (const std::string& order : orders)
+      tolerate([&] { walkBothWays(*table, order, stepLimit, !hide); });
   }
   tolerate([&] {
     std::unique_ptr<engine::TableIndex> index = openIndexBeside(fs, *table);

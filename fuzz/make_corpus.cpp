@@ -37,7 +37,8 @@ void writeSeed(const fs::path& folder, const std::string& name, const std::vecto
   fs::create_directories(folder);
   const Bytes input = files.size() == 1 ? files.front() : packFiles(files);
   std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+  out.write(reinterpret_cast<const char*>(input.data()),
+            static_cast<std::streamsize>(input.size()));
   if (!out) throw std::runtime_error((folder / name).string() + ": cannot write the file");
 }
 
@@ -51,19 +52,18 @@ Date day(int n) { return Date::fromYmd(2020, 1, 1)->addDays(n); }
 
 // Every field type the engine creates but the memo kinds, with NULLs, blanks and a deleted record.
 void makeFieldTypes(engine::io::MemoryFileSystem& files) {
-  auto table = engine::Table::create(
-      "TYPES.DBF",
-      {{"CODE", FieldType::Character, 6},
-       {"NAME", FieldType::Character, 8, 0, true},
-       {"WHEN", FieldType::Date},
-       {"STAMP", FieldType::DateTime},
-       {"OK", FieldType::Logical},
-       {"QTY", FieldType::Numeric, 7, 2, true},
-       {"RATE", FieldType::Float, 8, 3},
-       {"COUNT", FieldType::Integer},
-       {"PRICE", FieldType::Currency},
-       {"RATIO", FieldType::Double}},
-      {.fileSystem = &files});
+  auto table = engine::Table::create("TYPES.DBF",
+                                     {{"CODE", FieldType::Character, 6},
+                                      {"NAME", FieldType::Character, 8, 0, true},
+                                      {"WHEN", FieldType::Date},
+                                      {"STAMP", FieldType::DateTime},
+                                      {"OK", FieldType::Logical},
+                                      {"QTY", FieldType::Numeric, 7, 2, true},
+                                      {"RATE", FieldType::Float, 8, 3},
+                                      {"COUNT", FieldType::Integer},
+                                      {"PRICE", FieldType::Currency},
+                                      {"RATIO", FieldType::Double}},
+                                     {.fileSystem = &files});
   table->appendBlank();
   for (int i = 0; i < 5; ++i) {
     table->append({{"CODE", std::string("C") + std::to_string(i)},
@@ -110,7 +110,8 @@ void makeIndexedTable(engine::io::MemoryFileSystem& files) {
   table->createTag({"ONENAME", "NAME", "", false, true});
 }
 
-// Memos of many sizes around the 64-byte block (8 bytes of it the memo's own header), text and binary, one rewritten and one empty.
+// Memos of many sizes around the 64-byte block (8 bytes of it the memo's own header), text and
+// binary, one rewritten and one empty.
 void makeMemoTable(engine::io::MemoryFileSystem& files) {
   auto table = engine::Table::create("MEMOS.DBF",
                                      {{"CODE", FieldType::Character, 4},
@@ -119,10 +120,11 @@ void makeMemoTable(engine::io::MemoryFileSystem& files) {
                                       {"DATA", FieldType::Memo, 0, 0, true, true}},
                                      {.memoBlockSize = 64, .fileSystem = &files});
   for (std::size_t size : {0, 1, 55, 56, 57, 63, 64, 65, 120, 700}) {
-    table->append({{"CODE", std::to_string(size)},
-                   {"NOTES", std::string(size, 'n')},
-                   {"PICTURE", std::string(size / 2, '\xFF')},
-                   {"DATA", size % 2 ? Value(engine::Null{}) : Value(std::string(size / 3, '\0'))}});
+    table->append(
+        {{"CODE", std::to_string(size)},
+         {"NOTES", std::string(size, 'n')},
+         {"PICTURE", std::string(size / 2, '\xFF')},
+         {"DATA", size % 2 ? Value(engine::Null{}) : Value(std::string(size / 3, '\0'))}});
   }
   table->go(5);
   table->replace("NOTES", std::string(300, 'r'));
@@ -188,7 +190,8 @@ void writeCorpora(const fs::path& fixtures, const fs::path& out) {
   for (const std::string name : {"one", "empty", "r300"})
     writeSeed(out / "dbf_cdx", name, {foreign(name + ".dbf"), foreign(name + ".cdx")});
   for (const std::string name : {"appl", "dbclike"})
-    writeSeed(out / "dbf_fpt", name, {withoutIndexFlag(foreign(name + ".dbf")), foreign(name + ".fpt")});
+    writeSeed(out / "dbf_fpt", name,
+              {withoutIndexFlag(foreign(name + ".dbf")), foreign(name + ".fpt")});
 
   engine::engineSettings().today = [] { return day(0); };  // the same seeds on every day
   engine::io::MemoryFileSystem files;
@@ -197,8 +200,9 @@ void writeCorpora(const fs::path& fixtures, const fs::path& out) {
   makeMemoTable(files);
   makeContainers(files);
   writeSeed(out / "dbf", "types", {files.bytes("TYPES.DBF")});
-  writeSeed(out / "dbf", "dbase3",
-            {olderTable(0x03, {{"NAME", 'C'}, {"QTY", 'N'}}, {5, 4}, {" alpha 2.5", "*beta -1.0"})});
+  writeSeed(
+      out / "dbf", "dbase3",
+      {olderTable(0x03, {{"NAME", 'C'}, {"QTY", 'N'}}, {5, 4}, {" alpha 2.5", "*beta -1.0"})});
   writeSeed(out / "dbf_cdx", "keys", {files.bytes("KEYS.DBF"), files.bytes("KEYS.CDX")});
   writeSeed(out / "dbf_fpt", "memos", {files.bytes("MEMOS.DBF"), files.bytes("MEMOS.FPT")});
   writeSeed(out / "dbf_fpt", "dbase3",

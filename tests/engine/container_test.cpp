@@ -10,6 +10,7 @@
 #include "engine/container_property.h"
 #include "engine/error.h"
 #include "engine/io/faulty_file_system.h"
+#include "engine/io/memory_file_system.h"
 #include "support/test_support.h"
 
 namespace voltrell::engine {
@@ -204,6 +205,17 @@ TEST_F(ContainerTest, ATableMayBeRegisteredUnderAnotherName) {
   ASSERT_EQ(container->tables().size(), 1u);
   EXPECT_EQ(container->tables()[0].name, "dtafiles");
   EXPECT_EQ(container->tables()[0].path, "VoltrellFiles.DBF");
+}
+
+// Files named without a folder are in the current one; the stored paths are measured from it.
+TEST_F(ContainerTest, FilesNamedWithoutAFolderAreRegisteredFromTheCurrentFolder) {
+  io::MemoryFileSystem memory;
+  auto container = Container::create("DB.DBC", &memory);
+  std::unique_ptr<Table> table = assetTable("asset.dbf", &memory);
+  container->registerTable(*table);
+  EXPECT_EQ(table->containerBacklink(), "DB.DBC");
+  ASSERT_EQ(container->tables().size(), 1u);
+  EXPECT_EQ(container->tables()[0].path, "asset.dbf");
 }
 
 TEST_F(ContainerTest, PathsBetweenFoldersAreRelativeWithBackslashes) {
