@@ -1,8 +1,8 @@
 // Table engine against SQLite on the same work, in one run: append 100,000 records of an
 // appliance-register row (13 fields with a memo) in one append batch, as SQLite's go in one
 // transaction, and again each written at once; scan them reading every field, replace one
-// field in every record, delete 10% and pack; then the memory a 1,000,000-record scan uses
-// (target: under 64 MiB of heap).
+// field in every record, replace every record's memo with another of its length, delete 10%
+// and pack; then the memory a 1,000,000-record scan uses (target: under 64 MiB of heap).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -277,6 +277,29 @@ void BM_Replace_Sqlite(benchmark::State& state) {
   }
 }
 
+// Each memo becomes another text of the same length, which fits its old blocks.
+void BM_ReplaceMemo_Engine(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Table> table = engineCopyOfBase("replacememo");
+    state.ResumeTiming();
+    for (table->goTop(); !table->eof(); table->skip()) {
+      std::string comments = table->text("COMMENTS");
+      comments.replace(0, 7, "Tested ");
+      table->replace("COMMENTS", Value{std::move(comments)});
+    }
+  }
+}
+
+void BM_ReplaceMemo_Sqlite(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Sqlite> db = sqliteCopyOfBase("replacememo");
+    state.ResumeTiming();
+    db->exec("UPDATE popasset SET comments = 'Tested ' || substr(comments, 8)");
+  }
+}
+
 void BM_DeletePack_Engine(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -328,6 +351,7 @@ int main(int argc, char** argv) {
   phasePair("append_each_written", BM_Append_Engine, BM_Append_Sqlite, false);
   phasePair("scan", BM_Scan_Engine, BM_Scan_Sqlite);
   phasePair("replace", BM_Replace_Engine, BM_Replace_Sqlite);
+  phasePair("replace_memo", BM_ReplaceMemo_Engine, BM_ReplaceMemo_Sqlite);
   phasePair("delete10+pack", BM_DeletePack_Engine, BM_DeletePack_Sqlite);
   phase("scan_memory_1M/engine", BM_ScanMemory_Engine);
 
