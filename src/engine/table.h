@@ -146,9 +146,14 @@ class Table {
   bool seek(const Value& key);  // encoded as the current order's key type
   bool seek(const std::string& key) { return seek(std::string_view(key)); }
   bool seek(const char* key) { return seek(std::string_view(key)); }
+  // Tag changes and reindex need exclusive use: each writes a new index file beside the old
+  // one and renames it into place, so a failure or a kill leaves the old index whole.
   void createTag(const TagSpec& tag);  // builds it from the records; replaces a same-named tag
   void deleteTag(std::string_view tag);
-  void reindex();  // rebuilds every tag from the records
+  // Rebuilds every tag from the records, with key lengths that fit the expressions. A tag
+  // whose keys cannot be computed keeps its definition without keys and is named in the error
+  // thrown once the rest is rebuilt; an index file the header does not mark is taken in.
+  void reindex();
 
  private:
   friend class AppendBatch;

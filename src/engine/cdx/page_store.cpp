@@ -25,6 +25,10 @@ struct PageStore::Slot {
 
 PageStore::PageStore(std::unique_ptr<File> file, std::string name, bool shared, bool readOnly)
     : file_(std::move(file)), name_(std::move(name)), shared_(shared), readOnly_(readOnly) {
+  takeFileState();
+}
+
+void PageStore::takeFileState() {
   fileSize_ = file_->size();
   if (file_->readAt(4, std::as_writable_bytes(std::span(stamp_))) != stamp_.size()) stamp_ = {};
 }
@@ -201,8 +205,7 @@ std::unique_ptr<File> PageStore::swapFile(std::unique_ptr<File> file) {
   dropCache();
   dirty_.clear();
   before_.clear();
-  fileSize_ = file_->size();
-  if (file_->readAt(4, std::as_writable_bytes(std::span(stamp_))) != stamp_.size()) stamp_ = {};
+  takeFileState();
   return file;
 }
 

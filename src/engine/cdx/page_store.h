@@ -82,6 +82,7 @@ class PageStore {
   // The slot holding the page at `offset`: cached, read from the file (`load`), or zeroed.
   Slot& cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead = 0);
   Slot& claim(std::uint32_t offset);  // a slot for `offset`, evicting a clean page if full
+  void takeFileState();               // the file's size and change stamp as they are now
   void lockWithRetry(LockType type);
   void unlock();
   bool refreshIfChanged();  // true when the counter or free list moved (the cache is dropped)
