@@ -4,11 +4,11 @@
 #include <QFile>
 
 #include "common/file_names.h"
+#include "common/fileerr.h"
 #include "common/folders.h"
 #include "common/path_helpers.h"
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
-#include "forms/fileerr.h"
 #include "forms/services/messages.h"
 #include "store/data_folder.h"
 
@@ -22,7 +22,7 @@ bool passLockTest(const common::RunState& state, const store::DataFolder& folder
                   const MainLoopSteps& steps) {
   if (!folder.hasLockFile()) return true;
   bool present = true;
-  forms::FILEERR([&] { present = steps.lockFilePresent(folder); });
+  common::FILEERR([&] { present = steps.lockFilePresent(folder); });
   if (!present) return true;
   forms::showMessage(QStringLiteral("System Is Locked - Try Later"),
                      state.datalocation + QStringLiteral("LOCKED.DCT exists"),
@@ -33,22 +33,22 @@ bool passLockTest(const common::RunState& state, const store::DataFolder& folder
 
 // Housekeeping before the main menu opens, whose failures are ignored.
 void tidyFolders(common::RunState& state) {
-  forms::FILEERR([&] {
+  common::FILEERR([&] {
     if (const auto old = common::existingName(state.whereami, QStringLiteral("PKZIP25.EXE"))) {
       QFile::remove(state.whereami + *old);
     }
   });
-  forms::FILEERR([&] {
+  common::FILEERR([&] {
     QDir().mkpath(state.whereami + QStringLiteral("DEFAULTS") + common::pathSeparator());
   });
-  forms::FILEERR([&] {
+  common::FILEERR([&] {
     // A temp folder that another user could control (a link, someone else's folder) is not
     // used: working copies then go to a private folder under the workstation folder.
     if (common::ensurePrivateFolder(state.tempdir).isEmpty()) return;
     state.tempdir = state.whereami + QStringLiteral("Temp") + common::pathSeparator();
     common::ensurePrivateFolder(state.tempdir);
   });
-  forms::FILEERR([&] { QDir().mkpath(state.doclocation); });
+  common::FILEERR([&] { QDir().mkpath(state.doclocation); });
 }
 
 }  // namespace

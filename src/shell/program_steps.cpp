@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "forms/navigator.h"
-#include "projects/databases/pick_data_window.h"
-#include "projects/project/project_menu_window.h"
+#include "projects/windows/pick_data_window.h"
+#include "projects/windows/project_menu_window.h"
 #include "shell/error_handlers.h"
-#include "shell/menu/main_menu_window.h"
+#include "shell/windows/main_menu_window.h"
 #include "store/data_folder.h"
 #include "store/windows/data_make_window.h"
 #include "store/windows/make_tables_window.h"

@@ -6,14 +6,15 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/fileerr.h"
 #include "engine/error.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
-#include "forms/fileerr.h"
 #include "forms/services/printers.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;
+using common::FILEERR;
 
 namespace {
 

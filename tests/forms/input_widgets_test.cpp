@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "common/date_text.h"
-#include "forms/caption_label.h"
 #include "forms/choice_inputs.h"
 #include "forms/date_box.h"
 #include "forms/edit_box.h"
@@ -21,6 +20,7 @@
 #include "forms/form_window.h"
 #include "forms/input_settings.h"
 #include "forms/text_box.h"
+#include "forms/window_parts.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;

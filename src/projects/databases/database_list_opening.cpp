@@ -2,8 +2,8 @@
 #include <QFileInfo>
 
 #include "common/file_names.h"
+#include "common/fileerr.h"
 #include "engine/error.h"
-#include "forms/fileerr.h"
 #include "projects/databases/database_list.h"
 #include "store/conversions.h"
 
@@ -31,7 +31,7 @@ void createList(const QString& containerPath, const QString& tablePath) {
 // Removes deleted entries and rebuilds the tag, when no other user has the table open.
 void tidyWhenAlone(const QString& tablePath) {
   std::unique_ptr<Table> table;
-  forms::FILEERR([&] { table = Table::open(store::nativePath(tablePath), {.mode = OpenMode::Exclusive}); });
+  common::FILEERR([&] { table = Table::open(store::nativePath(tablePath), {.mode = OpenMode::Exclusive}); });
   if (!table) return;
   table->pack();
   table->createTag(descTag());
@@ -42,7 +42,7 @@ void tidyWhenAlone(const QString& tablePath) {
 std::unique_ptr<DatabaseList> DatabaseList::open(const QString& doclocation, const QString& stem,
                                                  ListFailure& failure) {
   failure = ListFailure::None;
-  if (!QFileInfo(doclocation).isDir()) forms::FILEERR([&] { QDir().mkpath(doclocation); });
+  if (!QFileInfo(doclocation).isDir()) common::FILEERR([&] { QDir().mkpath(doclocation); });
   if (!QFileInfo(doclocation).isDir()) {
     failure = ListFailure::LocationMissing;
     return nullptr;
@@ -52,7 +52,7 @@ std::unique_ptr<DatabaseList> DatabaseList::open(const QString& doclocation, con
   if (!QFileInfo::exists(containerPath)) createList(containerPath, tablePath);
 
   std::unique_ptr<Container> container;
-  forms::FILEERR([&] { container = Container::open(store::nativePath(containerPath)); });
+  common::FILEERR([&] { container = Container::open(store::nativePath(containerPath)); });
   if (!container) {
     failure = ListFailure::Locked;
     return nullptr;

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "common/file_names.h"
+#include "common/fileerr.h"
 #include "common/path_helpers.h"
 #include "engine/codepage.h"
-#include "forms/fileerr.h"
 #include "projects/databases/database_list.h"
 #include "store/conversions.h"
 #include "store/data_folder.h"
@@ -26,7 +26,7 @@ bool isCharacterField(const engine::Table& table, const char* name) {
 std::optional<QString> projectTitle(const store::DataFolder& folder) {
   if (!folder.hasContainer() || !folder.hasTable(store::POPPJ)) return std::nullopt;
   std::optional<QString> title;
-  forms::FILEERR([&] {
+  common::FILEERR([&] {
     auto table = folder.openReadOnly(store::POPPJ);
     if (!isCharacterField(*table, store::fields::PROJECTNO) ||
         !isCharacterField(*table, store::fields::PROJTITLE)) {

@@ -9,8 +9,8 @@
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "projects/databases/list_test_support.h"
-#include "projects/databases/new_project_window.h"
 #include "projects/databases/window_test_support.h"
+#include "projects/windows/new_project_window.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;

@@ -1,4 +1,4 @@
-#include "shell/menu/reports_window.h"
+#include "shell/windows/reports_window.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

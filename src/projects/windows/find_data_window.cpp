@@ -1,4 +1,4 @@
-#include "projects/databases/find_data_window.h"
+#include "projects/windows/find_data_window.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

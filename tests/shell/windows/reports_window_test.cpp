@@ -1,6 +1,6 @@
 // REPORTS on the offscreen platform: its button waits for the renewal report window and
 // opens it once installed; the close button and Esc close it.
-#include "shell/menu/reports_window.h"
+#include "shell/windows/reports_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>

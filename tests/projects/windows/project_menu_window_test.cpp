@@ -1,7 +1,7 @@
 // MENUPROJ on the offscreen platform: its two states, the number cleaning, Save with its
 // refusals and seeding of the settings keys, Edit with view-only rights, Select, and Quit
 // with its question. Today is 13 March 2024 (VOLTRELL_TODAY, set by the test's environment).
-#include "projects/project/project_menu_window.h"
+#include "projects/windows/project_menu_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,7 +18,7 @@
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
-#include "project_test_support.h"
+#include "projects/project/project_test_support.h"
 
 using namespace voltrell;
 using forms::child;

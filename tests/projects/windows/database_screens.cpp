@@ -13,9 +13,9 @@
 #include "engine/table.h"
 #include "forms/testing/window_picture.h"
 #include "projects/databases/database_list.h"
-#include "projects/databases/find_data_window.h"
-#include "projects/databases/new_project_window.h"
-#include "projects/databases/pick_data_window.h"
+#include "projects/windows/find_data_window.h"
+#include "projects/windows/new_project_window.h"
+#include "projects/windows/pick_data_window.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;

@@ -12,12 +12,12 @@
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
 #include "forms/grid.h"
-#include "forms/text_box.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
+#include "forms/text_box.h"
 #include "projects/databases/list_test_support.h"
-#include "projects/databases/pick_data_window.h"
 #include "projects/databases/window_test_support.h"
+#include "projects/windows/pick_data_window.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;

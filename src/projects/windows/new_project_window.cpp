@@ -1,4 +1,4 @@
-#include "projects/databases/new_project_window.h"
+#include "projects/windows/new_project_window.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include "projects/databases/database_list.h"
 #include "projects/databases/entry_rules.h"
 #include "projects/databases/folder_search.h"
-#include "projects/databases/readable_text.h"
+#include "projects/windows/readable_text.h"
 
 namespace voltrell::projects {
 namespace {

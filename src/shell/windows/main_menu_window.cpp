@@ -1,4 +1,4 @@
-#include "shell/menu/main_menu_window.h"
+#include "shell/windows/main_menu_window.h"
 
 #include <QDir>
 #include <QFont>
@@ -15,7 +15,7 @@
 #include "forms/navigator.h"
 #include "forms/services/messages.h"
 #include "projects/project/project_loading.h"
-#include "shell/menu/reports_window.h"
+#include "shell/windows/reports_window.h"
 #include "store/data_folder.h"
 
 namespace voltrell::shell {

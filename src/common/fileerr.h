@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace voltrell::forms {
+namespace voltrell::common {
 
 template <class Operation>
 void FILEERR(Operation&& operation) noexcept {
@@ -17,4 +17,4 @@ void FILEERR(Operation&& operation) noexcept {
   }
 }
 
-}  // namespace voltrell::forms
+}  // namespace voltrell::common

@@ -1,4 +1,4 @@
-#include "projects/databases/pick_data_window.h"
+#include "projects/windows/pick_data_window.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,12 +10,12 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include "common/fileerr.h"
 #include "common/path_helpers.h"
 #include "common/run_state.h"
 #include "common/text_match.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
-#include "forms/fileerr.h"
 #include "forms/grid.h"
 #include "forms/picture_button.h"
 #include "forms/services/choosers.h"
@@ -24,8 +24,8 @@
 #include "forms/text_box.h"
 #include "projects/databases/database_list.h"
 #include "projects/databases/entry_rules.h"
-#include "projects/databases/find_data_window.h"
-#include "projects/databases/readable_text.h"
+#include "projects/windows/find_data_window.h"
+#include "projects/windows/readable_text.h"
 
 namespace voltrell::projects {
 namespace {
@@ -275,7 +275,7 @@ void PickDataWindow::select() {
   state_.projtitle = desc_->text().leftJustified(kDescWidth, QLatin1Char(' '), true);
   state_.lastproject = state_.projtitle;
   const QString folder = state_.datalocation;
-  if (!QFileInfo(folder).isDir()) forms::FILEERR([&] { QDir().mkpath(folder); });
+  if (!QFileInfo(folder).isDir()) common::FILEERR([&] { QDir().mkpath(folder); });
   if (QFileInfo(folder).isDir()) {
     closeWindow(QDialog::Accepted);
     return;

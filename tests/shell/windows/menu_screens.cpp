@@ -11,10 +11,10 @@
 #include "forms/end_of_program.h"
 #include "forms/navigator.h"
 #include "forms/testing/window_picture.h"
-#include "projects/project/project_menu_window.h"
 #include "projects/project/project_test_support.h"
-#include "shell/menu/main_menu_window.h"
-#include "shell/menu/reports_window.h"
+#include "projects/windows/project_menu_window.h"
+#include "shell/windows/main_menu_window.h"
+#include "shell/windows/reports_window.h"
 #include "store/data_folder.h"
 
 using namespace voltrell;

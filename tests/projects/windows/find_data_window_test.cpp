@@ -5,9 +5,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "projects/databases/find_data_window.h"
 #include "projects/databases/list_test_support.h"
 #include "projects/databases/window_test_support.h"
+#include "projects/windows/find_data_window.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;

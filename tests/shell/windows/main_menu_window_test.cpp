@@ -2,7 +2,7 @@
 // activation (caption, `date`, non-working days, general handler), buttons whose windows are
 // not installed, Reports, Quit and Switch; and the entry with its project menu.
 // Today is 13 March 2024 (VOLTRELL_TODAY, set by the test's environment).
-#include "shell/menu/main_menu_window.h"
+#include "shell/windows/main_menu_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +24,8 @@
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
-#include "projects/project/project_menu_window.h"
 #include "projects/project/project_test_support.h"
+#include "projects/windows/project_menu_window.h"
 
 using namespace voltrell;
 using forms::child;

@@ -1,4 +1,4 @@
-#include "projects/project/project_menu_window.h"
+#include "projects/windows/project_menu_window.h"
 
 #include <QEvent>
 #include <QFont>

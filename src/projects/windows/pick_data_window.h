@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "forms/form_window.h"
-#include "projects/databases/new_project_window.h"
+#include "projects/windows/new_project_window.h"
 
 class QLabel;
 class QPushButton;

@@ -1,0 +1,37 @@
+#include "forms/window_parts.h"
+
+namespace voltrell::forms {
+
+QPushButton* namedButton(const QString& objectName, const QString& caption, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(objectName);
+  return button;
+}
+
+QLabel* headingLabel(const QString& objectName, const QString& text, const HeadingLook& look,
+                     QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(objectName);
+  QFont font = label->font();
+  font.setBold(true);
+  if (look.italic) font.setItalic(true);
+  font.setPointSizeF(font.pointSizeF() * look.scale);
+  label->setFont(font);
+  return label;
+}
+
+QLineEdit* readOnlyValue(const QString& objectName, QWidget* parent) {
+  auto* value = new QLineEdit(parent);
+  value->setObjectName(objectName);
+  value->setReadOnly(true);
+  value->setFocusPolicy(Qt::NoFocus);
+  return value;
+}
+
+QLabel* captionLabel(const QString& caption, QWidget* input, QWidget* parent) {
+  auto* label = new QLabel(caption, parent);
+  label->setBuddy(input);
+  return label;
+}
+
+}  // namespace voltrell::forms

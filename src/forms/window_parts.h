@@ -1,0 +1,28 @@
+#pragma once
+// The widgets every window repeats, made one way: a push button with its object name and a
+// caption marking its access key with "&", a heading, a read-only value, and the caption of
+// an input (Alt with its access key moves the focus to the input). Picture buttons are in
+// picture_button.h; the inputs themselves in text_box.h, choice_inputs.h and date_box.h.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace voltrell::forms {
+
+QPushButton* namedButton(const QString& objectName, const QString& caption, QWidget* parent);
+
+// How a heading stands out: bold, `scale` times the window's font size, italic on request.
+struct HeadingLook {
+  qreal scale = 1.0;
+  bool italic = false;
+};
+QLabel* headingLabel(const QString& objectName, const QString& text, const HeadingLook& look,
+                     QWidget* parent);
+
+// A value shown in a line that takes neither typing nor the focus.
+QLineEdit* readOnlyValue(const QString& objectName, QWidget* parent);
+
+QLabel* captionLabel(const QString& caption, QWidget* input, QWidget* parent = nullptr);
+
+}  // namespace voltrell::forms
