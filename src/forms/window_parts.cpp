@@ -20,6 +20,12 @@ QLabel* headingLabel(const QString& objectName, const QString& text, const Headi
   return label;
 }
 
+QPushButton* chooserButton(const QString& objectName, QWidget* parent) {
+  QPushButton* button = namedButton(objectName, QStringLiteral("..."), parent);
+  button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+  return button;
+}
+
 QLineEdit* readOnlyValue(const QString& objectName, QWidget* parent) {
   auto* value = new QLineEdit(parent);
   value->setObjectName(objectName);

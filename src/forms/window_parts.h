@@ -20,6 +20,9 @@ struct HeadingLook {
 QLabel* headingLabel(const QString& objectName, const QString& text, const HeadingLook& look,
                      QWidget* parent);
 
+// The narrow "..." button beside a path, which opens a chooser.
+QPushButton* chooserButton(const QString& objectName, QWidget* parent);
+
 // A value shown in a line that takes neither typing nor the focus.
 QLineEdit* readOnlyValue(const QString& objectName, QWidget* parent);
 

@@ -37,7 +37,7 @@ MainLoopSteps programSteps(QMainWindow& mainWindow) {
     return store::DATAMAKE(state, &mainWindow);
   };
   steps.createTables = [&mainWindow](common::RunState& state, store::DataFolder& folder) {
-    store::MAKETABL(state, folder, true, &mainWindow);
+    store::MAKETABL(state, folder, store::TableCreationMode::Immediate, &mainWindow);
   };
   steps.checkStructure = [&mainWindow](common::RunState& state, store::DataFolder& folder) {
     store::UPDATE_STRU(state, folder, &mainWindow);

@@ -9,6 +9,7 @@
 #include "forms/choice_inputs.h"
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
+#include "forms/window_parts.h"
 #include "projects/databases/database_list.h"
 #include "projects/databases/database_search.h"
 
@@ -23,17 +24,17 @@ FindDataWindow::FindDataWindow(DatabaseList& list, QWidget* parent)
       QStringLiteral("DESCOPTION"),
       {QStringLiteral("Starts"), QStringLiteral("Ends"), QStringLiteral("Contains")}, Qt::Horizontal, this);
   option_->setValue(3);
-  inputs->addWidget(new QLabel(QStringLiteral("Description"), this), 0, 0);
+  inputs->addWidget(forms::captionLabel(QStringLiteral("Description"), desc_, this), 0, 0);
   inputs->addWidget(desc_, 0, 1);
   inputs->addWidget(option_, 1, 1);
   inputs->setColumnStretch(1, 1);
   body()->addLayout(inputs);
 
   auto* buttons = new QHBoxLayout;
-  auto* first = new QPushButton(QStringLiteral("Search From F&irst Project"), this);
-  first->setObjectName(QStringLiteral("SrchFirst"));
-  auto* current = new QPushButton(QStringLiteral("Search From &Current Project"), this);
-  current->setObjectName(QStringLiteral("SrchCurrent"));
+  QPushButton* first = forms::namedButton(QStringLiteral("SrchFirst"),
+                                          QStringLiteral("Search From F&irst Project"), this);
+  QPushButton* current = forms::namedButton(QStringLiteral("SrchCurrent"),
+                                            QStringLiteral("Search From &Current Project"), this);
   buttons->addWidget(first);
   buttons->addWidget(current);
   buttons->addStretch();
@@ -54,6 +55,11 @@ void FindDataWindow::search(SearchStart start) {
     return;
   }
   forms::showMessage(QStringLiteral("Cannot Locate Any Projects "), QStringLiteral("Error"));
+}
+
+bool FINDDATA(DatabaseList& list, QWidget* parent) {
+  FindDataWindow window(list, parent);
+  return window.exec() == QDialog::Accepted;
 }
 
 }  // namespace voltrell::projects

@@ -18,7 +18,7 @@ enum class SearchStart;
 class FindDataWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  explicit FindDataWindow(DatabaseList& list, QWidget* parent = nullptr);
+  FindDataWindow(DatabaseList& list, QWidget* parent);
 
  private:
   void search(SearchStart start);
@@ -27,5 +27,8 @@ class FindDataWindow : public forms::FormWindow {
   forms::TextBox* desc_ = nullptr;
   forms::OptionGroup* option_ = nullptr;
 };
+
+// Shows FINDDATA; true when it closed on a matching entry, which is then current.
+bool FINDDATA(DatabaseList& list, QWidget* parent);
 
 }  // namespace voltrell::projects

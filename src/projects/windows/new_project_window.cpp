@@ -12,9 +12,11 @@
 #include "forms/services/choosers.h"
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
+#include "forms/window_parts.h"
 #include "projects/databases/database_list.h"
 #include "projects/databases/entry_rules.h"
 #include "projects/databases/folder_search.h"
+#include "projects/databases/list_entries.h"
 #include "projects/windows/readable_text.h"
 
 namespace voltrell::projects {
@@ -60,13 +62,8 @@ NewProjectWindow::NewProjectWindow(common::RunState& state, DatabaseList& list, 
     : FormWindow(QStringLiteral("NEWPROJ"), QStringLiteral("New Database"), parent),
       state_(state),
       list_(list) {
-  auto* heading = new QLabel(QStringLiteral("Add New Database"), this);
-  heading->setObjectName(QStringLiteral("Heading"));
-  QFont bold = heading->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.4);
-  heading->setFont(bold);
-  body()->addWidget(heading);
+  body()->addWidget(forms::headingLabel(QStringLiteral("Heading"),
+                                        QStringLiteral("Add New Database"), {.scale = 1.4}, this));
 
   option_ = new forms::OptionGroup(
       QStringLiteral("Option"),
@@ -88,8 +85,7 @@ NewProjectWindow::NewProjectWindow(common::RunState& state, DatabaseList& list, 
 
   buildInputs();
   auto* buttons = new QHBoxLayout;
-  select_ = new QPushButton(this);
-  select_->setObjectName(QStringLiteral("Select"));
+  select_ = forms::namedButton(QStringLiteral("Select"), QString(), this);
   QPushButton* quit = addCloseButton(QStringLiteral("Quit"), [this] {
     outcome_ = NewDatabaseOutcome::Cancelled;
     closeWindow();
@@ -114,9 +110,7 @@ void NewProjectWindow::buildInputs() {
       QStringLiteral("Desc"), {.upperCase = true, .selectOnEntry = true, .maxLength = kDescWidth}, this);
   dataPath_ = new forms::TextBox(QStringLiteral("DataPath"),
                                  {.selectOnEntry = true, .maxLength = kPathWidth}, this);
-  getDataPath_ = new QPushButton(QStringLiteral("..."), this);
-  getDataPath_->setObjectName(QStringLiteral("GetDataPath"));
-  getDataPath_->setFixedWidth(getDataPath_->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+  getDataPath_ = forms::chooserButton(QStringLiteral("GetDataPath"), this);
   for (forms::TextBox* box : {subDir_, desc_, dataPath_}) keepTextReadableWhenDisabled(box);
   desc_->setText(kPlaceholder);
   dataPath_->setText(state_.base_path);
@@ -127,7 +121,7 @@ void NewProjectWindow::buildInputs() {
                                                    {"Data Path", dataPath_}};
   int row = 0;
   for (const auto& [label, input] : rows) {
-    inputs->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
+    inputs->addWidget(forms::captionLabel(QString::fromLatin1(label), input, this), row, 0);
     inputs->addWidget(input, row, 1);
     ++row;
   }
@@ -183,34 +177,33 @@ void NewProjectWindow::select() {
 
 void NewProjectWindow::createEntry() {
   leaveSubDir();
-  const QString desc = desc_->text();
   const QString path = dataPath_->text();
-  if (path == state_.base_path) {
-    forms::showMessage(QStringLiteral("You Must Specify a Unique Database Abbreviation"),
-                       QStringLiteral("Error"));
-    subDir_->setFocus();
-    return;
+  switch (appendNewEntry(list_, state_.base_path, desc_->text(), path)) {
+    case NewEntryOutcome::AbbreviationMissing:
+      forms::showMessage(QStringLiteral("You Must Specify a Unique Database Abbreviation"),
+                         QStringLiteral("Error"));
+      subDir_->setFocus();
+      return;
+    case NewEntryOutcome::DescriptionHeld:
+      forms::showMessage(QStringLiteral("A Database with this Description Already Exists"),
+                         QStringLiteral("Error"));
+      desc_->setFocus();
+      return;
+    case NewEntryOutcome::PathListed:
+      forms::showMessage(QStringLiteral("An Entry For This Database Already Exists"),
+                         QStringLiteral("Error"));
+      subDir_->setFocus();
+      return;
+    case NewEntryOutcome::PathTooLong:
+      forms::showMessage(
+          QStringLiteral("The database list cannot hold this path:") + state_.crlf + path,
+          QStringLiteral("Error"));
+      subDir_->setFocus();
+      return;
+    case NewEntryOutcome::Appended:
+      closeWindow(QDialog::Accepted);
+      return;
   }
-  if (list_.hasDescription(desc)) {
-    forms::showMessage(QStringLiteral("A Database with this Description Already Exists"),
-                       QStringLiteral("Error"));
-    desc_->setFocus();
-    return;
-  }
-  if (list_.hasPathStartingWith(path)) {
-    forms::showMessage(QStringLiteral("An Entry For This Database Already Exists"),
-                       QStringLiteral("Error"));
-    subDir_->setFocus();
-    return;
-  }
-  if (!list_.canStorePath(path)) {
-    forms::showMessage(QStringLiteral("The database list cannot hold this path:") + state_.crlf + path,
-                       QStringLiteral("Error"));
-    subDir_->setFocus();
-    return;
-  }
-  list_.append(desc, path);
-  closeWindow(QDialog::Accepted);
 }
 
 void NewProjectWindow::searchFolder() {

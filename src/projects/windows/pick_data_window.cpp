@@ -22,21 +22,15 @@
 #include "forms/services/messages.h"
 #include "forms/table_grid_model.h"
 #include "forms/text_box.h"
+#include "forms/window_parts.h"
 #include "projects/databases/database_list.h"
-#include "projects/databases/entry_rules.h"
+#include "projects/databases/list_entries.h"
 #include "projects/windows/find_data_window.h"
 #include "projects/windows/readable_text.h"
 
 namespace voltrell::projects {
-namespace {
 
-QPushButton* makeButton(const char* objectName, const QString& caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(objectName));
-  return button;
-}
-
-}  // namespace
+using forms::namedButton;
 
 PickDataWindow::PickDataWindow(common::RunState& state, DatabaseList& list, QWidget* parent)
     : FormWindow(QStringLiteral("PICKDATA"), QStringLiteral("Pick Database"), parent),
@@ -82,19 +76,11 @@ PickDataWindow::PickDataWindow(common::RunState& state, DatabaseList& list, QWid
 void PickDataWindow::buildHeading() {
   auto* top = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
-  auto* name = new QLabel(state_.systemname, this);
-  name->setObjectName(QStringLiteral("SystemName"));
-  QFont large = name->font();
-  large.setItalic(true);
-  large.setBold(true);
-  large.setPointSizeF(large.pointSizeF() * 2.6);
-  name->setFont(large);
-  auto* heading = new QLabel(QStringLiteral("Voltrells Available from This Workstation"), this);
-  heading->setObjectName(QStringLiteral("Heading"));
-  QFont bold = heading->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.2);
-  heading->setFont(bold);
+  QLabel* name = forms::headingLabel(QStringLiteral("SystemName"), state_.systemname,
+                                     {.scale = 2.6, .italic = true}, this);
+  QLabel* heading = forms::headingLabel(
+      QStringLiteral("Heading"), QStringLiteral("Voltrells Available from This Workstation"),
+      {.scale = 1.2}, this);
   titles->addWidget(name);
   titles->addWidget(heading);
   top->addLayout(titles);
@@ -118,10 +104,9 @@ void PickDataWindow::buildDetails() {
                                  {.selectOnEntry = true, .maxLength = kPathWidth}, this);
   keepTextReadableWhenDisabled(desc_);
   keepTextReadableWhenDisabled(dataPath_);
-  getDataPath_ = makeButton("GetDataPath", QStringLiteral("..."), this);
-  getDataPath_->setFixedWidth(getDataPath_->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-  auto* descLabel = new QLabel(QStringLiteral("Description"), this);
-  auto* pathLabel = new QLabel(QStringLiteral("Data Path"), this);
+  getDataPath_ = forms::chooserButton(QStringLiteral("GetDataPath"), this);
+  QLabel* descLabel = forms::captionLabel(QStringLiteral("Description"), desc_, this);
+  QLabel* pathLabel = forms::captionLabel(QStringLiteral("Data Path"), dataPath_, this);
   descLabel->setObjectName(QStringLiteral("DescLabel"));
   pathLabel->setObjectName(QStringLiteral("DataPathLabel"));
   details->addWidget(descLabel, 0, 0);
@@ -136,13 +121,13 @@ void PickDataWindow::buildDetails() {
 }
 
 void PickDataWindow::buildButtons() {
-  add_ = makeButton("Add", QStringLiteral("&Add"), this);
-  edit_ = makeButton("Edit", QStringLiteral("&Edit"), this);
-  save_ = makeButton("Save", QStringLiteral("&Save"), this);
-  abort_ = makeButton("Abort", QStringLiteral("&Abandon Changes"), this);
-  delete_ = makeButton("Delete", QStringLiteral("&Delete"), this);
-  select_ = makeButton("Select", QStringLiteral("&Select Database"), this);
-  find_ = makeButton("Find", QStringLiteral("&Find"), this);
+  add_ = namedButton(QStringLiteral("Add"), QStringLiteral("&Add"), this);
+  edit_ = namedButton(QStringLiteral("Edit"), QStringLiteral("&Edit"), this);
+  save_ = namedButton(QStringLiteral("Save"), QStringLiteral("&Save"), this);
+  abort_ = namedButton(QStringLiteral("Abort"), QStringLiteral("&Abandon Changes"), this);
+  delete_ = namedButton(QStringLiteral("Delete"), QStringLiteral("&Delete"), this);
+  select_ = namedButton(QStringLiteral("Select"), QStringLiteral("&Select Database"), this);
+  find_ = namedButton(QStringLiteral("Find"), QStringLiteral("&Find"), this);
   quit_ = addCloseButton(QStringLiteral("Quit"), [this] { quit(); });
   onClick(add_, [this] { add(); });
   onClick(edit_, [this] { edit(); });
@@ -213,40 +198,35 @@ void PickDataWindow::edit() {
 
 void PickDataWindow::save() {
   closeDataPath();
-  const QString desc = desc_->text();
-  const QString path = dataPath_->text();
-  if (desc.startsWith(kPlaceholder)) {
-    forms::showMessage(QStringLiteral("You must change the description to something more meaningful!"),
-                       QStringLiteral("Error"));
-    desc_->setFocus();
-    return;
-  }
-  if (isFloppyPath(path)) {
-    const QString twoBreaks = state_.crlf + state_.crlf;
-    forms::showMessage(
-        state_.systemname +
-            QStringLiteral(" will not allow a Database to be created on either an A: or B: drive") +
-            twoBreaks + QStringLiteral("This is because it will be too slow, and very limited in size") +
-            twoBreaks + QStringLiteral("Select another location and retry"),
-        QStringLiteral("Problem"));
-    dataPath_->setFocus();
-    return;
-  }
-  list_.goTo(editedRecno_);
-  if (common::withoutTrailingBlanks(desc) != list_.desc()) {
-    if (list_.hasDescription(desc)) {
+  switch (saveEditedEntry(list_, editedRecno_, desc_->text(), dataPath_->text())) {
+    case EditedEntryOutcome::PlaceholderDescription:
+      forms::showMessage(
+          QStringLiteral("You must change the description to something more meaningful!"),
+          QStringLiteral("Error"));
+      desc_->setFocus();
+      return;
+    case EditedEntryOutcome::FloppyPath: {
+      const QString twoBreaks = state_.crlf + state_.crlf;
+      forms::showMessage(
+          state_.systemname +
+              QStringLiteral(" will not allow a Database to be created on either an A: or B: drive") +
+              twoBreaks +
+              QStringLiteral("This is because it will be too slow, and very limited in size") +
+              twoBreaks + QStringLiteral("Select another location and retry"),
+          QStringLiteral("Problem"));
+      dataPath_->setFocus();
+      return;
+    }
+    case EditedEntryOutcome::DescriptionHeld:
       forms::showMessage(QStringLiteral("Sorry a Database with this description Already Exists"),
                          QStringLiteral("Error"));
       desc_->setFocus();
       return;
-    }
-    list_.store(desc, path);
-  } else {
-    list_.storePath(path);
+    case EditedEntryOutcome::Saved:
+      setEditMode(false);
+      refreshView();
+      return;
   }
-  list_.goTo(editedRecno_);
-  setEditMode(false);
-  refreshView();
 }
 
 void PickDataWindow::abandon() {
@@ -285,8 +265,7 @@ void PickDataWindow::select() {
 }
 
 void PickDataWindow::find() {
-  FindDataWindow window(list_, this);
-  window.exec();
+  FINDDATA(list_, this);
   if (forms::endRequested()) return;
   refreshView();
 }

@@ -14,6 +14,7 @@
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
 #include "forms/text_rules.h"
+#include "forms/window_parts.h"
 #include "projects/project/field_text.h"
 #include "projects/project/project_header.h"
 #include "projects/project/project_loading.h"
@@ -31,13 +32,6 @@ forms::TextBox* upperCaseBox(const QString& name, int maxLength, engine::CodePag
       parent);
 }
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
-  auto* created = new QPushButton(caption, parent);
-  created->setObjectName(name);
-  created->setAutoDefault(false);
-  return created;
-}
-
 }  // namespace
 
 ProjectMenuWindow::ProjectMenuWindow(common::RunState& state, store::DataFolder& folder,
@@ -49,12 +43,8 @@ ProjectMenuWindow::ProjectMenuWindow(common::RunState& state, store::DataFolder&
       poppj_(folder.open(store::POPPJ)) {
   folder_.parameterTable();  // both tables are needed: a database without POPPM fails here
   const engine::CodePage page = engine::codePageOfMark(poppj_->codePageMark());
-  auto* heading = new QLabel(QStringLiteral("Database Selection Menu"), this);
-  heading->setObjectName(QStringLiteral("Heading"));
-  QFont headingFont = heading->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.5);
-  headingFont.setBold(true);
-  heading->setFont(headingFont);
+  QLabel* heading = forms::headingLabel(
+      QStringLiteral("Heading"), QStringLiteral("Database Selection Menu"), {.scale = 1.5}, this);
   heading->setAlignment(Qt::AlignCenter);
 
   number_ = upperCaseBox(QStringLiteral("ProjectNo"), kProjectNumberWidth, page, this);
@@ -62,22 +52,19 @@ ProjectMenuWindow::ProjectMenuWindow(common::RunState& state, store::DataFolder&
   number_->setMinimumWidth(number_->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('W'))));
   title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(QString(48, QLatin1Char('W'))));
   number_->installEventFilter(this);
-  auto* numberLabel = new QLabel(QStringLiteral("Database"), this);
-  auto* titleLabel = new QLabel(QStringLiteral("Title"), this);
-  numberLabel->setBuddy(number_);
-  titleLabel->setBuddy(title_);
   auto* fields = new QGridLayout;
-  fields->addWidget(numberLabel, 0, 0);
+  fields->addWidget(forms::captionLabel(QStringLiteral("Database"), number_, this), 0, 0);
   fields->addWidget(number_, 0, 1, Qt::AlignLeft);
-  fields->addWidget(titleLabel, 1, 0);
+  fields->addWidget(forms::captionLabel(QStringLiteral("Title"), title_, this), 1, 0);
   fields->addWidget(title_, 1, 1);
   fields->setColumnStretch(1, 1);
 
-  add_ = button(QStringLiteral("Add"), QStringLiteral("&Save Database Details"), this);
-  edit_ = button(QStringLiteral("Edit"), QStringLiteral("&Edit Database Details"), this);
-  select_ = button(QStringLiteral("SelectBtn"), QStringLiteral("&Select Database"), this);
+  add_ = forms::namedButton(QStringLiteral("Add"), QStringLiteral("&Save Database Details"), this);
+  edit_ = forms::namedButton(QStringLiteral("Edit"), QStringLiteral("&Edit Database Details"), this);
+  select_ = forms::namedButton(QStringLiteral("SelectBtn"), QStringLiteral("&Select Database"), this);
   QPushButton* close = addCloseButton(QStringLiteral("Quit"), [this] { quit(); });
   for (QPushButton* each : {add_, edit_, select_}) {
+    each->setAutoDefault(false);
     each->setMinimumHeight(close->sizeHint().height());
     each->setMinimumWidth(each->sizeHint().width() + 24);
   }

@@ -14,6 +14,7 @@
 #include "forms/end_of_program.h"
 #include "forms/navigator.h"
 #include "forms/services/messages.h"
+#include "forms/window_parts.h"
 #include "projects/project/project_loading.h"
 #include "shell/windows/reports_window.h"
 #include "store/data_folder.h"
@@ -22,10 +23,7 @@ namespace voltrell::shell {
 namespace {
 
 QLineEdit* shownValue(const QString& name, QWidget* parent) {
-  auto* value = new QLineEdit(parent);
-  value->setObjectName(name);
-  value->setReadOnly(true);
-  value->setFocusPolicy(Qt::NoFocus);
+  QLineEdit* value = forms::readOnlyValue(name, parent);
   value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QString(14, QLatin1Char('W'))));
   return value;
 }
@@ -39,8 +37,7 @@ QLabel* hint(const QString& name, const QString& text, QWidget* parent) {
 }
 
 QPushButton* menuButton(const QString& name, const QString& caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
+  QPushButton* button = forms::namedButton(name, caption, parent);
   button->setAutoDefault(false);
   button->setMinimumHeight(button->sizeHint().height() * 3 / 2);
   button->setMinimumWidth(button->sizeHint().width() + 32);
@@ -66,13 +63,8 @@ MainMenuWindow::MainMenuWindow(common::RunState& state, store::DataFolder& folde
       folder_(folder),
       windows_(windows),
       setup_(setup) {
-  auto* systemLabel = new QLabel(state.systemname, this);
-  systemLabel->setObjectName(QStringLiteral("SystemLabel"));
-  QFont large = systemLabel->font();
-  large.setPointSizeF(large.pointSizeF() * 3);
-  large.setItalic(true);
-  large.setBold(true);
-  systemLabel->setFont(large);
+  QLabel* systemLabel = forms::headingLabel(QStringLiteral("SystemLabel"), state.systemname,
+                                            {.scale = 3, .italic = true}, this);
   setMainCaption(state.systemname);
 
   version_ = shownValue(QStringLiteral("Version"), this);

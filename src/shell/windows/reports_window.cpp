@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "forms/navigator.h"
+#include "forms/window_parts.h"
 
 namespace voltrell::shell {
 
@@ -13,8 +14,8 @@ ReportsWindow::ReportsWindow(common::RunState& state, store::DataFolder& folder,
                              const forms::Navigator& windows, QWidget* parent)
     : FormWindow(QStringLiteral("REPORTS"), QStringLiteral("Reports"), parent) {
   statusLine()->hide();  // this window has no status line of its own
-  auto* report = new QPushButton(QStringLiteral("&PAT Test Report"), this);
-  report->setObjectName(QStringLiteral("Assets"));
+  QPushButton* report =
+      forms::namedButton(QStringLiteral("Assets"), QStringLiteral("&PAT Test Report"), this);
   report->setAutoDefault(false);
   report->setEnabled(static_cast<bool>(windows.renewalReport));
   QPushButton* close = addCloseButton();

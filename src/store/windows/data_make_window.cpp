@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "common/run_state.h"
+#include "forms/window_parts.h"
 
 namespace voltrell::store {
 
@@ -21,11 +22,11 @@ DataMakeWindow::DataMakeWindow(const common::RunState& state, QWidget* parent)
   explanation->setTextFormat(Qt::PlainText);
   body()->addWidget(explanation);
 
-  auto* create = new QPushButton(QStringLiteral("&Ok - Create The New Database"), this);
-  create->setObjectName(QStringLiteral("Try"));
-  quit_ = new QPushButton(
+  QPushButton* create = forms::namedButton(
+      QStringLiteral("Try"), QStringLiteral("&Ok - Create The New Database"), this);
+  quit_ = forms::namedButton(
+      QStringLiteral("Quit"),
       QStringLiteral("&No - Do Not Create The New Database\n(take me back to locate one)"), this);
-  quit_->setObjectName(QStringLiteral("Quit"));
   body()->addWidget(create);
   body()->addWidget(quit_);
   onClick(create, [this] { closeWindow(QDialog::Accepted); });

@@ -11,24 +11,22 @@
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
+#include "forms/window_parts.h"
 #include "store/data_folder.h"
 
 namespace voltrell::store {
 
-MakeTablesWindow::MakeTablesWindow(common::RunState& state, DataFolder& folder, bool immediate,
-                                   QWidget* parent)
+MakeTablesWindow::MakeTablesWindow(common::RunState& state, DataFolder& folder,
+                                   TableCreationMode mode, QWidget* parent)
     : FormWindow(QStringLiteral("MAKETABL"), QStringLiteral("Make Tables"), parent),
       state_(state),
       folder_(folder) {
+  const bool immediate = mode == TableCreationMode::Immediate;
   state_.doitnow = immediate;
   status(QStringLiteral("Database in: ") + state_.datalocation);
 
-  auto* heading = new QLabel(QStringLiteral("Make/Index Tables"), this);
-  heading->setObjectName(QStringLiteral("Heading"));
-  QFont bold = heading->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  heading->setFont(bold);
+  QLabel* heading = forms::headingLabel(QStringLiteral("Heading"),
+                                        QStringLiteral("Make/Index Tables"), {.scale = 1.3}, this);
   heading->setAlignment(Qt::AlignCenter);
   body()->addWidget(heading);
 
@@ -42,18 +40,14 @@ MakeTablesWindow::MakeTablesWindow(common::RunState& state, DataFolder& folder, 
                                                       {"PopHol", "Holidays"},
                                                       {"AllOthers", "Others"}};
   for (const auto& [name, label] : rows) {
-    auto* box = new QLineEdit(this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
+    QLineEdit* box = forms::readOnlyValue(QString::fromLatin1(name), this);
     box->setMinimumWidth(260);
     boxes->addRow(QString::fromLatin1(label), box);
     boxes_.insert(QString::fromLatin1(name), box);
   }
 
   auto* buttons = new QHBoxLayout;
-  doIt_ = new QPushButton(QStringLiteral("&Do It!"), this);
-  doIt_->setObjectName(QStringLiteral("DOIT"));
+  doIt_ = forms::namedButton(QStringLiteral("DOIT"), QStringLiteral("&Do It!"), this);
   close_ = addCloseButton(QStringLiteral("Quit"));
   buttons->addStretch();
   buttons->addWidget(doIt_);
@@ -120,8 +114,9 @@ void MakeTablesWindow::finish() {
   doIt_->click();
 }
 
-void MAKETABL(common::RunState& state, DataFolder& folder, bool immediate, QWidget* parent) {
-  MakeTablesWindow window(state, folder, immediate, parent);
+void MAKETABL(common::RunState& state, DataFolder& folder, TableCreationMode mode,
+              QWidget* parent) {
+  MakeTablesWindow window(state, folder, mode, parent);
   window.exec();
 }
 

@@ -20,11 +20,17 @@ namespace voltrell::store {
 
 class DataFolder;
 
+enum class TableCreationMode {
+  Immediate,  // from the main loop: starts at once and closes itself at the end
+  Manual,     // waits for "Do It!" and ends the program with a request to restart
+};
+
 class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
   Q_OBJECT
  public:
-  // `immediate` is the mode; it is held in `doitnow` while the window lives.
-  MakeTablesWindow(common::RunState& state, DataFolder& folder, bool immediate, QWidget* parent);
+  // The mode is held in `doitnow` while the window lives (true: immediate).
+  MakeTablesWindow(common::RunState& state, DataFolder& folder, TableCreationMode mode,
+                   QWidget* parent);
 
   void status(const QString& text) override;
   void box(const QString& box, const QString& text) override;
@@ -33,7 +39,6 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void addBox(const QString& name, const QString& label);
   void doIt();
   void finish();
 
@@ -46,6 +51,7 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
 };
 
 // Shows MAKETABL in the given mode.
-void MAKETABL(common::RunState& state, DataFolder& folder, bool immediate, QWidget* parent);
+void MAKETABL(common::RunState& state, DataFolder& folder, TableCreationMode mode,
+              QWidget* parent);
 
 }  // namespace voltrell::store

@@ -9,6 +9,7 @@
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/services/messages.h"
+#include "forms/window_parts.h"
 #include "store/data_folder.h"
 
 namespace voltrell::store {
@@ -19,20 +20,14 @@ StructureWindow::StructureWindow(common::RunState& state, DataFolder& folder,
                  parent),
       state_(state),
       folder_(folder) {
-  secondStatus_ = new QLineEdit(this);
-  secondStatus_->setObjectName(QStringLiteral("Message2"));
-  secondStatus_->setReadOnly(true);
-  secondStatus_->setFocusPolicy(Qt::NoFocus);
+  secondStatus_ = forms::readOnlyValue(QStringLiteral("Message2"), this);
   text_ = new QPlainTextEdit(this);
   text_->setObjectName(QStringLiteral("Text"));
   text_->setReadOnly(true);
   text_->setMinimumSize(460, 140);
-  done_ = new QPushButton(QStringLiteral("&Done"), this);
-  done_->setObjectName(QStringLiteral("Done"));
-  doIt_ = new QPushButton(QStringLiteral("&Update Structure Now"), this);
-  doIt_->setObjectName(QStringLiteral("DOIT"));
-  quit_ = new QPushButton(QStringLiteral("E&xit System"), this);
-  quit_->setObjectName(QStringLiteral("Quit"));
+  done_ = forms::namedButton(QStringLiteral("Done"), QStringLiteral("&Done"), this);
+  doIt_ = forms::namedButton(QStringLiteral("DOIT"), QStringLiteral("&Update Structure Now"), this);
+  quit_ = forms::namedButton(QStringLiteral("Quit"), QStringLiteral("E&xit System"), this);
   body()->addWidget(secondStatus_);
   body()->addWidget(text_, 1);
   auto* buttons = new QHBoxLayout;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     forms::saveWindowPicture(window, folder, QStringLiteral("NEWPROJ-search"));
   }
   {
-    FindDataWindow window(*list);
+    FindDataWindow window(*list, nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("FINDDATA"));
   }
   return 0;

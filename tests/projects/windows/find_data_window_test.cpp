@@ -26,7 +26,7 @@ class FindDataWindowTest : public QObject {
   // Opens the window as the picker does, types the text, picks the option and presses the
   // button; returns whether the window closed.
   bool search(const QString& text, int option, const char* button) {
-    FindDataWindow window(*list_);
+    FindDataWindow window(*list_, nullptr);
     window.show();
     QTest::keyClicks(child<QLineEdit>(window, "DESC"), text);
     child<QRadioButton>(window, QStringLiteral("Option%1").arg(option).toLatin1().constData())->click();
@@ -47,7 +47,7 @@ class FindDataWindowTest : public QObject {
   }
 
   void opensReadyToSearch() {
-    FindDataWindow window(*list_);
+    FindDataWindow window(*list_, nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Find Project"));
     QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Enter Details to search for project"));
@@ -96,7 +96,7 @@ class FindDataWindowTest : public QObject {
 
   void noMatchLeavesTheEntryCurrentAndShowsTheCount() {
     list_->seekDescription(QStringLiteral("EAST"));
-    FindDataWindow window(*list_);
+    FindDataWindow window(*list_, nullptr);
     window.show();
     QTest::keyClicks(child<QLineEdit>(window, "DESC"), QStringLiteral("HARBOUR"));
     child<QPushButton>(window, "SrchFirst")->click();

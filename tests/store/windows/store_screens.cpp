@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     forms::saveWindowPicture(window, folder, QStringLiteral("DATAMAKE"));
   }
   {
-    MakeTablesWindow window(state, data, false, nullptr);
+    MakeTablesWindow window(state, data, TableCreationMode::Manual, nullptr);
     forms::saveWindowPicture(window, folder, QStringLiteral("MAKETABL"));
     // The boxes as a run leaves them; the window itself is the progress display.
     createPackAndReindex(data, DataFolder(state.whereami + QStringLiteral("DEFAULTS/")), window);

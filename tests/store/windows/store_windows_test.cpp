@@ -101,7 +101,7 @@ class StoreWindowsTest : public QObject {
   void immediateModeCreatesTheDatabaseAndClosesItself() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    MakeTablesWindow window(runState(), dataFolder(), true, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), TableCreationMode::Immediate, nullptr);
     QVERIFY(!child<QPushButton>(window, "DOIT")->isVisibleTo(&window));
     QVERIFY(!child<QPushButton>(window, "Quit")->isVisibleTo(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Make Tables"));
@@ -117,7 +117,7 @@ class StoreWindowsTest : public QObject {
   }
 
   void manualModeCloseButtonChangesNothing() {
-    MakeTablesWindow window(runState(), dataFolder(), false, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), TableCreationMode::Manual, nullptr);
     window.show();
     QCOMPARE(child<QLineEdit>(window, "Message")->text(),
              QStringLiteral("Database in: ") + runState().datalocation);
@@ -138,7 +138,7 @@ class StoreWindowsTest : public QObject {
   void manualModeAsksForARestartWhenDone() {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
-    MakeTablesWindow window(runState(), dataFolder(), false, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), TableCreationMode::Manual, nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QVERIFY(QFile::exists(data_->filePath(QStringLiteral("Voltrell.DBC"))));
@@ -154,7 +154,7 @@ class StoreWindowsTest : public QObject {
     forms::ScopedService<forms::MessageService> scope(messages);
     auto lock = DataFolderLock::take(runState().datalocation);
     QVERIFY(lock != nullptr);
-    MakeTablesWindow window(runState(), dataFolder(), true, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), TableCreationMode::Immediate, nullptr);
     window.show();
     QTRY_COMPARE(messages.shown().size(), std::size_t{1});
     QCOMPARE(messages.shown()[0].text, QStringLiteral("Unable to Lock System"));
@@ -170,7 +170,7 @@ class StoreWindowsTest : public QObject {
     forms::ScriptedMessages messages;
     forms::ScopedService<forms::MessageService> scope(messages);
     runState().datalocation = data_->path() + QStringLiteral("/gone/");
-    MakeTablesWindow window(runState(), dataFolder(), false, nullptr);
+    MakeTablesWindow window(runState(), dataFolder(), TableCreationMode::Manual, nullptr);
     window.show();
     child<QPushButton>(window, "DOIT")->click();
     QCOMPARE(messages.shown().size(), std::size_t{1});
