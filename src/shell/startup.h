@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <functional>
 
-#include "common/run_state.h"
 #include "shell/main_loop.h"
 
 class QMainWindow;

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 
+#include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "common/date_text.h"
+#include "common/run_state.h"
 #include "engine/table.h"
 #include "forms/input_settings.h"
 #include "shell/startup.h"
