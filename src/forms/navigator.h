@@ -8,15 +8,7 @@
 
 #include <functional>
 
-class QWidget;
-
-namespace voltrell::common {
-struct RunState;
-}
-
-namespace voltrell::store {
-class DataFolder;
-}
+#include "forms/window_entry.h"
 
 namespace voltrell::forms {
 

@@ -5,10 +5,7 @@
 #include <QString>
 
 #include "engine/table.h"
-
-namespace voltrell::common {
-struct RunState;
-}
+#include "forms/window_entry.h"
 
 namespace voltrell::projects {
 

@@ -9,18 +9,7 @@
 
 #include "engine/date.h"
 #include "engine/table.h"
-
-namespace voltrell::common {
-struct RunState;
-}
-
-namespace voltrell::forms {
-struct Navigator;
-}
-
-namespace voltrell::store {
-class DataFolder;
-}
+#include "forms/window_entry.h"
 
 namespace voltrell::projects {
 

@@ -5,13 +5,10 @@
 // choice the window ended with.
 
 #include "forms/form_window.h"
+#include "forms/window_entry.h"
 
 class QLabel;
 class QPushButton;
-
-namespace voltrell::common {
-struct RunState;
-}
 
 namespace voltrell::forms {
 class OptionGroup;

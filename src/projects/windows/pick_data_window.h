@@ -6,14 +6,11 @@
 #include <cstdint>
 
 #include "forms/form_window.h"
+#include "forms/window_entry.h"
 #include "projects/windows/new_project_window.h"
 
 class QLabel;
 class QPushButton;
-
-namespace voltrell::common {
-struct RunState;
-}
 
 namespace voltrell::forms {
 class Grid;

@@ -10,20 +10,12 @@
 
 #include "engine/table.h"
 #include "forms/form_window.h"
+#include "forms/window_entry.h"
 
 class QPushButton;
 
-namespace voltrell::common {
-struct RunState;
-}
-
 namespace voltrell::forms {
-struct Navigator;
 class TextBox;
-}  // namespace voltrell::forms
-
-namespace voltrell::store {
-class DataFolder;
 }
 
 namespace voltrell::projects {

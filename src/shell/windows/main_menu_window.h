@@ -9,22 +9,11 @@
 
 #include "forms/failure.h"
 #include "forms/form_window.h"
+#include "forms/window_entry.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace voltrell::common {
-struct RunState;
-}
-
-namespace voltrell::forms {
-struct Navigator;
-}
-
-namespace voltrell::store {
-class DataFolder;
-}
 
 namespace voltrell::shell {
 

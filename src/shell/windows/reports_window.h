@@ -3,18 +3,7 @@
 // report and waits; the close button closes the window.
 
 #include "forms/form_window.h"
-
-namespace voltrell::common {
-struct RunState;
-}
-
-namespace voltrell::forms {
-struct Navigator;
-}
-
-namespace voltrell::store {
-class DataFolder;
-}
+#include "forms/window_entry.h"
 
 namespace voltrell::shell {
 

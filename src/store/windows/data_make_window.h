@@ -3,12 +3,9 @@
 // folder. "Ok - Create The New Database" closes it accepted; "No ..." (also Esc) rejected.
 
 #include "forms/form_window.h"
+#include "forms/window_entry.h"
 
 class QPushButton;
-
-namespace voltrell::common {
-struct RunState;
-}
 
 namespace voltrell::store {
 

@@ -7,18 +7,13 @@
 #include <QHash>
 
 #include "forms/form_window.h"
+#include "forms/window_entry.h"
 #include "store/table_creation.h"
 
 class QLineEdit;
 class QPushButton;
 
-namespace voltrell::common {
-struct RunState;
-}
-
 namespace voltrell::store {
-
-class DataFolder;
 
 enum class TableCreationMode {
   Immediate,  // from the main loop: starts at once and closes itself at the end

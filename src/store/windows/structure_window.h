@@ -6,19 +6,14 @@
 #include <string>
 
 #include "forms/form_window.h"
+#include "forms/window_entry.h"
 #include "store/structure_upgrade.h"
 
 class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 
-namespace voltrell::common {
-struct RunState;
-}
-
 namespace voltrell::store {
-
-class DataFolder;
 
 class StructureWindow : public forms::FormWindow, public UpgradeProgress {
   Q_OBJECT
