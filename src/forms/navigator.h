@@ -2,7 +2,7 @@
 // The windows that a window opens of another subsystem, as entry functions that shell fills
 // in (shell/program_steps.cpp) and hands to the windows that open them. A window opens the
 // windows of its own subsystem by calling their entries, every other one only through this.
-// An empty entry is a window not built yet: the button that would open it is disabled.
+// An entry left empty disables the button that would open its window.
 
 #include <QString>
 

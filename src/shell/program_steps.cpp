@@ -15,8 +15,8 @@
 namespace voltrell::shell {
 namespace {
 
-// The windows of every subsystem that a window of another one opens. Entries of windows
-// that are not built yet stay empty.
+// The windows of every subsystem that a window of another one opens; an entry left empty
+// disables the button that would open its window.
 std::shared_ptr<const forms::Navigator> programNavigator() {
   auto navigator = std::make_shared<forms::Navigator>();
   const forms::Navigator& windows = *navigator;
