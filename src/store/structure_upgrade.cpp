@@ -30,6 +30,11 @@ bool seekVersionRecord(Table& poppm) {
   return poppm.seek(std::string_view(key));
 }
 
+std::string storedVersionIn(Table& poppm) {
+  seekVersionRecord(poppm);
+  return storedVersionAt(poppm);
+}
+
 std::optional<double> asNumber(std::string_view text) {
   const std::string value = trimmed(text);
   double number = 0;
@@ -88,9 +93,7 @@ std::string storedVersionAt(Table& poppm) {
 }
 
 std::string readStoredVersion(const DataFolder& folder) {
-  auto poppm = folder.open(POPPM);
-  seekVersionRecord(*poppm);
-  return storedVersionAt(*poppm);
+  return storedVersionIn(*folder.open(POPPM));
 }
 
 bool isNewerVersion(std::string_view stored, std::string_view program) {
@@ -123,7 +126,7 @@ void fillReferenceNumbers(Table& assets, Table& events) {
 
 UpgradeOutcome upgradeStructure(DataFolder& folder, std::string_view version,
                                 UpgradeProgress& progress) {
-  std::string stored = readStoredVersion(folder);
+  std::string stored = storedVersionIn(folder.parameterTable());
   const auto lock = folder.takeLock();
   if (!lock) return UpgradeOutcome::CannotLock;
 
