@@ -10,11 +10,28 @@
 
 #include "forms/window_entry.h"
 
+namespace voltrell::engine {
+class Table;
+}
+
 namespace voltrell::forms {
 
 // Opens a window of the open database over `parent` and waits for it.
 using WindowEntry =
     std::function<void(common::RunState& state, store::DataFolder& folder, QWidget* parent)>;
+
+// The register's open POPASSET and POPEVENT, standing on the current appliance: the windows
+// opened from the register work on them and may move them.
+struct RegisterTables {
+  engine::Table& assets;
+  engine::Table& events;
+};
+using RegisterEntry = std::function<void(common::RunState& state, store::DataFolder& folder,
+                                         const RegisterTables& tables, QWidget* parent)>;
+// Returns the number of the appliance saved by "Save  & Return"; blanks when the window was
+// closed with its close button.
+using AddAssetEntry = std::function<QString(common::RunState& state, store::DataFolder& folder,
+                                            const RegisterTables& tables, QWidget* parent)>;
 
 struct Navigator {
   WindowEntry projectMenu;  // MENUPROJ, the project menu
@@ -26,6 +43,10 @@ struct Navigator {
   WindowEntry assets;          // ASSETS, the appliance register
   WindowEntry otherUtilities;  // OTHUTILS
   WindowEntry renewalReport;   // PRNASSET
+  AddAssetEntry addAsset;      // ADDASSET, a new appliance with its first test
+  RegisterEntry editAsset;     // EDITASSET, the current appliance
+  RegisterEntry testEvents;    // EVENTS, the current appliance's tests (from TMPEVENT)
+  RegisterEntry assetPreview;  // PRNASSDETAIL in preview, the current appliance's history
 };
 
 }  // namespace voltrell::forms
