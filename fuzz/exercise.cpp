@@ -116,6 +116,7 @@ std::unique_ptr<engine::TableIndex> openIndexBeside(engine::FileSystem& fs, Tabl
   context.path = path;
   context.fields = &table.fields();
   context.readOnly = true;
+  context.codePageMark = table.codePageMark();
   tolerate([&] { engine::salvageStructuralIndex(context); });
   return engine::openStructuralIndex(context);
 }

@@ -151,17 +151,44 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& pos) {
   return cp;
 }
 
-}  // namespace
+// The byte of `cp` in the page, if the page holds it.
+std::optional<unsigned char> byteOf(char32_t cp, CodePage page) {
+  if (cp < 0x80) return static_cast<unsigned char>(cp);
+  const ReverseTable& reverse = reverseTable(page);
+  const auto it =
+      std::lower_bound(reverse.begin(), reverse.end(), cp,
+                       [](const auto& entry, char32_t key) { return entry.first < key; });
+  if (it == reverse.end() || it->first != cp) return std::nullopt;
+  return it->second;
+}
 
-CodePage codePageOfMark(std::uint8_t mark) {
+// The capital of a small letter outside ASCII that one of the pages holds: Latin-1 letters, the
+// Latin Extended-A ones of Windows 1252, and Greek; none for ß, µ or ı.
+std::optional<char32_t> upperPartner(char32_t lower) {
+  constexpr std::pair<char32_t, char32_t> kPairs[] = {
+      {0x00FF, 0x0178}, {0x0153, 0x0152}, {0x0161, 0x0160}, {0x017E, 0x017D}};
+  if (lower >= 0x00E0 && lower <= 0x00FE && lower != 0x00F7) return lower - 0x20;
+  if (lower >= 0x03B1 && lower <= 0x03C9 && lower != 0x03C2) return lower - 0x20;
+  for (const auto& [small, capital] : kPairs)
+    if (lower == small) return capital;
+  return std::nullopt;
+}
+
+std::optional<CodePage> pageOfMark(std::uint8_t mark) {
   switch (mark) {
     case 0x00:
     case 0x03:
     case 0x57: return CodePage::Windows1252;
     case 0x01: return CodePage::Dos437;
     case 0x02: return CodePage::Dos850;
-    default: break;
+    default: return std::nullopt;
   }
+}
+
+}  // namespace
+
+CodePage codePageOfMark(std::uint8_t mark) {
+  if (const std::optional<CodePage> page = pageOfMark(mark)) return *page;
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", mark);
   throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
@@ -178,7 +205,6 @@ std::string_view codePageName(CodePage page) {
 }
 
 std::optional<std::string> toCodePage(std::string_view utf8, CodePage page) {
-  const ReverseTable& reverse = reverseTable(page);
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
@@ -189,11 +215,62 @@ std::optional<std::string> toCodePage(std::string_view utf8, CodePage page) {
       out += static_cast<char>(*cp);
       continue;
     }
-    const auto it = std::lower_bound(reverse.begin(), reverse.end(), *cp,
-                                     [](const auto& entry, char32_t key) { return entry.first < key; });
-    if (it == reverse.end() || it->first != *cp) return std::nullopt;
-    out += static_cast<char>(it->second);
+    const std::optional<unsigned char> byte = byteOf(*cp, page);
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
   }
+  return out;
+}
+
+LetterCase::LetterCase() {
+  for (int b = 0; b < 256; ++b) upper_[b] = lower_[b] = static_cast<unsigned char>(b);
+  for (int b = 'a'; b <= 'z'; ++b) {
+    upper_[b] = static_cast<unsigned char>(b - 'a' + 'A');
+    lower_[b - 'a' + 'A'] = static_cast<unsigned char>(b);
+  }
+}
+
+LetterCase::LetterCase(CodePage page) : LetterCase() {
+  const HighHalf& half = highHalf(page);
+  for (std::size_t i = 0; i < half.size(); ++i) {
+    const std::optional<char32_t> capital = upperPartner(half[i]);
+    const std::optional<unsigned char> byte = capital ? byteOf(*capital, page) : std::nullopt;
+    if (!byte || *byte < 0x80) continue;
+    upper_[0x80 + i] = *byte;
+    lower_[*byte] = static_cast<unsigned char>(0x80 + i);
+  }
+}
+
+const LetterCase& LetterCase::of(CodePage page) {
+  static const LetterCase c1252(CodePage::Windows1252);
+  static const LetterCase c437(CodePage::Dos437);
+  static const LetterCase c850(CodePage::Dos850);
+  switch (page) {
+    case CodePage::Dos437:
+      return c437;
+    case CodePage::Dos850:
+      return c850;
+    case CodePage::Windows1252:
+      break;
+  }
+  return c1252;
+}
+
+const LetterCase& LetterCase::ofMark(std::uint8_t mark) {
+  static const LetterCase asciiOnly;
+  const std::optional<CodePage> page = pageOfMark(mark);
+  return page ? of(*page) : asciiOnly;
+}
+
+std::string LetterCase::upper(std::string_view bytes) const {
+  std::string out(bytes);
+  for (char& c : out) c = static_cast<char>(upper_[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string LetterCase::lower(std::string_view bytes) const {
+  std::string out(bytes);
+  for (char& c : out) c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
   return out;
 }
 

@@ -90,6 +90,8 @@ struct IndexContext {
   const std::vector<Field>* fields = nullptr;  // the table's layout (stable while open)
   OpenMode mode = OpenMode::Shared;
   bool readOnly = false;
+  // The table's code page mark (header byte 29): UPPER() and LOWER() in keys map by its page.
+  std::uint8_t codePageMark = 0x03;
   // Where a new version of the file is built before it is renamed over `path` (exclusive use;
   // empty: changes are made in the file itself, as in shared use or on a staging copy).
   std::filesystem::path replacement;

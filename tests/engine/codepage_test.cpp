@@ -98,5 +98,47 @@ TEST(CodePageOfMark, KnownMarksAndAClearRefusalOfOthers) {
   }
 }
 
+// Each row: small letters and their capitals in one page (both directions), and bytes that no
+// case mapping changes there.
+struct CaseRow {
+  std::string name;
+  std::uint8_t mark;
+  std::string small;
+  std::string capital;
+  std::string unchanged;
+};
+
+class LetterCaseOfPage : public ::testing::TestWithParam<CaseRow> {};
+
+TEST_P(LetterCaseOfPage, MapsEachLetterWhoseOtherCaseThePageHolds) {
+  const LetterCase& letters = LetterCase::ofMark(GetParam().mark);
+  EXPECT_EQ(letters.upper(GetParam().small), GetParam().capital);
+  EXPECT_EQ(letters.lower(GetParam().capital), GetParam().small);
+  EXPECT_EQ(letters.upper(GetParam().capital), GetParam().capital);
+  EXPECT_EQ(letters.lower(GetParam().small), GetParam().small);
+  EXPECT_EQ(letters.upper(GetParam().unchanged), GetParam().unchanged);
+  EXPECT_EQ(letters.lower(GetParam().unchanged), GetParam().unchanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, LetterCaseOfPage,
+    ::testing::Values(
+        // à-þ and their capitals, then ÿ š œ ž; ß µ ÷ × ª º and symbols have no partner.
+        CaseRow{"Windows1252", 0x03,
+                "az\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+                "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF\x9A\x9C\x9E",
+                "AZ\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+                "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD8\xD9\xDA\xDB\xDC\xDD\xDE\x9F\x8A\x8C\x8E",
+                "09 @[`{\xDF\xB5\xF7\xD7\xAA\xBA\x80\x81\xA0"},
+        CaseRow{"NoMarkIs1252", 0x00, "caf\xE9", "CAF\xC9", ""},
+        // é ä å æ ç ñ ö ü σ; â, ß, µ, α and π have no capital in 437.
+        CaseRow{"Dos437", 0x01, "\x82\x84\x86\x91\x87\xA4\x94\x81\xE5",
+                "\x90\x8E\x8F\x92\x80\xA5\x99\x9A\xE4", "\x83\xE1\xE6\xE0\xE3\xC9"},
+        // â à ã ð ø þ; dotless ı and ÿ have no capital in 850.
+        CaseRow{"Dos850", 0x02, "\x83\x85\xC6\xD0\x9B\xE7", "\xB6\xB7\xC7\xD1\x9D\xE8",
+                "\xD5\x98\xE1"},
+        CaseRow{"UnknownMarkMapsAsciiOnly", 0xC8, "ab", "AB", "\xE9\xC9\x9A"}),
+    [](const ::testing::TestParamInfo<CaseRow>& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace voltrell::engine

@@ -150,6 +150,64 @@ TEST_F(XbaseIndexTool, IndexTagsSeekAndDumpInTagOrder) {
   EXPECT_EQ(run({"check", table}).exit, 0);
 }
 
+// Seek takes KEY from the terminal's UTF-8 into the table's code page, as import and dump do,
+// and follows dump's rule on deleted records: found only with --deleted.
+TEST_F(XbaseIndexTool, SeekConvertsTheKeyAndFindsDeletedRecordsOnlyWithDeleted) {
+  const std::string table = assetTable();
+  ASSERT_EQ(run({"import", table,
+                 importText("CODE,DESCRIP\nK1,Café machine\nK2,Cafe machine\nK3,Crème brûlée\n")})
+                .exit,
+            0);
+  ASSERT_EQ(run({"index", table, "DESC", "DESCRIP"}).exit, 0);
+  ASSERT_EQ(run({"index", table, "UP", "UPPER(DESCRIP)"}).exit, 0);
+  {
+    auto writable = Table::open(table, {.mode = OpenMode::Exclusive});
+    writable->go(1);
+    writable->deleteRecord();
+  }
+  struct Seek {
+    std::vector<std::string> args;
+    int exit;
+    std::string out;
+  };
+  for (const Seek& s : std::vector<Seek>{
+           {{"seek", table, "DESC", "Café"}, 1, ""},  // record 1 is deleted
+           {{"seek", table, "DESC", "Café", "--deleted"}, 0, "1\n"},
+           {{"seek", "--deleted", table, "DESC", "Café"}, 0, "1\n"},
+           {{"seek", table, "DESC", "Cafe"}, 0, "2\n"},
+           {{"seek", table, "UP", "CRÈME BRÛLÉE"}, 0, "3\n"},
+           {{"seek", table, "UP", "CAFÉ", "--deleted"}, 0, "1\n"},
+           {{"seek", table, "UP", "Crème"}, 1, ""},  // the tag holds capitals
+       }) {
+    const Result found = run(s.args);
+    EXPECT_EQ(found.exit, s.exit) << s.args[3] << ": " << found.err;
+    EXPECT_EQ(found.out, s.out) << s.args[3];
+  }
+  const Result outside = run({"seek", table, "DESC", "Łódź"});
+  EXPECT_EQ(outside.exit, 1);
+  EXPECT_NE(outside.err.find("code page Windows 1252 cannot store"), std::string::npos)
+      << outside.err;
+
+  const std::string live = run({"dump", table}).out;
+  const std::string all = run({"dump", table, "--deleted"}).out;
+  EXPECT_EQ(std::count(live.begin(), live.end(), '\n'), 3);  // the header and two records
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4);
+  EXPECT_EQ(run({"check", table}).exit, 0);
+}
+
+// UPPER() keys of a table in code page 437 map its own bytes; check and seek agree with them.
+TEST_F(XbaseIndexTool, UpperKeysOfADos437TableAreCheckedAndSoughtInItsCodePage) {
+  const std::string table = at("dos.dbf").string();
+  Table::create(table, {{"DESCRIP", voltrell::engine::FieldType::Character, 20}},
+                {.codePageMark = 0x01});
+  ASSERT_EQ(run({"import", table, importText("DESCRIP\nCafé\nCafe\n")}).exit, 0);
+  ASSERT_EQ(run({"index", table, "UP", "UPPER(DESCRIP)"}).exit, 0);
+  const Result check = run({"check", table});
+  EXPECT_EQ(check.exit, 0) << check.out;
+  EXPECT_EQ(run({"seek", table, "UP", "CAFÉ"}).out, "1\n");
+  EXPECT_EQ(run({"dump", table, "--order", "UP"}).out, "DESCRIP\r\nCafe\r\nCafé\r\n");
+}
+
 TEST_F(XbaseIndexTool, IndexRefusesBadExpressionsAndNames) {
   const std::string table = indexedTable();
   for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{

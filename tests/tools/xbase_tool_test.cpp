@@ -19,7 +19,7 @@ TEST_F(XbaseTool, UsageListsEveryCommandAndBadUsageExitsWithTwo) {
   for (const char* usage :
        {"info FILE", "create FILE", "import FILE DATA.csv", "dump FILE [--deleted] [--order TAG]",
         "pack FILE", "tags FILE", "index FILE TAG \"EXPR\" [--descending]", "check FILE",
-        "reindex FILE", "seek FILE TAG KEY", "exit codes: 0 ok, 1"}) {
+        "reindex FILE", "seek FILE TAG KEY [--deleted]", "exit codes: 0 ok, 1"}) {
     EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
   }
   const Result none = run({});

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "command.h"
 #include "command_support.h"
 #include "engine/cdx/index_checker.h"
+#include "engine/codepage.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_files.h"
 #include "engine/error.h"
@@ -95,6 +97,7 @@ int checkTable(const std::string& path, std::ostream& out) {
   context.fields = &table->fields();
   context.mode = engine::OpenMode::Shared;
   context.readOnly = true;
+  context.codePageMark = table->codePageMark();
   std::unique_ptr<engine::TableIndex> index = engine::openStructuralIndex(context);
   const std::uint32_t count = table->recordCount();
   std::vector<std::string> problems =
@@ -139,8 +142,24 @@ int runReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
   });
 }
 
+// Text typed at the terminal (UTF-8) in the table's code page. ASCII is the same in every page,
+// so it needs no known page.
+std::string inTableCodePage(const Table& table, const std::string& utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return utf8;
+  const engine::CodePage page = engine::codePageOfMark(table.codePageMark());
+  std::optional<std::string> bytes = engine::toCodePage(utf8, page);
+  if (!bytes) {
+    throw engine::EngineError(engine::ErrorKind::InvalidArgument, engine::ErrorNumber::InvalidValue,
+                              "\"" + utf8 + "\" holds a character that code page " +
+                                  std::string(engine::codePageName(page)) + " cannot store");
+  }
+  return *bytes;
+}
+
 // The key as the tag's type wants it: bare date fields take YYYYMMDD or YYYY-MM-DD, bare
-// numeric fields a number, anything else the text itself.
+// numeric fields a number, anything else the text itself in the table's code page.
 bool seekText(Table& table, const engine::TagInfo& tag, const std::string& key) {
   std::string expression = engine::toUpper(tag.expression);
   expression.erase(std::remove(expression.begin(), expression.end(), ' '), expression.end());
@@ -178,20 +197,37 @@ bool seekText(Table& table, const engine::TagInfo& tag, const std::string& key) 
         break;
     }
   }
-  return table.seek(std::string_view(key));
+  return table.seek(inTableCodePage(table, key));
 }
 
+// FILE TAG KEY in that order, with --deleted anywhere among them.
+struct SeekOptions {
+  std::vector<std::string> words;
+  bool deleted = false;
+};
+
 int runSeek(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 3) return usageError(err, "seek FILE TAG KEY");
+  SeekOptions options;
+  for (const std::string& arg : args) {
+    if (arg == "--deleted") {
+      options.deleted = true;
+    } else {
+      options.words.push_back(arg);
+    }
+  }
+  if (options.words.size() != 3) return usageError(err, "seek FILE TAG KEY [--deleted]");
+  const std::string& key = options.words[2];
   return runGuarded(err, [&] {
-    auto table = openTable(args[0], engine::OpenMode::Shared);
-    if (!setOrderOrReport(*table, args[1], err)) return kExitFailed;
+    auto table = openTable(options.words[0], engine::OpenMode::Shared);
+    // Deleted records are found only when asked for, as dump shows them only when asked.
+    engine::engineSettings().hideDeleted = !options.deleted;
+    if (!setOrderOrReport(*table, options.words[1], err)) return kExitFailed;
     engine::TagInfo tag;
     for (const engine::TagInfo& t : table->tags()) {
       if (t.name == table->order()) tag = t;
     }
-    if (!seekText(*table, tag, args[2])) {
-      err << "Not found: " << args[2] << '\n';
+    if (!seekText(*table, tag, key)) {
+      err << "Not found: " << key << '\n';
       return kExitFailed;
     }
     out << table->recno() << '\n';
@@ -209,8 +245,10 @@ std::vector<Command> indexCommands() {
        "check that every tag holds exactly the right key of every record (exit 1 if not)",
        runCheck},
       {"reindex", "reindex FILE", "rebuild every tag from the records", runReindex},
-      {"seek", "seek FILE TAG KEY",
-       "print the record number of the first key starting with KEY (exit 1 if none)", runSeek},
+      {"seek", "seek FILE TAG KEY [--deleted]",
+       "print the record number of the first key starting with KEY (exit 1 if none); "
+       "--deleted finds deleted records too",
+       runSeek},
   };
 }
 

@@ -121,7 +121,7 @@ void CdxIndex::loadDirectory() {
       continue;
     }
     loaded.push_back(std::make_unique<CdxTag>(*store_, [this] { refresh(); }, offset, header,
-                                              name, *context_.fields));
+                                              name, fields(), letters()));
   }
   for (auto& old : tags_) retire(old.release());
   tags_ = std::move(loaded);
@@ -290,7 +290,7 @@ void CdxIndex::createTag(const TagSpec& spec, const RecordSource& records) {
   TagSpec s = spec;
   s.name = toUpper(s.name);
   checkName(s.name);
-  PreparedTag prepared = prepareTag(s, *context_.fields);
+  PreparedTag prepared = prepareTag(s, fields(), letters());
   std::uint32_t count = 0;
   std::vector<Entry> keys = std::move(collectAllKeys({prepared}, records, count)[0]);
   recordHint_ = std::max(recordHint_, count);
@@ -337,7 +337,7 @@ std::vector<std::string> CdxIndex::rebuild(const RecordSource& records) {
   for (auto& t : tags_) {
     if (t->evaluable()) t->requireWritable();
     std::string problem;
-    prepared.push_back(prepareRebuild(*t, *context_.fields, problem));
+    prepared.push_back(prepareRebuild(*t, fields(), letters(), problem));
     if (!problem.empty()) unbuilt.push_back("tag " + t->info().name + " (" + problem + ")");
   }
   std::uint32_t count = 0;

@@ -39,6 +39,7 @@ class CdxIndex : public TableIndex {
 
   PageStore& store() { return *store_; }
   const std::vector<Field>& fields() const { return *context_.fields; }
+  const LetterCase& letters() const { return LetterCase::ofMark(context_.codePageMark); }
   CdxTag& cdxTag(std::string_view name);
   std::vector<CdxTag*> liveTags();
   // Re-reads the directory when another process changed the file (inside a read section).

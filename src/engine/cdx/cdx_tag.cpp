@@ -19,7 +19,8 @@ std::optional<std::uint32_t> recnoAt(const std::optional<Tree::Position>& at) {
 }  // namespace
 
 CdxTag::CdxTag(PageStore& store, std::function<void()> refresh, std::uint32_t headerOffset,
-               const TagHeader& header, std::string name, const std::vector<Field>& fields)
+               const TagHeader& header, std::string name, const std::vector<Field>& fields,
+               const LetterCase& letters)
     : store_(store),
       refresh_(std::move(refresh)),
       headerOffset_(headerOffset),
@@ -32,9 +33,9 @@ CdxTag::CdxTag(PageStore& store, std::function<void()> refresh, std::uint32_t he
   info_.unique = (header.options & option::kUnique) != 0;
   info_.keyLength = header.keyLength;
   try {
-    key_ = std::make_unique<Expression>(Expression::compile(header.expression, fields));
+    key_ = std::make_unique<Expression>(Expression::compile(header.expression, fields, letters));
     if (!info_.forClause.empty()) {
-      for_ = std::make_unique<Expression>(Expression::compile(info_.forClause, fields));
+      for_ = std::make_unique<Expression>(Expression::compile(info_.forClause, fields, letters));
       if (for_->type() != KeyType::Logical) {
         throw EngineError(ErrorKind::Unsupported, ErrorNumber::BadExpression,
                           "The FOR expression \"" + info_.forClause + "\" is not logical");

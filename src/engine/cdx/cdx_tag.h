@@ -21,7 +21,8 @@ class CdxTag : public TagOrder {
  public:
   // `refresh` brings the index up to date with the file before each read.
   CdxTag(PageStore& store, std::function<void()> refresh, std::uint32_t headerOffset,
-         const TagHeader& header, std::string name, const std::vector<Field>& fields);
+         const TagHeader& header, std::string name, const std::vector<Field>& fields,
+         const LetterCase& letters);
 
   const TagInfo& info() const override { return info_; }
   std::optional<std::string> keyOf(const RecordView& record) const override;

@@ -46,7 +46,8 @@ struct Expression::Node {
   const Field* field = nullptr;
   Value literal;
   std::vector<std::unique_ptr<Node>> args;
-  std::vector<int> numbers;  // constant arguments of STR, SUBSTR, LEFT, RIGHT
+  std::vector<int> numbers;             // constant arguments of STR, SUBSTR, LEFT, RIGHT
+  const LetterCase* letters = nullptr;  // UPPER and LOWER: the table's code page
 
   Value eval(const RecordView& record) const;
 };
@@ -62,7 +63,8 @@ struct Token {
 
 class Parser {
  public:
-  Parser(std::string_view text, const std::vector<Field>& fields) : text_(text), fields_(fields) {
+  Parser(std::string_view text, const std::vector<Field>& fields, const LetterCase& letters)
+      : text_(text), fields_(fields), letters_(letters) {
     advance();
   }
 
@@ -303,7 +305,9 @@ class Parser {
               : name == "LTRIM"   ? Op::LTrim
                                   : Op::RTrim;
       int width = args[0]->width;
-      return make(op, KeyType::Character, std::move(args), width);
+      NodePtr node = make(op, KeyType::Character, std::move(args), width);
+      node->letters = &letters_;
+      return node;
     }
     if (name == "DTOS") {
       count(1, 1);
@@ -400,17 +404,10 @@ class Parser {
 
   std::string_view text_;
   const std::vector<Field>& fields_;
+  const LetterCase& letters_;
   std::size_t pos_ = 0;
   Token token_;
 };
-
-std::string mapCase(std::string s, bool upper) {
-  for (char& c : s) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 std::string trimLeft(std::string s) {
   s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
@@ -500,8 +497,8 @@ Value Expression::Node::eval(const RecordView& record) const {
     case Op::And: return logical(0) && logical(1);
     case Op::Or: return logical(0) || logical(1);
     case Op::Not: return !logical(0);
-    case Op::Upper: return mapCase(text(0), true);
-    case Op::Lower: return mapCase(text(0), false);
+    case Op::Upper: return letters->upper(text(0));
+    case Op::Lower: return letters->lower(text(0));
     case Op::Dtos: {
       Value v = args[0]->eval(record);
       if (const auto* t = std::get_if<DateTime>(&v)) return t->date.dtos();
@@ -580,8 +577,9 @@ Expression::~Expression() = default;
 Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
 
-Expression Expression::compile(std::string_view text, const std::vector<Field>& fields) {
-  Parser parser(text, fields);
+Expression Expression::compile(std::string_view text, const std::vector<Field>& fields,
+                               const LetterCase& letters) {
+  Parser parser(text, fields, letters);
   return Expression(std::string(text), parser.parse());
 }
 

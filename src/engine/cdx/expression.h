@@ -1,14 +1,16 @@
 #pragma once
 // Key and FOR expressions: compiled once from the text stored in a tag, then evaluated on
 // record bytes. Knows field names (any case), + and - , comparisons, .AND./.OR./.NOT., and
-// UPPER, LOWER, DTOS, STR, SUBSTR, LEFT, RIGHT, ALLTRIM, LTRIM, RTRIM, TRIM, DELETED.
-// Text it cannot compile throws EngineError BadExpression naming the expression.
+// UPPER, LOWER, DTOS, STR, SUBSTR, LEFT, RIGHT, ALLTRIM, LTRIM, RTRIM, TRIM, DELETED; UPPER and
+// LOWER map letters by the table's code page. Text it cannot compile throws EngineError
+// BadExpression naming the expression.
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/codepage.h"
 #include "engine/field.h"
 #include "engine/value.h"
 
@@ -19,7 +21,8 @@ enum class KeyType { Character, Number, Date, Logical, Integer, DateTime };
 class Expression {
  public:
   struct Node;
-  static Expression compile(std::string_view text, const std::vector<Field>& fields);
+  static Expression compile(std::string_view text, const std::vector<Field>& fields,
+                            const LetterCase& letters);
   ~Expression();
   Expression(Expression&&) noexcept;
   Expression& operator=(Expression&&) noexcept;

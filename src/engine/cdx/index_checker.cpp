@@ -125,7 +125,7 @@ std::vector<std::string> check(CdxIndex& cdx, const RecordSource& records) {
       continue;
     }
     tags.push_back(tag);
-    prepared.push_back(prepareExisting(*tag, cdx.fields()));
+    prepared.push_back(prepareExisting(*tag, cdx.fields(), cdx.letters()));
     const Expression& key = *prepared.back().key;
     if (!key.fitsKeyLength(tag->info().keyLength)) {
       problems.push_back("tag " + tag->info().name + ": its header gives keys of " +

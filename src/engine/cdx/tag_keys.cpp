@@ -72,17 +72,18 @@ std::string keyLengthProblem(const std::string& expression, int keyLength) {
 
 }  // namespace
 
-PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields) {
+PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields,
+                       const LetterCase& letters) {
   PreparedTag p;
   p.name = spec.name;
-  auto key = std::make_shared<Expression>(Expression::compile(spec.expression, fields));
+  auto key = std::make_shared<Expression>(Expression::compile(spec.expression, fields, letters));
   const int keyLength = key->keyLength();
   if (!keyLengthFits(keyLength)) {
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::BadExpression,
                       keyLengthProblem(spec.expression, keyLength));
   }
   if (!spec.forClause.empty()) {
-    auto filter = std::make_shared<Expression>(Expression::compile(spec.forClause, fields));
+    auto filter = std::make_shared<Expression>(Expression::compile(spec.forClause, fields, letters));
     if (filter->type() != KeyType::Logical) {
       throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::BadExpression,
                         "The FOR expression \"" + spec.forClause + "\" is not logical");
@@ -101,23 +102,24 @@ PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields) {
   return p;
 }
 
-PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields) {
+PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields,
+                            const LetterCase& letters) {
   PreparedTag p;
   p.name = tag.info().name;
   p.header = tag.header();
   if (!tag.evaluable()) return p;
-  p.key = std::make_shared<Expression>(Expression::compile(p.header.expression, fields));
+  p.key = std::make_shared<Expression>(Expression::compile(p.header.expression, fields, letters));
   if (!p.header.forClause.empty()) {
-    p.filter = std::make_shared<Expression>(Expression::compile(p.header.forClause, fields));
+    p.filter = std::make_shared<Expression>(Expression::compile(p.header.forClause, fields, letters));
   }
   p.pad = padFor(*p.key);
   return p;
 }
 
 PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
-                           std::string& problem) {
+                           const LetterCase& letters, std::string& problem) {
   problem = tag.problem();
-  PreparedTag p = prepareExisting(tag, fields);
+  PreparedTag p = prepareExisting(tag, fields, letters);
   if (p.key && !keyLengthFits(p.key->keyLength())) {
     problem = keyLengthProblem(p.header.expression, p.key->keyLength());
     p.key.reset();

@@ -23,13 +23,15 @@ struct PreparedTag {
 };
 
 // Compiles a new tag; throws BadExpression (naming it) for expressions it cannot use.
-PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields);
-PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields);
+PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields,
+                       const LetterCase& letters);
+PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields,
+                            const LetterCase& letters);
 // An existing tag compiled for a rebuild: its stored definition, with the key length its
 // expression gives when the stored one does not fit it. When its keys cannot be computed it gets no
 // key expression (it is rebuilt empty) and `problem` says why.
 PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
-                           std::string& problem);
+                           const LetterCase& letters, std::string& problem);
 
 // Sorted entries per tag from one pass over the records; `count` gets the last record.
 std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& tags,

@@ -64,7 +64,7 @@ IndexContext Table::Impl::indexContext(const std::filesystem::path& indexPath,
   // holds it); in shared use they change it in place under the index lock.
   const bool replaces = mode == OpenMode::Exclusive && !readOnly;
   const auto replacement = replaces ? dbf::stagingPath(indexPath) : std::filesystem::path();
-  return IndexContext{fs, indexPath, &fields, mode, readOnly, replacement};
+  return IndexContext{fs, indexPath, &fields, mode, readOnly, header.codePageMark, replacement};
 }
 
 void Table::Impl::openSidecars() {

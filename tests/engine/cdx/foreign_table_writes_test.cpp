@@ -50,6 +50,7 @@ class ForeignTableWrites : public ::testing::TestWithParam<std::string> {
     context.path = folder_ / (GetParam() + ".cdx");
     context.fields = &table->fields();
     context.readOnly = true;
+    context.codePageMark = table->codePageMark();
     auto index = openStructuralIndex(context);
     const std::uint32_t count = table->recordCount();
     std::vector<std::vector<std::uint8_t>> records;

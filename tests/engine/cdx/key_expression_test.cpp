@@ -10,6 +10,7 @@
 #include "engine/cdx/cdx_index.h"
 #include "engine/cdx/expression.h"
 #include "engine/cdx/key_encoding.h"
+#include "engine/table.h"
 
 namespace voltrell::engine::cdx {
 namespace {
@@ -19,6 +20,8 @@ using testing::layout;
 using testing::MemoryTable;
 using testing::tagSpec;
 using testing::TempFolder;
+
+const LetterCase& k1252 = LetterCase::of(CodePage::Windows1252);
 
 std::string bytes(std::initializer_list<int> list) {
   std::string out;
@@ -56,7 +59,7 @@ class KeyExpression : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyExpression, GivesTheKeyBytesOfTheRecord) {
   MemoryTable table = sampleTable();
-  Expression e = Expression::compile(GetParam().expression, table.fields());
+  Expression e = Expression::compile(GetParam().expression, table.fields(), k1252);
   EXPECT_EQ(e.keyLength(), GetParam().keyLength);
   EXPECT_EQ(encodeKeyValue(e.evaluate(table.view(1)), e.type(), e.keyLength()), GetParam().key);
   EXPECT_EQ(e.key(table.view(1), e.keyLength()), GetParam().key);
@@ -66,7 +69,7 @@ TEST_P(KeyExpression, GivesTheKeyBytesOfTheRecord) {
 // the expression gives: a date that is not valid reads as empty, and so does a short record.
 TEST(KeyExpression, CopiesStoredFieldsOnlyWhereTheyAreWhatTheExpressionGives) {
   MemoryTable table = sampleTable();
-  const Expression e = Expression::compile("CODE+DTOS(EDATE)", table.fields());
+  const Expression e = Expression::compile("CODE+DTOS(EDATE)", table.fields(), k1252);
   for (const char* stored : {"20241399", "2024 3 1", "        "}) {
     table.setDate(1, "EDATE", stored);
     EXPECT_EQ(e.key(table.view(1), 14), encodeKeyValue(e.evaluate(table.view(1)), e.type(), 14)) << stored;
@@ -105,7 +108,7 @@ class StoredFields : public ::testing::TestWithParam<StoredCase> {};
 
 TEST_P(StoredFields, AreTheWholeFieldsAtFixedOffsets) {
   MemoryTable table = sampleTable();
-  const Expression e = Expression::compile(GetParam().expression, table.fields());
+  const Expression e = Expression::compile(GetParam().expression, table.fields(), k1252);
   std::string found;
   for (const auto& stored : e.storedFields()) found += stored.field->name + "@" + std::to_string(stored.offset) + " ";
   EXPECT_EQ(found, GetParam().fields) << GetParam().expression;
@@ -130,7 +133,7 @@ class ForClause : public ::testing::TestWithParam<ForCase> {};
 
 TEST_P(ForClause, SelectsRecords) {
   MemoryTable table = sampleTable();
-  Expression e = Expression::compile(GetParam().clause, table.fields());
+  Expression e = Expression::compile(GetParam().clause, table.fields(), k1252);
   EXPECT_EQ(e.test(table.view(1)), GetParam().live);
   table.setDeleted(1, true);
   EXPECT_EQ(e.test(table.view(1)), GetParam().deleted);
@@ -151,7 +154,7 @@ TEST(KeyExpression, RefusesWhatItCannotEvaluateNamingTheExpression) {
                            "FOO(CODE)", "NOTES", "STR(CODE)", "CODE )", "DTOS(QTY)", "LEFT(CODE,ID)",
                            "", "CODE $ DESCRIP", ".X."}) {
     try {
-      Expression::compile(text, table.fields());
+      Expression::compile(text, table.fields(), k1252);
       ADD_FAILURE() << text << " compiled";
     } catch (const EngineError& e) {
       EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::BadExpression)) << text;
@@ -181,6 +184,58 @@ TEST(KeyExpression, CreatingATagRefusesBadExpressionsAndNames) {
   refuses(tagSpec("", "CODE"), ErrorNumber::InvalidValue);
   EXPECT_TRUE(index.tags().empty());
 }
+
+// UPPER() and LOWER() in a table's tags map the letters of its own code page, when the tag is
+// built, updated and searched: "Café" is "CAFÉ" in 1252 and in 437, each in its own bytes.
+struct PageLetters {
+  std::string name;
+  std::uint8_t mark;
+  std::string small;    // é in the page
+  std::string capital;  // É in the page
+};
+
+class TagOfCodePage : public ::testing::TestWithParam<PageLetters> {};
+
+TEST_P(TagOfCodePage, UpperAndLowerMapItsAccentedLetters) {
+  const PageLetters& page = GetParam();
+  TempFolder folder;
+  const auto path = folder / "T.DBF";
+  {
+    auto table =
+        Table::create(path, {{"DESCRIP", FieldType::Character, 12}}, {.codePageMark = page.mark});
+    table->append({{"DESCRIP", "Caf" + page.small + " b"}});
+    table->append({{"DESCRIP", "CAF" + page.capital + " A"}});
+    table->append({{"DESCRIP", std::string("Cafe c")}});
+    table->createTag({"UP", "UPPER(DESCRIP)", ""});
+    table->createTag({"LOW", "LOWER(DESCRIP)", ""});
+  }
+  auto table = Table::open(path, {.mode = OpenMode::Exclusive});
+  auto visits = [&](const char* tag) {
+    table->setOrder(tag);
+    std::string order;
+    for (table->goTop(); !table->eof(); table->skip()) order += std::to_string(table->recno());
+    return order;
+  };
+  EXPECT_EQ(visits("UP"), "321");  // CAFE C, CAFÉ A, CAFÉ B: É sorts after E
+  EXPECT_EQ(visits("LOW"), "321");
+  table->setOrder("UP");
+  EXPECT_TRUE(table->seek("CAF" + page.capital + " B"));
+  EXPECT_EQ(table->recno(), 1u);
+  table->setOrder("LOW");
+  EXPECT_TRUE(table->seek("caf" + page.small + " a"));
+  EXPECT_EQ(table->recno(), 2u);
+  // A replace takes out the key the tag was built with.
+  table->replace("DESCRIP", Value(std::string("Other")));
+  EXPECT_FALSE(table->seek("caf" + page.small + " a"));
+  EXPECT_EQ(visits("UP"), "312");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TagOfCodePage,
+                         ::testing::Values(PageLetters{"Windows1252", 0x03, "\xE9", "\xC9"},
+                                           PageLetters{"Dos437", 0x01, "\x82", "\x90"}),
+                         [](const ::testing::TestParamInfo<PageLetters>& row) {
+                           return row.param.name;
+                         });
 
 TEST(UnusableTag, AnExpressionNamingAMissingFieldLeavesTheRestWorking) {
   TempFolder folder;

@@ -77,6 +77,7 @@ TEST(SharedWriters, TwoProcessesKeepEveryTagConsistent) {
   context.path = folder / "shared.cdx";
   context.fields = &table->fields();
   context.readOnly = true;
+  context.codePageMark = table->codePageMark();
   auto index = openStructuralIndex(context);
   const std::uint32_t count = table->recordCount();
   auto problems = checkIndex(*index, [&](std::uint32_t recno, RecordView& view) {

@@ -41,6 +41,7 @@ std::vector<std::string> indexProblems(Table& table, const std::filesystem::path
   context.path = cdx;
   context.fields = &table.fields();
   context.readOnly = true;
+  context.codePageMark = table.codePageMark();
   auto index = openStructuralIndex(context);
   const std::uint32_t count = table.recordCount();
   return cdx::checkIndex(*index, [&](std::uint32_t recno, RecordView& view) {
