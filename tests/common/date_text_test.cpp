@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "common/month_arithmetic.h"
 #include "common/test_support.h"
 
@@ -34,7 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DateTextCase{"29/02/2024", DateOrder::British, ymd(2024, 2, 29)},
                       DateTextCase{"01/01/0001", DateOrder::British, ymd(1, 1, 1)},
                       DateTextCase{"", DateOrder::British, Date()},
-                      DateTextCase{"", DateOrder::American, Date()}));
+                      DateTextCase{"", DateOrder::American, Date()}),
+    [](const auto& row) {
+      return caseName(row.index,
+                      std::string(row.param.text) +
+                          (row.param.order == DateOrder::British ? " British" : " American"));
+    });
 
 class DateTextParse : public ::testing::TestWithParam<DateTextCase> {};
 
@@ -56,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DateTextCase{"05-03-2024", DateOrder::British, ymd(2024, 3, 5)},
                       DateTextCase{"05.03.2024", DateOrder::British, ymd(2024, 3, 5)},
                       DateTextCase{"  /  /    ", DateOrder::British, Date()},
-                      DateTextCase{"   ", DateOrder::American, Date()}));
+                      DateTextCase{"   ", DateOrder::American, Date()}),
+    [](const auto& row) {
+      return caseName(row.index,
+                      std::string(row.param.text) +
+                          (row.param.order == DateOrder::British ? " British" : " American"));
+    });
 
 class DateTextRejects : public ::testing::TestWithParam<const char*> {};
 
@@ -69,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(NotDates, DateTextRejects,
                          ::testing::Values("31/02/2024", "29/02/2023", "13/13/2024", "00/01/2024",
                                            "01/00/2024", "05/03", "05/03/2024/1", "5//2024",
                                            "aa/03/2024", "05/03/20245", "005/03/2024", "05/03/0000",
-                                           "+5/03/2024", "05 03 2024"));
+                                           "+5/03/2024", "05 03 2024"),
+                         [](const auto& row) { return caseName(row.index, row.param); });
 
 TEST(DateText, MonthOrderDoesNotChangeTheMonthArithmetic) {
   setDateOrderInForce(DateOrder::American);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "case_name.h"
 #include "common/test_support.h"
 
 namespace voltrell::common {
@@ -38,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         WildcardCase{"*", "anything", true}, WildcardCase{"*", "", true},
         WildcardCase{"a*b*c", "aXXbYYc", true}, WildcardCase{"a*b*c", "aXXcYYb", false},
         WildcardCase{"*.", "SITE1", true}, WildcardCase{"*.", "SITE1.DBF", false},
-        WildcardCase{"SITE1.", "site1", true}, WildcardCase{"", "x", false}));
+        WildcardCase{"SITE1.", "site1", true}, WildcardCase{"", "x", false}),
+    [](const auto& row) {
+      return caseName(row.index, std::string(row.param.pattern) + " " + row.param.name);
+    });
 
 class FolderFixture : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "common/test_support.h"
 
 namespace voltrell::common {
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("%/C%%/N%  %/C%%/N%x  %/C%%/N%")},
         EncodeCase{QStringLiteral("a\nb\rc"), QStringLiteral("a%/C%%/N%b%/C%%/N%c%/C%%/N%")},
         EncodeCase{QString(), QString()}, EncodeCase{QStringLiteral("     "), QString()},
-        EncodeCase{QStringLiteral("\r\n\r\n"), QString()}));
+        EncodeCase{QStringLiteral("\r\n\r\n"), QString()}),
+    [](const auto& row) { return caseName(row.index, row.param.plain.toStdString()); });
 
 TEST(EncodeText, TypedTokensComeBackAsTheirCharacters) {
   EXPECT_EQ(ENCODETEXT(u"50%/Q% off"), QStringLiteral("50%/Q% off%/C%%/N%"));
@@ -55,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{QStringLiteral("%/L%%/l%%/Q%%/q%"), QStringLiteral("''\"\"")},
                       DecodeCase{QStringLiteral("%/C%%/n%"), QStringLiteral("\r\n")},
                       DecodeCase{QStringLiteral("%/Cx%/c"), QStringLiteral("%/Cx%/c")},
-                      DecodeCase{QStringLiteral("100% /C%"), QStringLiteral("100% /C%")}));
+                      DecodeCase{QStringLiteral("100% /C%"), QStringLiteral("100% /C%")}),
+    [](const auto& row) { return caseName(row.index, row.param.stored.toStdString()); });
 
 TEST(MemoTrim, BreaksA600CharacterLineIntoLinesOfAtMost280) {
   QString words;

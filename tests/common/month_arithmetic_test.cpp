@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "case_name.h"
 #include "common/clock.h"
 #include "common/test_support.h"
 
@@ -39,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(CalendarMonths, AddMonths,
                                            AddMonthsCase{ymd(2024, 12, 31), 3, ymd(2025, 3, 31)},
                                            AddMonthsCase{ymd(2024, 3, 31), 3, ymd(2024, 7, 1)},
                                            AddMonthsCase{Date(), 12, Date()},
-                                           AddMonthsCase{Date(), 7, Date()}));
+                                           AddMonthsCase{Date(), 7, Date()}),
+                         [](const auto& row) {
+                           return caseName(row.index, row.param.from.dtos() + " plus " +
+                                                          std::to_string(row.param.months));
+                         });
 
 // Average months of 365/12 days, the fraction rounded to the nearest day (half up).
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AddMonthsCase{ymd(2024, 1, 1), 15, ymd(2024, 1, 1).addDays(456)},
                       AddMonthsCase{ymd(2024, 1, 1), 18, ymd(2024, 1, 1).addDays(548)},
                       AddMonthsCase{ymd(2024, 1, 1), 21, ymd(2024, 1, 1).addDays(639)},
-                      AddMonthsCase{ymd(2024, 1, 1), 999, ymd(2024, 1, 1).addDays(30386)}));
+                      AddMonthsCase{ymd(2024, 1, 1), 999, ymd(2024, 1, 1).addDays(30386)}),
+    [](const auto& row) {
+      return caseName(row.index,
+                      row.param.from.dtos() + " plus " + std::to_string(row.param.months));
+    });
 
 TEST(AddMonths, RefusesANegativePeriod) {
   EXPECT_THROW(ADDMONTHS(ymd(2024, 1, 1), -1), std::invalid_argument);
@@ -98,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DayCase{LAST_MONTH, "LAST_MONTH", ymd(2025, 1, 15), ymd(2024, 12, 1)},
                       DayCase{LAST_MONTH, "LAST_MONTH", ymd(2024, 3, 31), ymd(2024, 2, 1)},
                       DayCase{FIRST_DAY, "FIRST_DAY", ymd(2024, 3, 15), ymd(2024, 3, 1)},
-                      DayCase{FIRST_DAY, "FIRST_DAY", Date(), Date()}));
+                      DayCase{FIRST_DAY, "FIRST_DAY", Date(), Date()}),
+    [](const auto& row) {
+      return caseName(row.index, std::string(row.param.name) + " " + row.param.from.dtos());
+    });
 
 TEST(WeekAndMonth, WithoutADateTheyUseTheClocksToday) {
   const ManualClock wednesday(ymd(2024, 3, 13), 0);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "case_name.h"
 #include "common/test_support.h"
 
 namespace voltrell::common {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/srv/", "/srv/", "/"}, PathCase{"/", "/", ""}, PathCase{"", "", ""},
                       PathCase{"D:", "D:", ""}, PathCase{"C:/", "C:/", "C:"},
                       PathCase{"D:PROG.EXE", "D:", "D:"},
-                      PathCase{"D:/REGS/SITE1/", "D:/REGS/SITE1/", "D:/REGS/"}));
+                      PathCase{"D:/REGS/SITE1/", "D:/REGS/SITE1/", "D:/REGS/"}),
+    [](const auto& row) { return caseName(row.index, row.param.path); });
 
 TEST(VolumeName, IsTheDrivePartOrTheRootFolder) {
   EXPECT_EQ(MYVOLNAME(u"D:/REGS/"), QStringLiteral("D:"));
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ClosedDataPath,
                                            TextCase{"/data/regs/", "/data/regs/"},
                                            TextCase{"/data/regs   ", "/data/regs/"},
                                            TextCase{"D:", "D:"}, TextCase{"D:DATA", "D:DATA/"},
-                                           TextCase{"", ""}, TextCase{"   ", ""}));
+                                           TextCase{"", ""}, TextCase{"   ", ""}),
+                         [](const auto& row) { return caseName(row.index, row.param.typed); });
 
 }  // namespace
 }  // namespace voltrell::common

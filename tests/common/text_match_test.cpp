@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "common/test_support.h"
 
 namespace voltrell::common {
@@ -23,24 +24,27 @@ TEST_P(WorksOut, MatchesUnderTheOption) {
       << c.option << " '" << c.target << "' in '" << c.value << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, WorksOut,
-                         ::testing::Values(WorksOutCase{kStarts, "", "anything", true},
-                                           WorksOutCase{kEnds, "", "", true},
-                                           WorksOutCase{kContains, "", "x", true},
-                                           WorksOutCase{kStarts, "FU", "FUSE BLOWN", true},
-                                           WorksOutCase{kStarts, "FU", "BLOWN FUSE", false},
-                                           WorksOutCase{kStarts, "fu", "Fuse", true},
-                                           WorksOutCase{kStarts, "FU", " FUSE", false},
-                                           WorksOutCase{kStarts, "FUSES", "FUSE", false},
-                                           WorksOutCase{kEnds, "FUSE", "BLOWN FUSE      ", true},
-                                           WorksOutCase{kEnds, "fuse", "Blown Fuse", true},
-                                           WorksOutCase{kEnds, "FUSE", "FUSE BLOWN", false},
-                                           WorksOutCase{kEnds, "A FUSE", "FUSE  ", false},
-                                           WorksOutCase{kContains, "use", "FUSE", true},
-                                           WorksOutCase{kContains, "OWN F", "BLOWN FUSE", true},
-                                           WorksOutCase{kContains, "CABLE", "BLOWN FUSE", false},
-                                           WorksOutCase{0, "use", "FUSE", true},
-                                           WorksOutCase{7, "X", "FUSE", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, WorksOut,
+    ::testing::Values(
+        WorksOutCase{kStarts, "", "anything", true}, WorksOutCase{kEnds, "", "", true},
+        WorksOutCase{kContains, "", "x", true}, WorksOutCase{kStarts, "FU", "FUSE BLOWN", true},
+        WorksOutCase{kStarts, "FU", "BLOWN FUSE", false}, WorksOutCase{kStarts, "fu", "Fuse", true},
+        WorksOutCase{kStarts, "FU", " FUSE", false}, WorksOutCase{kStarts, "FUSES", "FUSE", false},
+        WorksOutCase{kEnds, "FUSE", "BLOWN FUSE      ", true},
+        WorksOutCase{kEnds, "fuse", "Blown Fuse", true},
+        WorksOutCase{kEnds, "FUSE", "FUSE BLOWN", false},
+        WorksOutCase{kEnds, "A FUSE", "FUSE  ", false},
+        WorksOutCase{kContains, "use", "FUSE", true},
+        WorksOutCase{kContains, "OWN F", "BLOWN FUSE", true},
+        WorksOutCase{kContains, "CABLE", "BLOWN FUSE", false}, WorksOutCase{0, "use", "FUSE", true},
+        WorksOutCase{7, "X", "FUSE", false}),
+    [](const auto& row) {
+      return caseName(row.index, std::string(row.param.option == kStarts ? "starts"
+                                             : row.param.option == kEnds ? "ends"
+                                                                         : "contains") +
+                                     " " + row.param.target + " in " + row.param.value);
+    });
 
 struct DosFileCase {
   const char* text;
@@ -62,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DosFileCase{"a,b\\c/d|e>f<g", '_', "a_b_c_d_e_f_g"},
                       DosFileCase{"Site 1", '-', "Site-1"}, DosFileCase{" / ", '-', "   "},
                       DosFileCase{"__", '_', "  "}, DosFileCase{"Site1", '_', "Site1"},
-                      DosFileCase{"", '_', ""}));
+                      DosFileCase{"", '_', ""}),
+    [](const auto& row) { return caseName(row.index, row.param.text); });
 
 TEST(DosFile, ReplacesWithAnUnderscoreWhenNoCharacterIsGiven) {
   EXPECT_EQ(DOS_FILE(u"a b"), QStringLiteral("a_b"));

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "case_name.h"
 #include "engine/error.h"
+#include "support/test_support.h"
 
 namespace voltrell::engine {
 namespace {
@@ -27,9 +29,9 @@ TEST_P(EveryByte, RoundTripsThroughUtf8AndDecodesToDistinctCharacters) {
   EXPECT_EQ(toCodePage(toUtf8(all, GetParam()), GetParam()), all);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, EveryByte,
-                         ::testing::Values(CodePage::Windows1252, CodePage::Dos437,
-                                           CodePage::Dos850));
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EveryByte, ::testing::Values(CodePage::Windows1252, CodePage::Dos437, CodePage::Dos850),
+    [](const auto& row) { return caseName(row.index, codePageName(row.param)); });
 
 struct Known {
   CodePage page;
@@ -46,16 +48,20 @@ TEST_P(KnownCharacters, MapBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, KnownCharacters,
-    ::testing::Values(Known{CodePage::Windows1252, "\x80", "\u20AC"},   // euro sign
-                      Known{CodePage::Windows1252, "\xE9", "\u00E9"},   // e acute
-                      Known{CodePage::Windows1252, "\x9F", "\u0178"},   // Y diaeresis
-                      Known{CodePage::Windows1252, "\x81", "\u0081"},   // undefined byte
+    ::testing::Values(Known{CodePage::Windows1252, "\x80", "\u20AC"},  // euro sign
+                      Known{CodePage::Windows1252, "\xE9", "\u00E9"},  // e acute
+                      Known{CodePage::Windows1252, "\x9F", "\u0178"},  // Y diaeresis
+                      Known{CodePage::Windows1252, "\x81", "\u0081"},  // undefined byte
                       Known{CodePage::Dos437, "\x82", "\u00E9"},
-                      Known{CodePage::Dos437, "\xC9", "\u2554"},        // box corner
+                      Known{CodePage::Dos437, "\xC9", "\u2554"},  // box corner
                       Known{CodePage::Dos437, "\xE1", "\u00DF"},
-                      Known{CodePage::Dos850, "\x9B", "\u00F8"},        // differs from 437
+                      Known{CodePage::Dos850, "\x9B", "\u00F8"},  // differs from 437
                       Known{CodePage::Dos850, "\xD5", "\u0131"},
-                      Known{CodePage::Windows1252, "Caf\xE9 A1", "Caf\u00E9 A1"}));
+                      Known{CodePage::Windows1252, "Caf\xE9 A1", "Caf\u00E9 A1"}),
+    [](const auto& row) {
+      return caseName(row.index, std::string(codePageName(row.param.page)) + " " +
+                                     testing::hex(row.param.byte));
+    });
 
 struct Refusal {
   CodePage page;
@@ -70,16 +76,19 @@ TEST_P(Refusals, GiveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Refusals,
-    ::testing::Values(Refusal{CodePage::Windows1252, "ab\u0141"},       // Polish L stroke
-                      Refusal{CodePage::Windows1252, "\u2554"},         // box drawing
-                      Refusal{CodePage::Dos437, "\u20AC"},              // euro not in 437
-                      Refusal{CodePage::Dos850, "\u2552"},              // in 437 only
-                      Refusal{CodePage::Windows1252, "\U0001F600"},     // outside the BMP
-                      Refusal{CodePage::Windows1252, "\xC3"},           // truncated sequence
-                      Refusal{CodePage::Windows1252, "\xE9t\xE9"},      // 1252 bytes, not UTF-8
-                      Refusal{CodePage::Windows1252, "\xC0\xA9"},       // overlong form
-                      Refusal{CodePage::Windows1252, "\xED\xA0\x80"},   // surrogate
-                      Refusal{CodePage::Windows1252, "\xF4\x90\x80\x80"}));  // above U+10FFFF
+    ::testing::Values(Refusal{CodePage::Windows1252, "ab\u0141"},      // Polish L stroke
+                      Refusal{CodePage::Windows1252, "\u2554"},        // box drawing
+                      Refusal{CodePage::Dos437, "\u20AC"},             // euro not in 437
+                      Refusal{CodePage::Dos850, "\u2552"},             // in 437 only
+                      Refusal{CodePage::Windows1252, "\U0001F600"},    // outside the BMP
+                      Refusal{CodePage::Windows1252, "\xC3"},          // truncated sequence
+                      Refusal{CodePage::Windows1252, "\xE9t\xE9"},     // 1252 bytes, not UTF-8
+                      Refusal{CodePage::Windows1252, "\xC0\xA9"},      // overlong form
+                      Refusal{CodePage::Windows1252, "\xED\xA0\x80"},  // surrogate
+                      Refusal{CodePage::Windows1252, "\xF4\x90\x80\x80"}),
+    [](const auto& row) {
+      return caseName(row.index, codePageName(row.param.page));
+    });  // above U+10FFFF
 
 TEST(CodePageOfMark, KnownMarksAndAClearRefusalOfOthers) {
   EXPECT_EQ(codePageOfMark(0x00), CodePage::Windows1252);

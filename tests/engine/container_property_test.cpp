@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
+#include "support/test_support.h"
+
 namespace voltrell::engine {
 namespace {
 
@@ -38,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         Encoded{{property_id::kClass, std::string(1, '\x01')}, bytes({8, 0, 0, 0, 1, 0, 2, 1})},
         Encoded{int32Property(property_id::kVersion, 10),
                 bytes({0x0B, 0, 0, 0, 1, 0, 0x18, 0, 0, 0, 0x0A})},
-        Encoded{int32Property(7, -1), bytes({0x0B, 0, 0, 0, 1, 0, 7, 0xFF, 0xFF, 0xFF, 0xFF})}));
+        Encoded{int32Property(7, -1), bytes({0x0B, 0, 0, 0, 1, 0, 7, 0xFF, 0xFF, 0xFF, 0xFF})}),
+    [](const auto& row) { return caseName(row.index, testing::hex(row.param.bytes)); });
 
 TEST(CatalogueProperties, SeveralEntriesRoundTripInOrder) {
   const std::vector<CatalogueProperty> properties = {
@@ -61,12 +65,15 @@ TEST_P(DamagedProperties, AreRefused) { EXPECT_EQ(decodeProperties(GetParam()), 
 
 INSTANTIATE_TEST_SUITE_P(
     Memos, DamagedProperties,
-    ::testing::Values(bytes({8, 0, 0, 0, 1, 0}),                    // header cut short
-                      bytes({9, 0, 0, 0, 1, 0, 2, 1}),              // length past the end
-                      bytes({6, 0, 0, 0, 1, 0, 2, 1}),              // length below its header
-                      bytes({0, 0, 0, 0, 1, 0, 2, 1}),              // zero length would loop
-                      bytes({8, 0, 0, 0, 2, 0, 2, 1}),              // id of two bytes
-                      bytes({8, 0, 0, 0, 1, 0, 2, 1, 0xFF, 0xFF})));  // trailing garbage
+    ::testing::Values(bytes({8, 0, 0, 0, 1, 0}),        // header cut short
+                      bytes({9, 0, 0, 0, 1, 0, 2, 1}),  // length past the end
+                      bytes({6, 0, 0, 0, 1, 0, 2, 1}),  // length below its header
+                      bytes({0, 0, 0, 0, 1, 0, 2, 1}),  // zero length would loop
+                      bytes({8, 0, 0, 0, 2, 0, 2, 1}),  // id of two bytes
+                      bytes({8, 0, 0, 0, 1, 0, 2, 1, 0xFF, 0xFF})),
+    [](const auto& row) {
+      return caseName(row.index, testing::hex(row.param));
+    });  // trailing garbage
 
 }  // namespace
 }  // namespace voltrell::engine

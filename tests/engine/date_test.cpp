@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 namespace voltrell::engine {
 namespace {
 
@@ -35,14 +37,17 @@ TEST_P(DateJulian, ConvertsBothWays) {
   EXPECT_EQ(Date::fromDtos(d.dtos()), d);
 }
 
-INSTANTIATE_TEST_SUITE_P(Known, DateJulian,
-                         ::testing::Values(JulianCase{2000, 1, 1, 2451545, 7},
-                                           JulianCase{2024, 3, 15, 2460385, 6},
-                                           JulianCase{1, 1, 1, 1721426, 2},
-                                           JulianCase{1900, 2, 28, 2415079, 4},
-                                           JulianCase{2000, 2, 29, 2451604, 3},
-                                           JulianCase{2024, 2, 29, 2460370, 5},
-                                           JulianCase{9999, 12, 31, 5373484, 6}));
+INSTANTIATE_TEST_SUITE_P(
+    Known, DateJulian,
+    ::testing::Values(JulianCase{2000, 1, 1, 2451545, 7}, JulianCase{2024, 3, 15, 2460385, 6},
+                      JulianCase{1, 1, 1, 1721426, 2}, JulianCase{1900, 2, 28, 2415079, 4},
+                      JulianCase{2000, 2, 29, 2451604, 3}, JulianCase{2024, 2, 29, 2460370, 5},
+                      JulianCase{9999, 12, 31, 5373484, 6}),
+    [](const auto& row) {
+      return caseName(row.index, std::to_string(row.param.year) + "-" +
+                                     std::to_string(row.param.month) + "-" +
+                                     std::to_string(row.param.day));
+    });
 
 TEST(Date, RejectsImpossibleDates) {
   for (auto [y, m, d] : {std::tuple{2023, 2, 29}, {1900, 2, 29}, {2100, 2, 29}, {2024, 13, 1}, {2024, 4, 31},

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_name.h"
 #include "engine/error.h"
 #include "engine/table.h"
 #include "support/child_process.h"
@@ -70,12 +71,18 @@ TEST_P(OpenConflict, BetweenProcesses) {
   EXPECT_TRUE(opens(path, GetParam().second));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OpenConflict,
-                         ::testing::Values(OpenPair{OpenMode::Shared, OpenMode::Shared, true},
-                                           OpenPair{OpenMode::Shared, OpenMode::Exclusive, false},
-                                           OpenPair{OpenMode::Exclusive, OpenMode::Shared, false},
-                                           OpenPair{OpenMode::Exclusive, OpenMode::Exclusive,
-                                                    false}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OpenConflict,
+    ::testing::Values(OpenPair{OpenMode::Shared, OpenMode::Shared, true},
+                      OpenPair{OpenMode::Shared, OpenMode::Exclusive, false},
+                      OpenPair{OpenMode::Exclusive, OpenMode::Shared, false},
+                      OpenPair{OpenMode::Exclusive, OpenMode::Exclusive, false}),
+    [](const auto& row) {
+      return caseName(row.index,
+                      std::string(row.param.first == OpenMode::Shared ? "shared" : "exclusive") +
+                          " then " +
+                          (row.param.second == OpenMode::Shared ? "shared" : "exclusive"));
+    });
 
 // A reader in shared use sees another user's change at once when it goes to the record or
 // refreshes it (skip 0), and within moments when it merely walks past it.

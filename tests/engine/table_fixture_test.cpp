@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "case_name.h"
 #include "engine/table.h"
 #include "support/test_support.h"
 
@@ -67,7 +68,9 @@ TEST_P(ForeignTable, ReadsBackEveryRecordAsTheCsvSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ForeignTable,
-                         ::testing::Values("appl", "one", "empty", "r300", "edge", "many", "free", "dbclike"));
+                         ::testing::Values("appl", "one", "empty", "r300", "edge", "many", "free",
+                                           "dbclike"),
+                         [](const auto& row) { return caseName(row.index, row.param); });
 
 }  // namespace
 }  // namespace voltrell::engine

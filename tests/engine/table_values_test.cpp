@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "case_name.h"
 #include "engine/error.h"
 #include "engine/table.h"
 #include "support/test_support.h"
@@ -72,10 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"N", -1.125, hexOf(" -1.13"), -1.13},
         RoundTrip{"N", 999.99, hexOf("999.99"), 999.99},
         RoundTrip{"N", std::int64_t{7}, hexOf("  7.00"), 7.0},
-        RoundTrip{"W", -12.0, hexOf("-12"), -12.0},
-        RoundTrip{"W", -0.4, hexOf("  0"), 0.0},
-        RoundTrip{"F", 3.14159, hexOf("   3.142"), 3.142},
-        RoundTrip{"L", true, "54", true},
+        RoundTrip{"W", -12.0, hexOf("-12"), -12.0}, RoundTrip{"W", -0.4, hexOf("  0"), 0.0},
+        RoundTrip{"F", 3.14159, hexOf("   3.142"), 3.142}, RoundTrip{"L", true, "54", true},
         RoundTrip{"L", false, "46", false},
         RoundTrip{"D", *Date::fromYmd(2024, 2, 29), hexOf("20240229"), *Date::fromYmd(2024, 2, 29)},
         RoundTrip{"D", Date(), hexOf("        "), Date()},
@@ -88,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"CN", Null{}, hexOf("  "), Null{}},
         RoundTrip{"M", text("memo text"), "08 00 00 00", text("memo text")},
         RoundTrip{"M", text(""), "00 00 00 00", text("")},
-        RoundTrip{"G", std::string("\x00\x01\xff", 3), "08 00 00 00", std::string("\x00\x01\xff", 3)}));
+        RoundTrip{"G", std::string("\x00\x01\xff", 3), "08 00 00 00",
+                  std::string("\x00\x01\xff", 3)}),
+    [](const auto& row) { return caseName(row.index, row.param.field + " " + row.param.stored); });
 
 // Logical bytes as other tools write them: T, t, Y, y are true; F, f, N, n, ? and a blank
 // are false.
@@ -142,11 +143,13 @@ TEST_P(ValueRefusal, IsRefusedNamingTheFieldAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ValueRefusal,
-    ::testing::Values(Refusal{"C", std::string("abcdef")}, Refusal{"N", 1000.0}, Refusal{"N", -100.0},
-                      Refusal{"W", 1000.0}, Refusal{"W", -100.0}, Refusal{"N", std::nan("")},
-                      Refusal{"D", std::string("20240101")}, Refusal{"L", 1.0},
-                      Refusal{"I", 2147483648.0}, Refusal{"I", 1.5}, Refusal{"C", Null{}},
-                      Refusal{"M", true}, Refusal{"T", DateTime{*Date::fromYmd(2024, 1, 1), 86'400'000}}));
+    ::testing::Values(Refusal{"C", std::string("abcdef")}, Refusal{"N", 1000.0},
+                      Refusal{"N", -100.0}, Refusal{"W", 1000.0}, Refusal{"W", -100.0},
+                      Refusal{"N", std::nan("")}, Refusal{"D", std::string("20240101")},
+                      Refusal{"L", 1.0}, Refusal{"I", 2147483648.0}, Refusal{"I", 1.5},
+                      Refusal{"C", Null{}}, Refusal{"M", true},
+                      Refusal{"T", DateTime{*Date::fromYmd(2024, 1, 1), 86'400'000}}),
+    [](const auto& row) { return caseName(row.index, row.param.field); });
 
 TEST_F(TypedTable, UnknownFieldIsReportedByName) {
   try {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "store_test_support.h"
 
 namespace voltrell::store {
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  1 + 10 + 8 + 10 + 30 * 7 + 5 + 8 + 4 + 1,
                                  {{"POPEVNT1", 18}, {"POPEVNT2", 20}}},
                       SchemaCase{&popAtt(), 1 + 10 + 8 + 100 + 3 + 1 + 1, {{"POPATT1", 121}}},
-                      SchemaCase{&popHol(), 1 + 8, {{"POPHOL", 8}}}));
+                      SchemaCase{&popHol(), 1 + 8, {{"POPHOL", 8}}}),
+    [](const auto& row) { return caseName(row.index, row.param.def->name); });
 
 TEST(Schema, TheFiveCreatedTablesComeInCreationOrderWithoutRefno) {
   std::vector<std::string> names;

@@ -5,6 +5,8 @@
 #include <random>
 #include <sstream>
 
+#include "case_name.h"
+
 namespace voltrell::xbase {
 namespace {
 
@@ -29,18 +31,21 @@ TEST_P(CsvParsing, GivesRecordsAndTheirStartingLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CsvParsing,
-    ::testing::Values(
-        Parsed{"a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
-        Parsed{"a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},           // CRLF, no final end
-        Parsed{"\xEF\xBB\xBF" "a\n", {{"a"}}, {1}},                          // byte-order mark
-        Parsed{"a,,\n", {{"a", "", ""}}, {1}},                               // empty values
-        Parsed{"\"x,y\",\"say \"\"hi\"\"\"\n", {{"x,y", "say \"hi\""}}, {1}},
-        Parsed{"h\n\"one\r\ntwo\nthree\",z\nnext\n",                         // multi-line value
-               {{"h"}, {"one\r\ntwo\nthree", "z"}, {"next"}}, {1, 2, 5}},
-        Parsed{"a\n\n\r\nb\n", {{"a"}, {"b"}}, {1, 4}},                      // empty lines skipped
-        Parsed{" a , b \n", {{" a ", " b "}}, {1}},                          // blanks kept
-        Parsed{"\"\"\n", {{""}}, {1}},
-        Parsed{"", {}, {}}));
+    ::testing::Values(Parsed{"a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+                      Parsed{"a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},  // CRLF, no final end
+                      Parsed{"\xEF\xBB\xBF"
+                             "a\n",
+                             {{"a"}},
+                             {1}},                            // byte-order mark
+                      Parsed{"a,,\n", {{"a", "", ""}}, {1}},  // empty values
+                      Parsed{"\"x,y\",\"say \"\"hi\"\"\"\n", {{"x,y", "say \"hi\""}}, {1}},
+                      Parsed{"h\n\"one\r\ntwo\nthree\",z\nnext\n",  // multi-line value
+                             {{"h"}, {"one\r\ntwo\nthree", "z"}, {"next"}},
+                             {1, 2, 5}},
+                      Parsed{"a\n\n\r\nb\n", {{"a"}, {"b"}}, {1, 4}},  // empty lines skipped
+                      Parsed{" a , b \n", {{" a ", " b "}}, {1}},      // blanks kept
+                      Parsed{"\"\"\n", {{""}}, {1}}, Parsed{"", {}, {}}),
+    [](const auto& row) { return caseName(row.index, row.param.text); });
 
 struct Broken {
   std::string text;
@@ -61,7 +66,8 @@ TEST_P(CsvErrors, NameTheLine) {
 INSTANTIATE_TEST_SUITE_P(Texts, CsvErrors,
                          ::testing::Values(Broken{"a\nb\n\"open\nvalue\n", 3},
                                            Broken{"a\n\"x\"y,z\n", 2},
-                                           Broken{"a\n\"multi\nline\"tail\n", 3}));
+                                           Broken{"a\n\"multi\nline\"tail\n", 3}),
+                         [](const auto& row) { return caseName(row.index, row.param.text); });
 
 TEST(CsvWriting, QuotesOnlyWhatNeedsItAndReadsBack) {
   const Fields fields = {"plain", "with,comma", "with \"quote\"", "two\r\nlines", "", " pad "};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 namespace voltrell::xbase {
 namespace {
 
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"WHEN D(8)", "type D takes no width"},
                       Refused{"CODE C(10), code D", "field CODE is given twice"},
                       Refused{"CODE C(10) DESCRIP C(30)", "after field CODE: ',' expected"},
-                      Refused{"CO-DE C(10)", "CO: type letter expected"}));
+                      Refused{"CO-DE C(10)", "CO: type letter expected"}),
+    [](const auto& row) { return caseName(row.index, row.param.list); });
 
 }  // namespace
 }  // namespace voltrell::xbase

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "case_name.h"
 #include "cdx_test_support.h"
 #include "engine/cdx/cdx_index.h"
 #include "engine/cdx/index_checker.h"
@@ -159,7 +160,8 @@ TEST_P(ForeignIndex, AgreesWithItsRecordsBeforeAndAfterChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ForeignIndex,
                          ::testing::Values("appl", "one", "empty", "r300", "edge", "many", "free",
-                                           "dbclike"));
+                                           "dbclike"),
+                         [](const auto& row) { return caseName(row.index, row.param); });
 
 }  // namespace
 }  // namespace voltrell::engine::cdx

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "case_name.h"
 #include "cdx_test_support.h"
 #include "engine/cdx/index_checker.h"
 #include "engine/table.h"
@@ -139,7 +140,8 @@ TEST_P(ForeignTableWrites, TagsAgreeWithTheRecordsAfterChangesReopeningAndPack) 
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ForeignTableWrites,
                          ::testing::Values("appl", "one", "empty", "r300", "edge", "many", "free",
-                                           "dbclike"));
+                                           "dbclike"),
+                         [](const auto& row) { return caseName(row.index, row.param); });
 
 }  // namespace
 }  // namespace voltrell::engine::cdx

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "case_name.h"
 #include "cdx_test_support.h"
 #include "engine/cdx/cdx_index.h"
 #include "engine/cdx/expression.h"
@@ -82,22 +83,24 @@ TEST(KeyExpression, CopiesStoredFieldsOnlyWhereTheyAreWhatTheExpressionGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyExpression,
-    ::testing::Values(
-        KeyCase{"CODE", 6, "ab12  "}, KeyCase{"upper(code)", 6, "AB12  "},
-        KeyCase{"LOWER( DESCRIP )", 12, "kettle      "},
-        KeyCase{"DESCRIP+CODE", 18, "Kettle      ab12  "},
-        KeyCase{"Code + DToS( EDate )", 14, "ab12  20240315"},
-        KeyCase{"EDATE", 8, bytes({0xC1, 0x42, 0xC5, 0x70, 0x80, 0, 0, 0})},
-        KeyCase{"EDATE+1", 8, bytes({0xC1, 0x42, 0xC5, 0x71, 0, 0, 0, 0})},
-        KeyCase{"QTY", 8, numberKey(-2.45)}, KeyCase{"QTY*2", 8, numberKey(-4.9)},
-        KeyCase{"ID", 4, bytes({0x80, 0, 0, 5})}, KeyCase{"ID*2", 8, numberKey(10)},
-        KeyCase{"FLAG", 1, "T"}, KeyCase{"STR(QTY,8,2)", 8, "   -2.45"},
-        KeyCase{"STR(ID)", 10, "         5"}, KeyCase{"STR(ID,2)+CODE", 8, " 5ab12  "},
-        KeyCase{"STR(QTY*1000,3)", 3, "***"}, KeyCase{"SUBSTR(DESCRIP,2,3)", 3, "ett"},
-        KeyCase{"SUBSTR(CODE,3)", 4, "12  "}, KeyCase{"LEFT(CODE,2)", 2, "ab"},
-        KeyCase{"RIGHT(DESCRIP,8)", 8, "le      "},
-        KeyCase{"ALLTRIM(DESCRIP)+CODE", 18, "Kettleab12        "},
-        KeyCase{"TRIM(CODE)+\"-\"+[x]", 8, "ab12-x  "}));
+    ::testing::Values(KeyCase{"CODE", 6, "ab12  "}, KeyCase{"upper(code)", 6, "AB12  "},
+                      KeyCase{"LOWER( DESCRIP )", 12, "kettle      "},
+                      KeyCase{"DESCRIP+CODE", 18, "Kettle      ab12  "},
+                      KeyCase{"Code + DToS( EDate )", 14, "ab12  20240315"},
+                      KeyCase{"EDATE", 8, bytes({0xC1, 0x42, 0xC5, 0x70, 0x80, 0, 0, 0})},
+                      KeyCase{"EDATE+1", 8, bytes({0xC1, 0x42, 0xC5, 0x71, 0, 0, 0, 0})},
+                      KeyCase{"QTY", 8, numberKey(-2.45)}, KeyCase{"QTY*2", 8, numberKey(-4.9)},
+                      KeyCase{"ID", 4, bytes({0x80, 0, 0, 5})}, KeyCase{"ID*2", 8, numberKey(10)},
+                      KeyCase{"FLAG", 1, "T"}, KeyCase{"STR(QTY,8,2)", 8, "   -2.45"},
+                      KeyCase{"STR(ID)", 10, "         5"},
+                      KeyCase{"STR(ID,2)+CODE", 8, " 5ab12  "},
+                      KeyCase{"STR(QTY*1000,3)", 3, "***"},
+                      KeyCase{"SUBSTR(DESCRIP,2,3)", 3, "ett"},
+                      KeyCase{"SUBSTR(CODE,3)", 4, "12  "}, KeyCase{"LEFT(CODE,2)", 2, "ab"},
+                      KeyCase{"RIGHT(DESCRIP,8)", 8, "le      "},
+                      KeyCase{"ALLTRIM(DESCRIP)+CODE", 18, "Kettleab12        "},
+                      KeyCase{"TRIM(CODE)+\"-\"+[x]", 8, "ab12-x  "}),
+    [](const auto& row) { return caseName(row.index, row.param.expression); });
 
 struct StoredCase {
   const char* expression;
@@ -116,13 +119,15 @@ TEST_P(StoredFields, AreTheWholeFieldsAtFixedOffsets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, StoredFields,
-    ::testing::Values(StoredCase{"CODE", "CODE@0 "}, StoredCase{"DESCRIP+CODE", "DESCRIP@0 CODE@12 "},
+    ::testing::Values(StoredCase{"CODE", "CODE@0 "},
+                      StoredCase{"DESCRIP+CODE", "DESCRIP@0 CODE@12 "},
                       StoredCase{"CODE+DTOS(EDATE)+DESCRIP", "CODE@0 EDATE@6 DESCRIP@14 "},
                       StoredCase{"UPPER(DESCRIP)+CODE", "CODE@12 "},
                       StoredCase{"STR(QTY,5)+LEFT(DESCRIP,3)+CODE", "CODE@8 "},
-                      StoredCase{"CODE+TRIM(DESCRIP)+CODE", "CODE@0 "},
-                      StoredCase{"EDATE", ""}, StoredCase{"QTY", ""}, StoredCase{"SUBSTR(CODE,2)", ""},
-                      StoredCase{"\"x\"+CODE", "CODE@1 "}));
+                      StoredCase{"CODE+TRIM(DESCRIP)+CODE", "CODE@0 "}, StoredCase{"EDATE", ""},
+                      StoredCase{"QTY", ""}, StoredCase{"SUBSTR(CODE,2)", ""},
+                      StoredCase{"\"x\"+CODE", "CODE@1 "}),
+    [](const auto& row) { return caseName(row.index, row.param.expression); });
 
 struct ForCase {
   const char* clause;
@@ -143,10 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
     Clauses, ForClause,
     ::testing::Values(ForCase{"!DELETED()", true, false}, ForCase{".NOT. Deleted()", true, false},
                       ForCase{"NOT DELETED()", true, false}, ForCase{"DELETED()", false, true},
-                      ForCase{"QTY < 0", true, true}, ForCase{"QTY >= 0 .OR. DELETED()", false, true},
+                      ForCase{"QTY < 0", true, true},
+                      ForCase{"QTY >= 0 .OR. DELETED()", false, true},
                       ForCase{"CODE = 'ab'", true, true}, ForCase{"CODE == 'ab'", false, false},
-                      ForCase{"CODE <> 'ab12'", false, false}, ForCase{"FLAG .AND. !DELETED()", true, false},
-                      ForCase{"EDATE > EDATE - 1", true, true}, ForCase{"ID # 5", false, false}));
+                      ForCase{"CODE <> 'ab12'", false, false},
+                      ForCase{"FLAG .AND. !DELETED()", true, false},
+                      ForCase{"EDATE > EDATE - 1", true, true}, ForCase{"ID # 5", false, false}),
+    [](const auto& row) { return caseName(row.index, row.param.clause); });
 
 TEST(KeyExpression, RefusesWhatItCannotEvaluateNamingTheExpression) {
   MemoryTable table = sampleTable();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "case_name.h"
 #include "cdx_test_support.h"
 #include "engine/cdx/cdx_index.h"
 
@@ -79,13 +80,16 @@ TEST_P(LeafWidthRule, PicksTheSmallestWholeEntry) {
   EXPECT_EQ(w.entryBytes, c.entryBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, LeafWidthRule,
-                         ::testing::Values(WidthCase{10, 3, 8, 4, 2}, WidthCase{10, 300, 16, 4, 3},
-                                           WidthCase{10, 70000, 24, 4, 4},
-                                           WidthCase{40, 7, 4, 6, 2}, WidthCase{148, 1, 8, 8, 3},
-                                           WidthCase{240, 0xFFFFFFFF, 32, 8, 6},
-                                           WidthCase{10, 0xC00, 16, 4, 3},
-                                           WidthCase{4, 1, 10, 3, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Widths, LeafWidthRule,
+    ::testing::Values(WidthCase{10, 3, 8, 4, 2}, WidthCase{10, 300, 16, 4, 3},
+                      WidthCase{10, 70000, 24, 4, 4}, WidthCase{40, 7, 4, 6, 2},
+                      WidthCase{148, 1, 8, 8, 3}, WidthCase{240, 0xFFFFFFFF, 32, 8, 6},
+                      WidthCase{10, 0xC00, 16, 4, 3}, WidthCase{4, 1, 10, 3, 2}),
+    [](const auto& row) {
+      return caseName(row.index, "key " + std::to_string(row.param.keyLength) + " records " +
+                                     std::to_string(row.param.maxRecno));
+    });
 
 TEST(LeafCodec, DecodesADuplicateCountReachingIntoThePreviousPad) {
   // keyLength 18, widths 6/5/5: an all-blank key, then ten blanks and "00010101" stored

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "common/test_support.h"
 
 namespace voltrell::projects {
@@ -29,14 +30,15 @@ TEST_P(AbbreviationPath, IsTheBaseFolderWithTheCleanedAbbreviation) {
             QString::fromLatin1(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Abbreviations, AbbreviationPath,
-    ::testing::Values(TextCase{"A.B C", "/home/ann/VoltrellData/A_B_C/"},
-                      TextCase{"SITE1", "/home/ann/VoltrellData/SITE1/"},
-                      TextCase{"SITE1     ", "/home/ann/VoltrellData/SITE1/"},
-                      TextCase{"X/Y|Z<>,", "/home/ann/VoltrellData/X_Y_Z___/"},
-                      TextCase{"..", "/home/ann/VoltrellData/"}, TextCase{"....", "/home/ann/VoltrellData/"},
-                      TextCase{"", "/home/ann/VoltrellData/"}));
+INSTANTIATE_TEST_SUITE_P(Abbreviations, AbbreviationPath,
+                         ::testing::Values(TextCase{"A.B C", "/home/ann/VoltrellData/A_B_C/"},
+                                           TextCase{"SITE1", "/home/ann/VoltrellData/SITE1/"},
+                                           TextCase{"SITE1     ", "/home/ann/VoltrellData/SITE1/"},
+                                           TextCase{"X/Y|Z<>,", "/home/ann/VoltrellData/X_Y_Z___/"},
+                                           TextCase{"..", "/home/ann/VoltrellData/"},
+                                           TextCase{"....", "/home/ann/VoltrellData/"},
+                                           TextCase{"", "/home/ann/VoltrellData/"}),
+                         [](const auto& row) { return caseName(row.index, row.param.typed); });
 
 }  // namespace
 }  // namespace voltrell::projects

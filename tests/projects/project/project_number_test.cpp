@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 using voltrell::projects::cleanProjectNumber;
 using voltrell::projects::proposedProjectNumber;
 
@@ -28,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CleanProjectNumber,
                                          Case{"ABCDEFGHIJKL", "ABCDEFGHIJ"},
                                          Case{"A.B.C.D.E.F.", "A_B_C_D_E_"}, Case{"", "          "},
                                          Case{"     ", "          "}, Case{"X-1_2,3", "X-1_2,3   "},
-                                         Case{"A_B_C_D_E ", "A_B_C_D_E "}));
+                                         Case{"A_B_C_D_E ", "A_B_C_D_E "}),
+                         [](const auto& row) {
+                           return voltrell::caseName(row.index, row.param.input);
+                         });
 
 class ProposedProjectNumber : public testing::TestWithParam<Case> {};
 
@@ -41,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProposedProjectNumber,
                          testing::Values(Case{"/data/SITE1/", "SITE1"}, Case{"/SITE1/", "SITE1"},
                                          Case{"/home/me/Regs/site one/", "site one"},
                                          Case{"/data/SITE1", "SITE1"},
-                                         Case{"/data/A LONG FOLDER NAME/", "A LONG FOLDER NAME"}));
+                                         Case{"/data/A LONG FOLDER NAME/", "A LONG FOLDER NAME"}),
+                         [](const auto& row) {
+                           return voltrell::caseName(row.index, row.param.input);
+                         });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "common/run_state.h"
 #include "common/test_support.h"
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{
             {QStringLiteral("x"), QStringLiteral("-P/srv")}, std::nullopt, std::nullopt},
         CommandLineCase{{QStringLiteral("/srv/regs")}, std::nullopt, std::nullopt},
-        CommandLineCase{{}, std::nullopt, std::nullopt}));
+        CommandLineCase{{}, std::nullopt, std::nullopt}),
+    [](const auto& row) { return caseName(row.index, row.param.words.join(u' ').toStdString()); });
 
 TEST(CommandLineWords, OnlyTheFirstNineWordsCount) {
   QStringList words{QStringLiteral("-P/a")};

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "case_name.h"
 #include "common/path_helpers.h"
 #include "common/run_state.h"
 #include "common/test_support.h"
@@ -189,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PrinterCheck,
                                            PrinterCase{"DEFAULT", kPrinters, "DEFAULT"},
                                            PrinterCase{"", kPrinters, ""},
                                            PrinterCase{"Office Laser", {}, ""},
-                                           PrinterCase{"DEFAULT", {}, ""}));
+                                           PrinterCase{"DEFAULT", {}, ""}),
+                         [](const auto& row) { return caseName(row.index, row.param.stored); });
 
 TEST_F(SettingsFile, AWriteThatFailsThrowsAndLeavesTheOldFile) {
   writeFile("old");
