@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "forms/edit_menu.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
 #include "forms/picture_button.h"
@@ -19,7 +21,10 @@
 namespace voltrell::forms {
 
 FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidget* parent)
-    : QDialog(parent), statusLine_(new QLineEdit(this)), body_(new QVBoxLayout) {
+    : QDialog(parent),
+      editBar_(new QMenuBar(this)),
+      statusLine_(new QLineEdit(this)),
+      body_(new QVBoxLayout) {
   setObjectName(objectName);
   setWindowTitle(caption);
   setModal(true);
@@ -30,7 +35,9 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
   QPalette readOnly = statusLine_->palette();
   readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
   statusLine_->setPalette(readOnly);
+  installEditMenu(editBar_);
   auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(editBar_);
   layout->addWidget(statusLine_);
   layout->addLayout(body_, 1);
 }
@@ -89,6 +96,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
 
 void FormWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  updateEditAccessKey(editBar_);
   const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   QRect area;
   if (over != nullptr && over->isVisible()) {
@@ -97,6 +105,12 @@ void FormWindow::showEvent(QShowEvent* event) {
     area = screen->availableGeometry();
   }
   if (area.isValid()) move(area.center() - rect().center());
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+  // Captions may change while the window is open (the main menu sets them on activation).
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) updateEditAccessKey(editBar_);
+  QDialog::changeEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

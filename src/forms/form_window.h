@@ -3,7 +3,8 @@
 // with a read-only status line ("Message") at the top. Its close picture buttons answer
 // Escape (the visible one is pressed); Enter in an input moves to the next input. Button
 // actions run through guard(), so a failure reaches the general handler, never the event
-// loop. exec() returns at once once the end of the program was requested.
+// loop. exec() returns at once once the end of the program was requested. Its menu bar holds
+// the program's Edit pad, since a modal window blocks the one of the main window.
 
 #include <QDialog>
 #include <QString>
@@ -14,6 +15,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
 class QVBoxLayout;
 
@@ -46,8 +48,10 @@ class FormWindow : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  QMenuBar* editBar_;
   QLineEdit* statusLine_;
   QVBoxLayout* body_;
   std::vector<QAbstractButton*> closeButtons_;

@@ -5,7 +5,7 @@
 #include <QPalette>
 
 #include "forms/end_of_program.h"
-#include "shell/edit_menu.h"
+#include "forms/edit_menu.h"
 
 namespace voltrell::shell {
 
@@ -21,7 +21,7 @@ MainWindow::MainWindow(const QString& caption, QWidget* parent) : QMainWindow(pa
   background->setPalette(blue);
   background->setAutoFillBackground(true);
   setCentralWidget(background);
-  installEditMenu(menuBar());
+  forms::installEditMenu(menuBar());
   setWindowState(Qt::WindowMaximized);
 }
 

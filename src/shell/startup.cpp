@@ -15,7 +15,7 @@
 #include "forms/input_settings.h"
 #include "forms/services/messages.h"
 #include "forms/services/printers.h"
-#include "shell/edit_menu.h"
+#include "forms/edit_menu.h"
 #include "shell/error_handlers.h"
 #include "shell/instance_guard.h"
 #include "shell/main_window.h"
@@ -98,7 +98,7 @@ int runVoltrell(const QStringList& arguments, const MainLoopStepsFor& stepsFor) 
     readSettings(state);
     instance = takeHandleFile(state);
     if (instance == nullptr) return;
-    installEditMenu(window.menuBar());
+    forms::installEditMenu(window.menuBar());
     writeZipProgram(state.whereami);
     runMainLoop(state, stepsFor(window));
   });

@@ -1,18 +1,9 @@
-// The splash screen, the main window and its Edit menu acting on the focused text box.
+// The splash screen and the main window.
 #include <QApplication>
-#include <QClipboard>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "forms/end_of_program.h"
-#include "forms/form_window.h"
-#include "forms/text_box.h"
-#include "shell/edit_menu.h"
 #include "shell/main_window.h"
 #include "shell/splash_screen.h"
 
@@ -59,71 +50,6 @@ class ShellWindowsTest : public QObject {
     QVERIFY(!endRequested());
     window.close();
     QVERIFY(endRequested());
-  }
-
-  void editPadHasItsItems() {
-    QMenuBar bar;
-    bar.addMenu(QStringLiteral("Old"));
-    installEditMenu(&bar);
-    QCOMPARE(bar.actions().size(), 1);
-    QAction* pad = bar.actions().front();
-    QCOMPARE(pad->text(), QStringLiteral("&Edit"));
-    QCOMPARE(pad->statusTip(), QStringLiteral("Edits text or current selection"));
-    QStringList items;
-    for (const QAction* item : pad->menu()->actions()) {
-      items << (item->isSeparator() ? QStringLiteral("-")
-                                    : item->text() + QLatin1Char('|') + item->shortcut().toString() +
-                                          QLatin1Char('|') + item->statusTip());
-    }
-    QCOMPARE(items, (QStringList{
-                        QStringLiteral("Cu&t|Ctrl+X|Removes the selection and places it onto the Clipboard"),
-                        QStringLiteral("&Copy|Ctrl+C|Copies the selection onto the Clipboard"),
-                        QStringLiteral("&Paste|Ctrl+V|Pastes the contents of the Clipboard"),
-                        QStringLiteral("Cle&ar||Removes the selection and does not place it onto the Clipboard"),
-                        QStringLiteral("-"),
-                        QStringLiteral("Se&lect All|Ctrl+A|Selects all text or items in the current window"),
-                    }));
-  }
-
-  void editActionsWorkOnTheFocusedBox_data() {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<QString>("clipboardBefore");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("clipboardAfter");
-    // The box holds "KETTLE 2" with "TLE" selected.
-    QTest::newRow("cut") << int(EditAction::Cut) << "x" << "KET 2" << "TLE";
-    QTest::newRow("copy") << int(EditAction::Copy) << "x" << "KETTLE 2" << "TLE";
-    QTest::newRow("paste") << int(EditAction::Paste) << "ABC" << "KETABC 2" << "ABC";
-    QTest::newRow("clear keeps the clipboard") << int(EditAction::Clear) << "x" << "KET 2" << "x";
-    QTest::newRow("paste refused by the code page") << int(EditAction::Paste) << QString::fromUtf8("Ωx") << "KETTLE 2"
-                                                    << QString::fromUtf8("Ωx");
-  }
-  void editActionsWorkOnTheFocusedBox() {
-    QFETCH(int, action);
-    QFETCH(QString, clipboardBefore);
-    QFETCH(QString, text);
-    QFETCH(QString, clipboardAfter);
-    FormWindow window(QStringLiteral("WIN"), QStringLiteral("Win"));
-    auto* box = new TextBox(QStringLiteral("Box"));
-    window.body()->addWidget(box);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    box->setText(QStringLiteral("KETTLE 2"));
-    box->setFocus();
-    box->setSelection(3, 3);
-    QApplication::clipboard()->setText(clipboardBefore);
-    applyEditAction(static_cast<EditAction>(action), QApplication::focusWidget());
-    QCOMPARE(box->text(), text);
-    QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
-  }
-
-  void selectAllAndClearWorkOnAMultiLineBox() {
-    QPlainTextEdit box;
-    box.setPlainText(QStringLiteral("one\ntwo"));
-    applyEditAction(EditAction::SelectAll, &box);
-    QCOMPARE(box.textCursor().selectedText().size(), 7);
-    applyEditAction(EditAction::Clear, &box);
-    QCOMPARE(box.toPlainText(), QString());
   }
 };
 
