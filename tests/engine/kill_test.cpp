@@ -1,17 +1,26 @@
 // A process killed at a random moment: in the middle of appending, the table opens with
 // every record whose append had finished; in the middle of a pack or of adding a field,
 // the next opening finds the old table or the new one, whole, with its memo file.
+// Then writers killed with SIGKILL at random moments (fixed seeds) in the middle of writes, on
+// a table with a memo field and three tags: the normal opening finds every finished write
+// with its memo, no torn record, the tag definitions and an index in step with the records.
+// Each of these tests prints its counts of damage.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <limits>
 #include <random>
 #include <thread>
 
 #include "engine/table.h"
 #include "support/child_process.h"
+#include "support/kill_rounds.h"
+#include "support/kill_table.h"
 #include "support/test_support.h"
 
 namespace voltrell::engine {
@@ -84,10 +93,7 @@ class KilledRewrite : public ::testing::TestWithParam<Rewrite> {
     table->createTag({"N", "STR(N,8)", "", true, false});
   }
 
-  void copyTemplate(const std::filesystem::path& to) {
-    for (const auto& entry : std::filesystem::directory_iterator(templateDir.path()))
-      std::filesystem::copy_file(entry.path(), to / entry.path().filename());
-  }
+  void copyTemplate(const std::filesystem::path& to) { testing::copyFiles(templateDir.path(), to); }
 
   void run(Table& table) {
     if (GetParam() == Rewrite::Pack) table.pack();
@@ -173,6 +179,143 @@ TEST_P(KilledRewrite, NextOpeningFindsTheOldTableOrTheNewOneWhole) {
 INSTANTIATE_TEST_SUITE_P(Rewrites, KilledRewrite, ::testing::Values(Rewrite::Pack, Rewrite::AddField),
                          [](const ::testing::TestParamInfo<Rewrite>& row) {
                            return row.param == Rewrite::Pack ? "Pack" : "AddField";
+                         });
+
+using testing::TableState;
+
+constexpr long kBaseRecords = 200;
+constexpr long kDeletedEvery = 7;
+constexpr int kRounds = 100;
+
+TableState baseState() { return testing::stampedState(kBaseRecords, kDeletedEvery); }
+
+// Tag made by write i: three names in turn, so that later writes replace earlier tags.
+TagSpec createdTag(long i) {
+  return {"X" + std::to_string(i % 3), "STR(N,8)+CODE", "N>" + std::to_string(i * 10), i % 2 == 0,
+          false};
+}
+
+constexpr long kUntilKilled = std::numeric_limits<long>::max();
+
+struct Work {
+  const char* name;
+  bool exclusiveOnly;
+  // Writes one child makes at most: the kill must find it still writing, however far the
+  // child has run ahead of the reports the parent has read.
+  long writes;
+  // The kill comes after 0..maxReports reported writes: record writes run on a table that
+  // grows and whose tags change shape; a rewrite's second run works on what the first left,
+  // and the fourth tag created is the first to replace one.
+  long maxReports;
+  void (*write)(Table& table, long i);
+  void (*apply)(TableState& state, long i);  // what write i does to the expected table
+};
+
+const Work kWorks[] = {
+    {"Pack", true, 1, 0, [](Table& t, long) { t.pack(); },
+     [](TableState& s, long) {
+       std::erase_if(s.records, [](const testing::RecordState& r) { return r.deleted; });
+     }},
+    {"AddField", true, 50, 1,
+     [](Table& t, long i) {
+       t.addField({"ADD" + std::to_string(i), FieldType::Character, 3});
+     },
+     [](TableState& s, long i) { s.addedFields.push_back("ADD" + std::to_string(i)); }},
+    {"Reindex", true, kUntilKilled, 1, [](Table& t, long) { t.reindex(); },
+     [](TableState&, long) {}},
+    {"CreateTag", true, kUntilKilled, 3, [](Table& t, long i) { t.createTag(createdTag(i)); },
+     [](TableState& s, long i) {
+       const TagSpec tag = createdTag(i);
+       std::erase_if(s.tags, [&](const TagSpec& old) { return old.name == tag.name; });
+       s.tags.push_back(tag);
+     }},
+};
+
+TableState stateAfter(const Work& w, long finished) {
+  TableState state = baseState();
+  for (long i = 1; i <= finished; ++i) w.apply(state, i);
+  return state;
+}
+
+struct KillCase {
+  const Work* work;
+  OpenMode mode;
+  std::string name() const {
+    return std::string(work->name) + (mode == OpenMode::Shared ? "Shared" : "Exclusive");
+  }
+};
+
+void PrintTo(const KillCase& row, std::ostream* out) { *out << row.name(); }
+
+class KilledWriter : public ::testing::TestWithParam<KillCase> {
+ protected:
+  void SetUp() override { testing::createStampedTable(templateDir / "K.DBF", baseState()); }
+
+  void copyTemplate(const std::filesystem::path& to) const {
+    testing::copyFiles(templateDir.path(), to);
+  }
+
+  // How long one write takes on average, made in this process on a copy of the table.
+  std::chrono::nanoseconds writeTime(const Work& w, OpenMode mode) const {
+    testing::TempDir dir;
+    copyTemplate(dir.path());
+    auto table = Table::open(dir / "K.DBF", {mode});
+    const long writes = std::min(w.writes, 20L);
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 1; i <= writes; ++i) w.write(*table, i);
+    return (std::chrono::steady_clock::now() - start) / writes;
+  }
+
+  testing::TempDir templateDir;
+};
+
+TEST_P(KilledWriter, NextOpeningFindsEveryFinishedWriteAndASoundIndex) {
+  const Work& w = *GetParam().work;
+  const OpenMode mode = GetParam().mode;
+  const auto perWrite = writeTime(w, mode);
+  std::mt19937 random(
+      static_cast<unsigned>(1000 + 10 * (&w - kWorks) + (mode == OpenMode::Shared ? 0 : 1)));
+  testing::DamageTally tally;
+  long mostFinished = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    testing::TempDir dir;
+    copyTemplate(dir.path());
+    const auto path = dir / "K.DBF";
+    testing::KillPoint point;
+    point.reports = static_cast<long>(random() % static_cast<unsigned long>(w.maxReports + 1));
+    point.delay = perWrite * static_cast<long>(random() % 151) / 100;
+    std::unique_ptr<Table> table;
+    const auto outcome =
+        testing::killDuringWrites([&] { table = Table::open(path, {mode}); },
+                                  [&](long i) { w.write(*table, i); }, w.writes, point);
+    ASSERT_TRUE(outcome.killed) << "round " << round << ": the writer ended with code "
+                                << outcome.exitCode;
+    mostFinished = std::max(mostFinished, outcome.finished);
+    std::vector<TableState> candidates{stateAfter(w, outcome.finished)};
+    if (outcome.finished < w.writes) candidates.push_back(stateAfter(w, outcome.finished + 1));
+    tally.add(round, testing::inspect(path, candidates));
+  }
+  const std::string summary = tally.summary(GetParam().name());
+  std::printf("kill rounds (a write takes %lld us, at most %ld finished before a kill): %s\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::microseconds>(perWrite).count()),
+              mostFinished, summary.c_str());
+  RecordProperty("damaged_rounds", tally.damagedRounds());
+  EXPECT_EQ(tally.damagedRounds(), 0) << "rounds that left damage (counts and examples above)";
+}
+
+std::vector<KillCase> everyWorkAndMode() {
+  std::vector<KillCase> rows;
+  for (const Work& w : kWorks) {
+    if (!w.exclusiveOnly) rows.push_back({&w, OpenMode::Shared});
+    rows.push_back({&w, OpenMode::Exclusive});
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrite, KilledWriter, ::testing::ValuesIn(everyWorkAndMode()),
+                         [](const ::testing::TestParamInfo<KillCase>& row) {
+                           return row.param.name();
                          });
 
 }  // namespace

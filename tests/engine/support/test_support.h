@@ -36,6 +36,9 @@ std::filesystem::path copyForeignTable(const std::string& name, const std::files
 // and read through the table (the table's cursor moves).
 std::vector<std::string> indexProblems(Table& table, const std::filesystem::path& cdx);
 
+// Copies every file of folder `from` into folder `to`.
+void copyFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::vector<std::string>> readCsv(const std::filesystem::path& path);
