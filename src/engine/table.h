@@ -69,6 +69,9 @@ struct EngineSettings {
   int lockWaitMilliseconds = 3000;
   // The date written into table headers; empty: the system clock's local date.
   std::function<Date()> today;
+  // Told of every repair an opening makes (the text of Table::repairNotice()), e.g. for the
+  // program's log.
+  std::function<void(const std::string&)> repairLog;
 };
 EngineSettings& engineSettings();
 
@@ -100,6 +103,10 @@ class Table {
   const Field& field(std::string_view name) const;  // any case; throws FieldNotFound
   bool hasField(std::string_view name) const;
   OpenMode mode() const;
+  // What the opening repaired, or "": a program that died part-way through a change of the
+  // records and tags leaves a mark in the index, and the next opening rebuilds the tags from the
+  // records before anything reads them (src/engine/README.md, "Repair after a crash").
+  const std::string& repairNotice() const;
 
   // --- cursor (record numbers are 1-based; at EOF recno() is recordCount() + 1)
   std::uint32_t recordCount();  // re-reads the header in shared use

@@ -66,9 +66,19 @@ class TableIndex {
   virtual void recordAppended(std::uint32_t recno, const RecordView& record) = 0;
   virtual void recordReplaced(std::uint32_t recno, const RecordView& before,
                               const RecordView& after) = 0;
+  // Whether writing `after` over `before` changes the key of any tag (a write that changes
+  // none leaves the index alone).
+  virtual bool keysDiffer(const RecordView& before, const RecordView& after) = 0;
+
+  // A change of records and tags: the record writes and the index updates of one change go
+  // between beginChange() and endChange(true) (or endChange(false) once the change is undone),
+  // with the index's in-flight mark set throughout and, in shared use, the index lock held.
+  virtual void beginChange() = 0;
+  virtual void endChange(bool commit) = 0;
 
   // Holds back the page writes of the record changes that follow: endBatch(true) writes
-  // every page they changed once, endBatch(false) puts the index back as it was.
+  // every page they changed once, endBatch(false) puts the index back as it was. Nothing is
+  // written before the commit, which runs as a change (beginChange) around endBatch(true).
   virtual void beginBatch() = 0;
   virtual void endBatch(bool commit) = 0;
 
@@ -116,5 +126,10 @@ struct IndexSalvage {
   std::vector<std::string> lost;
 };
 IndexSalvage salvageStructuralIndex(const IndexContext& context);
+
+// Whether a writer died part-way through a change of the records and tags of the index at
+// `indexPath`: its in-flight mark is set and no live writer holds the index lock. The caller
+// holds the table's open lock, so no writer in exclusive use is alive. No file: no mark.
+bool deadWriterMark(FileSystem& fs, const std::filesystem::path& indexPath);
 
 }  // namespace voltrell::engine

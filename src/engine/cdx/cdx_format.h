@@ -11,6 +11,10 @@
 //   14   1    u8      options: 0x01 unique, 0x08 FOR clause, 0x20 compact, 0x40 compound,
 //                     0x80 tag directory
 //   15   1    u8      signature (1)
+//   24   4    ASCII   file header only, in bytes other tools ignore (16..493 are reserved): the
+//                     in-flight mark, "CHNG" while a change of records and tags is written in
+//                     shared use (under the index lock), "EXCL" from the first write of a handle
+//                     in exclusive use until it closes, zeros otherwise (see in_flight_mark.h)
 //   494  8    ASCII   collation name, 8 zero bytes for MACHINE
 //   502  2    u16 LE  0 ascending, 1 descending
 //   504  2    u16 LE  FOR expression offset in the pool (= key expression length + 1)
@@ -53,6 +57,8 @@ constexpr int kRoot = 0;
 constexpr int kFreeList = 4;
 constexpr int kChangeCounter = 8;
 constexpr int kKeyLength = 12;
+constexpr int kInFlightMark = 24;
+constexpr int kInFlightMarkSize = 4;
 constexpr int kOptions = 14;
 constexpr int kSignature = 15;
 constexpr int kCollation = 494;

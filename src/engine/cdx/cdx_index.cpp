@@ -189,8 +189,18 @@ void CdxIndex::recordAppended(std::uint32_t recno, const RecordView& record) {
 }
 
 void CdxIndex::beginBatch() {
-  store_->beginWrite();
+  store_->beginWrite(false);  // the commit's change sets the in-flight mark
   for (CdxTag* t : liveTags()) t->tree().holdWrites();
+}
+
+void CdxIndex::beginChange() {
+  store_->beginWrite();
+  try {
+    store_->markInFlight();  // also inside an append batch, whose commit this is
+  } catch (...) {
+    store_->endWrite(false);
+    throw;
+  }
 }
 
 void CdxIndex::endBatch(bool commit) {
@@ -209,6 +219,15 @@ void CdxIndex::endBatch(bool commit) {
     }
   }
   store_->endWrite(commit);
+}
+
+bool CdxIndex::keysDiffer(const RecordView& before, const RecordView& after) {
+  return store_->reading([&] {
+    refresh();
+    return std::any_of(tags_.begin(), tags_.end(), [&](const auto& t) {
+      return t->evaluable() && t->keyOf(before) != t->keyOf(after);
+    });
+  });
 }
 
 void CdxIndex::recordReplaced(std::uint32_t recno, const RecordView& before,

@@ -28,8 +28,11 @@ class CdxIndex : public TableIndex {
   void recordAppended(std::uint32_t recno, const RecordView& record) override;
   void recordReplaced(std::uint32_t recno, const RecordView& before,
                       const RecordView& after) override;
+  bool keysDiffer(const RecordView& before, const RecordView& after) override;
   void beginBatch() override;
   void endBatch(bool commit) override;
+  void beginChange() override;
+  void endChange(bool commit) override { store_->endWrite(commit); }
   void createTag(const TagSpec& spec, const RecordSource& records) override;
   void deleteTag(std::string_view name) override;
   std::vector<std::string> rebuild(const RecordSource& records) override;

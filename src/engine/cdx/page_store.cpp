@@ -30,15 +30,33 @@ PageStore::PageStore(std::unique_ptr<File> file, std::string name, bool shared, 
 
 void PageStore::takeFileState() {
   fileSize_ = file_->size();
-  if (file_->readAt(4, std::as_writable_bytes(std::span(stamp_))) != stamp_.size()) stamp_ = {};
+  if (!readStamp(stamp_)) stamp_ = {};
 }
 
 PageStore::~PageStore() {
+  // A handle in exclusive use clears its mark as it closes, unless a batch is still open or
+  // left pages it could not put back.
+  if (markWritten_ == InFlight::Session && !markKept_ && (writeDepth_ == 0 || !wroteFile_)) {
+    try {
+      std::uint8_t none[header::kInFlightMarkSize];
+      putInFlightMark(none, InFlight::None);
+      file_->writeAt(header::kInFlightMark, std::as_bytes(std::span(none)));
+    } catch (const EngineError&) {
+      // The next opening finds the mark and rebuilds the index: harmless.
+    }
+  }
   if (locked_) file_->unlock(kLockOffset, 1);
 }
 
 void PageStore::corrupt(const std::string& what) const {
   throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt, "Index is damaged: " + what,
+                    name_);
+}
+
+void PageStore::deadWriter() const {
+  throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt,
+                    "Index is out of step with its table: a program stopped in the middle of a "
+                    "change; the table's next opening with no other user rebuilds it",
                     name_);
 }
 
@@ -131,7 +149,7 @@ void PageStore::write(std::uint32_t offset, const Page& page) {
     dirty_.push_back(offset);
   }
   fileSize_ = std::max<std::uint64_t>(fileSize_, std::uint64_t{offset} + kPageSize);
-  if (dirty_.size() >= kCachePages / 2) flush();
+  if (dirty_.size() >= kCachePages / 2) flush(false);
 }
 
 void PageStore::keepBeforeImage(std::uint32_t offset) {
@@ -186,6 +204,7 @@ void PageStore::resetFile() {
   Page header{};
   std::memcpy(header.data() + header::kChangeCounter, stamp_.data() + 4, 4);
   undoable_ = false;
+  wroteFile_ = true;  // emptied: a failure from here on cannot be put back
   before_.clear();
   dropCache();
   dirty_.clear();
@@ -226,11 +245,20 @@ void PageStore::unlock() {
   locked_ = false;
 }
 
+bool PageStore::readStamp(std::array<std::uint8_t, 8>& stamp) {
+  constexpr std::size_t kFrom = header::kFreeList;
+  std::array<std::uint8_t, header::kInFlightMark + header::kInFlightMarkSize - kFrom> bytes{};
+  const std::size_t got = file_->readAt(kFrom, std::as_writable_bytes(std::span(bytes)));
+  if (got < stamp.size()) return false;
+  std::copy_n(bytes.begin(), stamp.size(), stamp.begin());
+  markSeen_ = got == bytes.size() ? inFlightMark(bytes.data() + header::kInFlightMark - kFrom)
+                                  : InFlight::None;
+  return true;
+}
+
 bool PageStore::refreshIfChanged() {
   std::array<std::uint8_t, 8> now{};
-  if (file_->readAt(4, std::as_writable_bytes(std::span(now))) != now.size()) {
-    corrupt("the file is shorter than its header");
-  }
+  if (!readStamp(now)) corrupt("the file is shorter than its header");
   const bool changed = now != stamp_;
   if (changed) {
     dropCache();
@@ -272,6 +300,15 @@ void PageStore::startRead(bool locked, bool refresh) {
       lockWithRetry(LockType::Shared);
       refreshIfChanged();
     }
+    if (markSeen_ == InFlight::Change) {
+      // A live writer holds the index lock while its change is in flight: a mark still there
+      // under the shared lock is a dead writer's.
+      if (!locked_) {
+        lockWithRetry(LockType::Shared);
+        refreshIfChanged();
+      }
+      if (markSeen_ == InFlight::Change) deadWriter();
+    }
   } catch (...) {
     finishRead();
     throw;
@@ -283,28 +320,55 @@ void PageStore::finishRead() {
   unlock();
 }
 
-void PageStore::beginWrite() {
+void PageStore::markInFlight() {
+  if (shared_ || writeDepth_ == 0 || markWritten_ != InFlight::None) return;
+  // From now until this handle closes, a kill can leave the tags out of step.
+  if (fileSize_ >= kHeaderSize) {
+    std::uint8_t mark[header::kInFlightMarkSize];
+    putInFlightMark(mark, InFlight::Session);
+    file_->writeAt(header::kInFlightMark, std::as_bytes(std::span(mark)));
+  }
+  markWritten_ = InFlight::Session;  // a new file gets it with its header
+  if (auto it = index_.find(0); it != index_.end()) stampMark(slots_[it->second]->page, markWritten_);
+}
+
+void PageStore::beginWrite(bool mark) {
   if (readOnly_) {
     throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly,
                       "Index is open read-only", name_);
   }
-  if (writeDepth_++ > 0) return;
-  before_.clear();
-  undoable_ = true;
-  wroteFile_ = false;
+  const bool outermost = writeDepth_++ == 0;
+  if (outermost) {
+    before_.clear();
+    undoable_ = true;
+    wroteFile_ = false;
+  }
   if (!shared_) {
-    sizeBefore_ = fileSize_ = file_->size();
+    if (!outermost) return;
+    try {
+      sizeBefore_ = fileSize_ = file_->size();
+      if (mark) markInFlight();
+    } catch (...) {
+      --writeDepth_;
+      throw;
+    }
     return;
   }
+  if (!outermost) return;
   try {
     lockWithRetry(LockType::Exclusive);
     refreshIfChanged();
-    // Tell readers in other processes that pages are about to change.
+    if (markSeen_ == InFlight::Change) deadWriter();  // no live writer holds the lock but this one
+    // Tell readers in other processes that pages are about to change, and the next opening
+    // that a change is in flight, in one write.
     Page& header = cached(0, true).page;
     putBe32(header.data() + header::kChangeCounter,
             getBe32(header.data() + header::kChangeCounter) + 1);
-    file_->writeAt(header::kChangeCounter,
-                   std::as_bytes(std::span(header.data() + header::kChangeCounter, 4)));
+    stampMark(header, InFlight::Change);
+    constexpr std::size_t kTo = header::kInFlightMark + header::kInFlightMarkSize;
+    file_->writeAt(header::kChangeCounter, std::as_bytes(std::span(header.data() + header::kChangeCounter,
+                                                                    kTo - header::kChangeCounter)));
+    markWritten_ = markSeen_ = InFlight::Change;
     std::memcpy(stamp_.data(), header.data() + 4, 8);
     sizeBefore_ = fileSize_;
   } catch (...) {
@@ -315,21 +379,31 @@ void PageStore::beginWrite() {
   }
 }
 
-void PageStore::flush() {
+void PageStore::stampMark(Page& header, InFlight mark) const {
+  putInFlightMark(header.data() + header::kInFlightMark, mark);
+}
+
+void PageStore::flush(bool finishing) {
   wroteFile_ = wroteFile_ || !dirty_.empty();
-  std::sort(dirty_.begin(), dirty_.end());
+  // The file header goes last: a shared change's mark is cleared only once its pages are in.
+  std::sort(dirty_.begin(), dirty_.end(), [](std::uint32_t a, std::uint32_t b) {
+    return a != 0 && (b == 0 || a < b);
+  });
+  const InFlight headerMark = finishing && shared_ ? InFlight::None : markWritten_;
   // Pages next to each other in the file go in one write.
   for (std::size_t first = 0; first < dirty_.size();) {
     std::size_t end = first + 1;
     while (end < dirty_.size() && dirty_[end] == dirty_[end - 1] + kPageSize) ++end;
     run_.resize((end - first) * kPageSize);
     for (std::size_t i = first; i < end; ++i) {
-      const Page& page = slots_[index_.at(dirty_[i])]->page;
+      Page& page = slots_[index_.at(dirty_[i])]->page;
+      if (dirty_[i] == 0 && !markKept_) stampMark(page, headerMark);
       std::copy(page.begin(), page.end(),
                 run_.begin() + static_cast<std::ptrdiff_t>((i - first) * kPageSize));
     }
     file_->writeAt(dirty_[first], std::as_bytes(std::span(run_)));
     for (std::size_t i = first; i < end; ++i) slots_[index_.at(dirty_[i])]->dirty = false;
+    if (dirty_[first] == 0 && !markKept_) markWritten_ = markSeen_ = headerMark;
     first = end;
   }
   dirty_.clear();
@@ -346,52 +420,80 @@ void PageStore::endWrite(bool commit) {
       putBe32(header.data() + header::kChangeCounter,
               getBe32(header.data() + header::kChangeCounter) + 1);
       write(0, header);
-      flush();
+      flush(true);
       std::memcpy(stamp_.data(), header.data() + 4, 8);
     } else if (commit) {
-      flush();  // no other user to tell in exclusive use
+      flush(true);  // no other user to tell in exclusive use
     }
   } catch (...) {
     writeDepth_ = 0;
     dirty_.clear();
-    rollBack();
+    markKept_ = markKept_ || !rollBack();
     dropCache();
     fileSize_ = file_->size();
+    clearChangeMark();
     unlock();
     throw;
   }
   writeDepth_ = 0;
   if (!commit) {
     dirty_.clear();
-    rollBack();
+    markKept_ = markKept_ || !rollBack();
     dropCache();
     fileSize_ = file_->size();
   }
   before_.clear();
+  clearChangeMark();
   unlock();
 }
 
-void PageStore::rollBack() {
-  if (!wroteFile_ || !undoable_) return;
+void PageStore::clearChangeMark() {
+  if (markWritten_ != InFlight::Change || markKept_) return;
   try {
-    for (const auto& [offset, page] : before_) {
-      if (offset != 0) file_->writeAt(offset, std::as_bytes(std::span(page)));
+    Page header = fileHeader();
+    putBe32(header.data() + header::kChangeCounter,
+            getBe32(header.data() + header::kChangeCounter) + 1);
+    stampMark(header, InFlight::None);
+    constexpr std::size_t kTo = header::kInFlightMark + header::kInFlightMarkSize;
+    file_->writeAt(header::kChangeCounter, std::as_bytes(std::span(header.data() + header::kChangeCounter,
+                                                                    kTo - header::kChangeCounter)));
+    cached(0, false).page = header;
+    std::memcpy(stamp_.data(), header.data() + 4, 8);
+    markWritten_ = markSeen_ = InFlight::None;
+  } catch (const EngineError&) {
+    // The mark stays: the next opening rebuilds the index, which is harmless.
+  }
+}
+
+bool PageStore::rollBack() {
+  if (!wroteFile_) return true;
+  bool restored = undoable_;  // a rebuild cannot be put back
+  try {
+    if (restored) {
+      for (const auto& [offset, page] : before_) {
+        if (offset != 0) file_->writeAt(offset, std::as_bytes(std::span(page)));
+      }
+      if (file_->size() > sizeBefore_) file_->truncate(sizeBefore_);
     }
-    if (file_->size() > sizeBefore_) file_->truncate(sizeBefore_);
-    if (auto it = before_.find(0); it != before_.end()) {
+    if (auto it = before_.find(0); restored && it != before_.end()) {
       Page header = it->second;
       // In shared use a counter no reader has seen yet, so that pages read meanwhile go.
       if (shared_) {
         putBe32(header.data() + header::kChangeCounter,
                 getBe32(header.data() + header::kChangeCounter) + 2);
       }
+      const InFlight mark = shared_ ? InFlight::None : markWritten_;
+      stampMark(header, mark);
       file_->writeAt(0, std::as_bytes(std::span(header)));
+      markWritten_ = markSeen_ = mark;
     }
   } catch (const EngineError&) {
-    // The batch's own failure is the one to report; reindex repairs what is left.
+    // The batch's own failure is the one to report; the mark stays for the repair.
+    restored = false;
   }
   before_.clear();
   wroteFile_ = false;
+  return restored;
 }
 
 }  // namespace voltrell::engine::cdx

@@ -12,6 +12,11 @@
 // read-ahead does; a step that reads pages from the file still checks afterwards.
 // A batch that fails while its pages are written (or is dropped after some were) puts the
 // pages back as they were when it began and cuts the file back to its old length.
+// The outermost write section keeps the in-flight mark (in_flight_mark.h): in shared use it
+// sets it with its first counter bump and clears it with the file header, written after every
+// other page; in exclusive use the first section sets it and closing the store clears it. A
+// batch whose pages cannot be put back leaves the mark for the next opening to repair, and a
+// shared read or write that finds a dead writer's mark refuses the index (IndexCorrupt).
 
 #include <array>
 #include <chrono>
@@ -21,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/cdx/in_flight_mark.h"
 #include "engine/error.h"
 #include "engine/file.h"
 #include "engine/io/coarse_clock.h"
@@ -73,8 +79,11 @@ class PageStore {
 
   // Nestable; the outermost write section holds the exclusive index lock in shared use.
   // endWrite(true) writes the batch (the outermost one writes the pages); endWrite(false)
-  // drops the unwritten pages.
-  void beginWrite();
+  // drops the unwritten pages. In exclusive use `mark` false leaves the in-flight mark to
+  // markInFlight() (an append batch writes nothing before its commit).
+  void beginWrite(bool mark = true);
+  // Exclusive use, inside a write section: sets this handle's in-flight mark unless it is set.
+  void markInFlight();
   void endWrite(bool commit);
 
  private:
@@ -85,16 +94,27 @@ class PageStore {
   void takeFileState();               // the file's size and change stamp as they are now
   void lockWithRetry(LockType type);
   void unlock();
+  // Reads the file header's bytes 4..11 into `stamp` and its in-flight mark into markSeen_;
+  // false when the file is shorter than that.
+  bool readStamp(std::array<std::uint8_t, 8>& stamp);
   bool refreshIfChanged();  // true when the counter or free list moved (the cache is dropped)
   bool changedSinceRefresh();
   bool confirmedRecently() const;
   void startRead(bool locked, bool refresh);
   void finishRead();
   void dropCache();
-  void flush();
+  // Writes the dirty pages, the file header last; `finishing`: the header clears a shared
+  // change's mark.
+  void flush(bool finishing);
   void keepBeforeImage(std::uint32_t offset);
-  void rollBack();
+  // Puts back the pages of a failed batch; false when the file could not be put back.
+  bool rollBack();
+  // The mark as the file header written now must carry it.
+  void stampMark(Page& header, InFlight mark) const;
+  // Shared use: clears this handle's change mark with a counter bump, unless it is kept.
+  void clearChangeMark();
   [[noreturn]] void corrupt(const std::string& what) const;
+  [[noreturn]] void deadWriter() const;
 
   std::unique_ptr<File> file_;
   std::string name_;
@@ -118,6 +138,9 @@ class PageStore {
   std::uint64_t sizeBefore_ = 0;
   bool undoable_ = false;  // false after resetFile: a rebuild cannot be put back
   bool wroteFile_ = false;  // pages of the batch reached the file
+  InFlight markSeen_ = InFlight::None;     // the file's mark, as last read
+  InFlight markWritten_ = InFlight::None;  // this handle's mark in the file
+  bool markKept_ = false;  // a batch could not be put back: the mark stays for a repair
 };
 
 template <class Operation>

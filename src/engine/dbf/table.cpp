@@ -1,8 +1,10 @@
-// Table: creating and opening (with the open lock and the recovery of an interrupted
-// rewrite), the structure, and reading field values of the current record.
+// Table: creating and opening (with the open lock, the recovery of an interrupted rewrite
+// and the repair of an index a dead writer left), the structure, and reading field values of
+// the current record.
 
 #include <algorithm>
 
+#include "engine/dbf/crash_repair.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/rewrite_journal.h"
 #include "engine/dbf/table_files.h"
@@ -101,25 +103,38 @@ void Table::Impl::openIndex(bool allowBroken) {
 }
 
 std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const OpenOptions& options) {
-  auto impl = std::make_unique<Impl>();
-  impl->fs = options.fileSystem != nullptr ? options.fileSystem : &FileSystem::real();
-  impl->path = path;
-  impl->mode = options.mode;
-  impl->readOnly = options.readOnly;
-  impl->openForRepair = options.repairIndex;
-  const LockType lock = options.mode == OpenMode::Exclusive && !options.readOnly ? LockType::Exclusive
-                                                                                 : LockType::Shared;
-  impl->dbf = openLocked(*impl->fs, path, options.readOnly, lock);
-  const std::uint64_t size = impl->dbf->size();
-  auto start = io::readBytes(*impl->dbf, 0, dbf::kHeaderSize);
-  std::size_t headerLength = start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
-  auto bytes = io::readBytes(*impl->dbf, 0, std::max(headerLength, dbf::kHeaderSize));
-  impl->setHeader(dbf::TableHeader::parse(bytes, size, path));
-  impl->headerDateOnDisk = impl->header.lastUpdate;
-  impl->openSidecars();
-  std::unique_ptr<Table> table(new Table(std::move(impl)));
-  table->goTop();
-  return table;
+  std::string repaired;
+  // An opening for repair leaves the index to reindex(); any other first looks for a dead
+  // writer's mark and, finding one, lets go of the table to rebuild the index and opens again.
+  for (bool lookForDeadWriter = !options.repairIndex;; lookForDeadWriter = false) {
+    auto impl = std::make_unique<Impl>();
+    impl->fs = options.fileSystem != nullptr ? options.fileSystem : &FileSystem::real();
+    impl->path = path;
+    impl->mode = options.mode;
+    impl->readOnly = options.readOnly;
+    impl->openForRepair = options.repairIndex;
+    const LockType lock = options.mode == OpenMode::Exclusive && !options.readOnly ? LockType::Exclusive
+                                                                                   : LockType::Shared;
+    impl->dbf = openLocked(*impl->fs, path, options.readOnly, lock);
+    const std::uint64_t size = impl->dbf->size();
+    auto start = io::readBytes(*impl->dbf, 0, dbf::kHeaderSize);
+    std::size_t headerLength = start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
+    auto bytes = io::readBytes(*impl->dbf, 0, std::max(headerLength, dbf::kHeaderSize));
+    impl->setHeader(dbf::TableHeader::parse(bytes, size, path));
+    if (lookForDeadWriter && dbf::indexLeftByDeadWriter(*impl->fs, path, impl->header)) {
+      FileSystem& fs = *impl->fs;
+      impl.reset();
+      repaired = dbf::repairAfterDeadWriter(fs, path);
+      continue;
+    }
+    impl->headerDateOnDisk = impl->header.lastUpdate;
+    impl->openSidecars();
+    impl->repairNotice = repaired;
+    std::unique_ptr<Table> table(new Table(std::move(impl)));
+    table->goTop();
+    if (!repaired.empty() && engineSettings().repairLog) engineSettings().repairLog(repaired);
+    return table;
+  }
 }
 
 std::unique_ptr<Table> Table::create(const std::filesystem::path& path,
@@ -162,6 +177,7 @@ Date Table::lastUpdate() const { return impl_->headerDateOnDisk; }
 std::string Table::containerBacklink() const { return impl_->header.backlink; }
 const std::vector<Field>& Table::fields() const { return impl_->header.fields; }
 OpenMode Table::mode() const { return impl_->mode; }
+const std::string& Table::repairNotice() const { return impl_->repairNotice; }
 
 const Field& Table::Impl::fieldNamed(std::string_view name) const {
   for (const Field& f : header.fields)  // callers often pass the name from fields()

@@ -83,6 +83,7 @@ void Table::Impl::commitBatch() {
   const Date today = engineToday();
   bool indexHeld = index != nullptr;
   try {
+    IndexChange change(index.get());  // the commit is one change of records and tags
     // Memos first, so that no record on disk points at blocks not yet written.
     if (memo) memo->writeHeld();
     if (!pending.records.empty()) {
@@ -92,6 +93,7 @@ void Table::Impl::commitBatch() {
     }
     indexHeld = false;  // whether it writes its pages or fails, the index batch ends here
     if (index) index->endBatch(true);
+    change.commit();
   } catch (const EngineError&) {
     undoAppend(pending.countBefore, pending.counters);
     if (indexHeld) index->endBatch(false);

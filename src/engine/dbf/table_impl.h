@@ -20,6 +20,24 @@
 
 namespace voltrell::engine {
 
+// One change of an indexed table's records and tags (TableIndex::beginChange): begun with
+// the guard, ended by commit(), undone by the destructor when the change failed. A null index
+// makes it inactive.
+class IndexChange {
+ public:
+  explicit IndexChange(TableIndex* index) : index_(index) {
+    if (index_) index_->beginChange();
+  }
+  ~IndexChange();
+  IndexChange(const IndexChange&) = delete;
+  IndexChange& operator=(const IndexChange&) = delete;
+  bool active() const { return index_ != nullptr; }
+  void commit();
+
+ private:
+  TableIndex* index_;
+};
+
 constexpr std::size_t kReadAheadBytes = 32 * 1024;
 constexpr std::chrono::milliseconds kSharedReadAheadLife{50};
 
@@ -49,6 +67,7 @@ struct Table::Impl {
     IndexSalvage salvage;
   };
   std::optional<BrokenIndex> brokenIndex;
+  std::string repairNotice;  // what the opening repaired (Table::repairNotice)
 
   std::uint32_t recno = 0;
   bool bof = true;
@@ -129,8 +148,10 @@ struct Table::Impl {
   void requireWritable(const char* what) const;
   void requireExclusive(const char* what) const;
   void requireCurrent() const;
+  // Writes record n and, when `change` is active, its tags' changes; a failure puts the
+  // record back as `before`.
   void writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
-                   const std::vector<std::uint8_t>& before);
+                   const std::vector<std::uint8_t>& before, IndexChange& change);
   void touchHeaderDate();
   void writeDateAndCount(Date date, std::uint32_t count);  // header bytes 1..7
   // Records from `first` on, with the end-of-file marker after them, in one write.

@@ -5,9 +5,11 @@
 // record and the index are put back as they were. Changed memos are written to fresh blocks
 // before the record that points at them, so the record always points at whole memos. An
 // append writes its memos, then the record with the end-of-file marker and the count, then
-// every tag in one batch.
+// every tag in one batch. A write that changes keys runs as one IndexChange, so that a writer
+// killed part-way leaves the index's in-flight mark for the next opening to find.
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_impl.h"
@@ -39,6 +41,19 @@ std::uint32_t memoBlockType(const Field& field) {
 }
 
 }  // namespace
+
+IndexChange::~IndexChange() {
+  if (!index_) return;
+  try {
+    index_->endChange(false);
+  } catch (const EngineError&) {
+    // The failure that undid the change is the one to report.
+  }
+}
+
+void IndexChange::commit() {
+  if (TableIndex* index = std::exchange(index_, nullptr)) index->endChange(true);
+}
 
 void Table::Impl::requireWritable(const char* what) const {
   if (readOnly)
@@ -90,10 +105,13 @@ void Table::Impl::touchHeaderDate() {
 }
 
 void Table::Impl::writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
-                              const std::vector<std::uint8_t>& before) {
+                              const std::vector<std::uint8_t>& before, IndexChange& change) {
   try {
     io::writeBytes(*dbf, recordOffset(n), bytes);
-    if (index) index->recordReplaced(n, view(before), view(bytes));
+    if (change.active()) {
+      index->recordReplaced(n, view(before), view(bytes));
+      change.commit();
+    }
   } catch (const EngineError&) {
     try {
       io::writeBytes(*dbf, recordOffset(n), before);
@@ -148,11 +166,13 @@ void Table::Impl::changeRecord(const FieldValues& values,
   if (deletionFlag) after[0] = *deletionFlag;
   const MemoWrites memos = encodeValues(values, after);
 
+  // Keys come from other fields than memos: what they are is known before the memos are stored.
+  IndexChange change(index && index->keysDiffer(view(before), view(after)) ? index.get() : nullptr);
   // Changed memos go to fresh blocks before the record points at them: whatever fails or
   // stops between the two, the record holds its old fields with its old memos or the new
   // ones with the new.
   storeMemos(memos, before, after);
-  writeRecord(n, after, before);
+  writeRecord(n, after, before, change);
   recordWritten(n, after);
   touchHeaderDate();
   load(n, std::move(after));
@@ -231,6 +251,7 @@ void Table::Impl::append(const FieldValues& values) {
     std::vector<AutoCounter> taken;
     bool tableTouched = false;
     const Date today = engineToday();
+    IndexChange change(index.get());
     try {
       storeMemos(memos, blank, bytes);
       tableTouched = true;
@@ -238,6 +259,7 @@ void Table::Impl::append(const FieldValues& values) {
       writeRecordsAtEnd(n, bytes);
       writeDateAndCount(today.isEmpty() ? headerDateOnDisk : today, n);
       if (index) index->recordAppended(n, view(bytes));
+      change.commit();
     } catch (const EngineError&) {
       if (tableTouched) undoAppend(count, taken);
       throw;
