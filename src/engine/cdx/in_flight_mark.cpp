@@ -24,9 +24,15 @@ InFlight inFlightMark(const std::uint8_t* bytes) {
 
 void putInFlightMark(std::uint8_t* bytes, InFlight mark) {
   switch (mark) {
-    case InFlight::None: std::fill_n(bytes, header::kInFlightMarkSize, 0); break;
-    case InFlight::Change: std::copy(kChange.begin(), kChange.end(), bytes); break;
-    case InFlight::Session: std::copy(kSession.begin(), kSession.end(), bytes); break;
+    case InFlight::None:
+      std::fill_n(bytes, header::kInFlightMarkSize, 0);
+      break;
+    case InFlight::Change:
+      std::copy(kChange.begin(), kChange.end(), bytes);
+      break;
+    case InFlight::Session:
+      std::copy(kSession.begin(), kSession.end(), bytes);
+      break;
   }
 }
 
@@ -38,7 +44,8 @@ bool deadWriterMark(FileSystem& fs, const std::filesystem::path& indexPath) {
   auto file = fs.open(indexPath, OpenFlags::ReadOnly);
   auto markNow = [&] {
     std::array<std::uint8_t, header::kInFlightMarkSize> bytes{};
-    if (file->readAt(header::kInFlightMark, std::as_writable_bytes(std::span(bytes))) != bytes.size())
+    if (file->readAt(header::kInFlightMark, std::as_writable_bytes(std::span(bytes))) !=
+        bytes.size())
       return InFlight::None;
     return inFlightMark(bytes.data());
   };

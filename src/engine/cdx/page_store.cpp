@@ -329,7 +329,8 @@ void PageStore::markInFlight() {
     file_->writeAt(header::kInFlightMark, std::as_bytes(std::span(mark)));
   }
   markWritten_ = InFlight::Session;  // a new file gets it with its header
-  if (auto it = index_.find(0); it != index_.end()) stampMark(slots_[it->second]->page, markWritten_);
+  if (auto it = index_.find(0); it != index_.end())
+    stampMark(slots_[it->second]->page, markWritten_);
 }
 
 void PageStore::beginWrite(bool mark) {
@@ -366,8 +367,9 @@ void PageStore::beginWrite(bool mark) {
             getBe32(header.data() + header::kChangeCounter) + 1);
     stampMark(header, InFlight::Change);
     constexpr std::size_t kTo = header::kInFlightMark + header::kInFlightMarkSize;
-    file_->writeAt(header::kChangeCounter, std::as_bytes(std::span(header.data() + header::kChangeCounter,
-                                                                    kTo - header::kChangeCounter)));
+    file_->writeAt(header::kChangeCounter,
+                   std::as_bytes(std::span(header.data() + header::kChangeCounter,
+                                           kTo - header::kChangeCounter)));
     markWritten_ = markSeen_ = InFlight::Change;
     std::memcpy(stamp_.data(), header.data() + 4, 8);
     sizeBefore_ = fileSize_;
@@ -386,9 +388,8 @@ void PageStore::stampMark(Page& header, InFlight mark) const {
 void PageStore::flush(bool finishing) {
   wroteFile_ = wroteFile_ || !dirty_.empty();
   // The file header goes last: a shared change's mark is cleared only once its pages are in.
-  std::sort(dirty_.begin(), dirty_.end(), [](std::uint32_t a, std::uint32_t b) {
-    return a != 0 && (b == 0 || a < b);
-  });
+  std::sort(dirty_.begin(), dirty_.end(),
+            [](std::uint32_t a, std::uint32_t b) { return a != 0 && (b == 0 || a < b); });
   const InFlight headerMark = finishing && shared_ ? InFlight::None : markWritten_;
   // Pages next to each other in the file go in one write.
   for (std::size_t first = 0; first < dirty_.size();) {
@@ -455,8 +456,9 @@ void PageStore::clearChangeMark() {
             getBe32(header.data() + header::kChangeCounter) + 1);
     stampMark(header, InFlight::None);
     constexpr std::size_t kTo = header::kInFlightMark + header::kInFlightMarkSize;
-    file_->writeAt(header::kChangeCounter, std::as_bytes(std::span(header.data() + header::kChangeCounter,
-                                                                    kTo - header::kChangeCounter)));
+    file_->writeAt(header::kChangeCounter,
+                   std::as_bytes(std::span(header.data() + header::kChangeCounter,
+                                           kTo - header::kChangeCounter)));
     cached(0, false).page = header;
     std::memcpy(stamp_.data(), header.data() + 4, 8);
     markWritten_ = markSeen_ = InFlight::None;

@@ -21,7 +21,8 @@ std::unique_ptr<Table> openAlone(FileSystem& fs, const std::filesystem::path& ta
   repair.repairIndex = true;
   repair.fileSystem = &fs;
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(engineSettings().lockWaitMilliseconds);
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(engineSettings().lockWaitMilliseconds);
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     try {
@@ -42,8 +43,10 @@ std::unique_ptr<Table> openAlone(FileSystem& fs, const std::filesystem::path& ta
 
 }  // namespace
 
-bool indexLeftByDeadWriter(FileSystem& fs, const std::filesystem::path& table, const TableHeader& header) {
-  return (header.flags & kFlagCdx) != 0 && deadWriterMark(fs, sidecarPath(fs, table, Sidecar::Index));
+bool indexLeftByDeadWriter(FileSystem& fs, const std::filesystem::path& table,
+                           const TableHeader& header) {
+  return (header.flags & kFlagCdx) != 0 &&
+         deadWriterMark(fs, sidecarPath(fs, table, Sidecar::Index));
 }
 
 std::string repairAfterDeadWriter(FileSystem& fs, const std::filesystem::path& table) {
@@ -62,10 +65,10 @@ std::string repairAfterDeadWriter(FileSystem& fs, const std::filesystem::path& t
   const std::uint32_t records = alone->recordCount();
   alone.reset();  // closing clears the repairing handle's own mark
   if (deadWriterMark(fs, indexPath))
-    throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt,
-                      problem.empty() ? "Index is out of step with its table and could not be rebuilt"
-                                      : problem,
-                      indexPath.string());
+    throw EngineError(
+        ErrorKind::Corrupt, ErrorNumber::IndexCorrupt,
+        problem.empty() ? "Index is out of step with its table and could not be rebuilt" : problem,
+        indexPath.string());
   std::string notice = "Index " + indexPath.string() + " rebuilt from " + std::to_string(records) +
                        " records (" + std::to_string(tags) +
                        " tags): a program had stopped in the middle of a change";

@@ -13,7 +13,8 @@ namespace voltrell::engine::dbf {
 
 // Whether the table with this header has a structural index that a dead writer left marked.
 // The caller holds the table's open lock.
-bool indexLeftByDeadWriter(FileSystem& fs, const std::filesystem::path& table, const TableHeader& header);
+bool indexLeftByDeadWriter(FileSystem& fs, const std::filesystem::path& table,
+                           const TableHeader& header);
 
 // Rebuilds the index as `xbase reindex` does (an exclusive opening for repair, then reindex())
 // and returns the notice of what it rebuilt, or "" when another opener repaired it meanwhile.

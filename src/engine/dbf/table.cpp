@@ -113,12 +113,14 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const Open
     impl->mode = options.mode;
     impl->readOnly = options.readOnly;
     impl->openForRepair = options.repairIndex;
-    const LockType lock = options.mode == OpenMode::Exclusive && !options.readOnly ? LockType::Exclusive
-                                                                                   : LockType::Shared;
+    const LockType lock = options.mode == OpenMode::Exclusive && !options.readOnly
+                              ? LockType::Exclusive
+                              : LockType::Shared;
     impl->dbf = openLocked(*impl->fs, path, options.readOnly, lock);
     const std::uint64_t size = impl->dbf->size();
     auto start = io::readBytes(*impl->dbf, 0, dbf::kHeaderSize);
-    std::size_t headerLength = start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
+    std::size_t headerLength =
+        start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
     auto bytes = io::readBytes(*impl->dbf, 0, std::max(headerLength, dbf::kHeaderSize));
     impl->setHeader(dbf::TableHeader::parse(bytes, size, path));
     if (lookForDeadWriter && dbf::indexLeftByDeadWriter(*impl->fs, path, impl->header)) {

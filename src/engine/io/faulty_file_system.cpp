@@ -1,6 +1,7 @@
 #include "engine/io/faulty_file_system.h"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 #include "engine/error.h"
@@ -15,6 +16,7 @@ const char* faultName(Fault fault) {
     case Fault::RefuseLock: return "RefuseLock";
     case Fault::FailSync: return "FailSync";
     case Fault::FailRename: return "FailRename";
+    case Fault::KillBeforeWrite: return "KillBeforeWrite";
   }
   return "";
 }
@@ -75,6 +77,7 @@ class FaultyFile final : public File {
     return base_->readAt(offset, buffer);
   }
   void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
+    if (state_->strikes(Fault::KillBeforeWrite, path_)) std::raise(SIGKILL);
     Fault which{};
     const std::uint64_t size = base_->size();
     state_->note(FaultyFileSystem::Operation::Write, path_);

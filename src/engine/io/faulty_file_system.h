@@ -1,7 +1,8 @@
 #pragma once
 // A FileSystem for tests that forwards to another one and fails on demand: a write that
-// fails, a short write, a full disk, a refused lock, a failed flush or rename, after a
-// chosen number of matching operations. Errors are the engine's (kind Io, number WriteFailed).
+// fails, a short write, a full disk, a refused lock, a failed flush or rename, or a process
+// killed before a write, after a chosen number of matching operations. Errors are the
+// engine's (kind Io, number WriteFailed).
 
 #include <memory>
 #include <string>
@@ -12,12 +13,13 @@
 namespace voltrell::engine::io {
 
 enum class Fault {
-  FailWrite,   // writeAt throws, nothing written
-  ShortWrite,  // writeAt writes the first half, then throws
-  DiskFull,    // writeAt keeps the bytes inside the current size, then throws (no space)
-  RefuseLock,  // tryLock returns false
-  FailSync,    // sync / syncFolder throw
-  FailRename,  // rename throws, nothing renamed
+  FailWrite,        // writeAt throws, nothing written
+  ShortWrite,       // writeAt writes the first half, then throws
+  DiskFull,         // writeAt keeps the bytes inside the current size, then throws (no space)
+  RefuseLock,       // tryLock returns false
+  FailSync,         // sync / syncFolder throw
+  FailRename,       // rename throws, nothing renamed
+  KillBeforeWrite,  // the process is killed (SIGKILL) just before the write, as a writer dies
 };
 
 const char* faultName(Fault fault);  // the enumerator's name, e.g. "ShortWrite"
