@@ -374,6 +374,38 @@ TEST_F(XbaseIndexTool, ReindexIsHonestAboutWhatItRebuilt) {
   }
 }
 
+// A writer that died after writing a record and before its tags left the index's in-flight
+// mark: whichever command opens the table next rebuilds the tags first and says so.
+TEST_F(XbaseIndexTool, AnIndexAWriterLeftInFlightIsRebuiltByTheNextCommandWhichSaysSo) {
+  const std::string table = indexedTable();
+  const fs::path cdx = at("asset.cdx");
+  const std::string fiveRecords = readFile(cdx);
+  ASSERT_EQ(run({"import", table, importText("CODE,DESCRIP\nD4,plum\n")}).exit, 0);
+  const Result unmarked = [&] {
+    writeFile(cdx, fiveRecords);
+    return run({"check", table});
+  }();
+  EXPECT_EQ(unmarked.exit, 1) << "the old tags must lack record 6: " << unmarked.out;
+  EXPECT_NE(unmarked.out.find("record 6"), std::string::npos) << unmarked.out;
+
+  const std::string notice =
+      "rebuilt from 6 records (3 tags): a program had stopped in the middle of a change";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"check", table}, {"seek", table, "CODE", "D4"}, {"dump", table, "--order", "CODE"}}) {
+    writeFile(cdx, fiveRecords);
+    patch(cdx, 24, "CHNG");
+    const Result first = run(args);
+    EXPECT_EQ(first.exit, 0) << args[0] << ": " << first.err;
+    EXPECT_NE(first.err.find("xbase: Index " + cdx.string() + " " + notice), std::string::npos)
+        << args[0] << ": " << first.err;
+    const Result again = run(args);
+    EXPECT_EQ(again.out, first.out) << args[0];
+    EXPECT_EQ(again.err, "") << args[0];
+  }
+  EXPECT_EQ(run({"check", table}).out, "All 3 tags agree with the 6 records.\n");
+  EXPECT_EQ(run({"seek", table, "CODE", "D4"}).out, "6\n");
+}
+
 // Commands that need the table to themselves are refused while another process has it open,
 // and every command is refused while another process has it exclusively.
 TEST_F(XbaseIndexTool, ExclusiveUseIsRefusedBothWaysBetweenProcesses) {

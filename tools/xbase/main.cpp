@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "engine/table.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ void printUsage(std::ostream& out, const std::vector<Command>& commands) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An opening that repairs what a crashed writer left says so beside the command's output.
+  voltrell::engine::engineSettings().repairLog = [](const std::string& notice) {
+    std::cerr << "xbase: " << notice << '\n';
+  };
   std::vector<Command> commands = voltrell::xbase::tableCommands();
   for (Command& command : voltrell::xbase::indexCommands()) commands.push_back(std::move(command));
   const std::vector<std::string> args(argv + 1, argv + argc);
