@@ -105,6 +105,9 @@ struct IndexContext {
   // Where a new version of the file is built before it is renamed over `path` (exclusive use;
   // empty: changes are made in the file itself, as in shared use or on a staging copy).
   std::filesystem::path replacement;
+  // A file that is renamed into place only once it is complete (a kill leaves it for the next
+  // opening to remove): it carries no in-flight mark.
+  bool staging = false;
 };
 
 // Opens an existing structural index, or creates an empty one (no tags). Implemented by

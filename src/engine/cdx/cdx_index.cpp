@@ -72,7 +72,7 @@ CdxIndex::CdxIndex(const IndexContext& context, bool create) : context_(context)
   records_ = recordsBeside(fileSystemOf(context_), context_.path, context_.fields);
   store_ = std::make_unique<PageStore>(openFile(context_, create), context_.path.string(),
                                        context_.mode == OpenMode::Shared,
-                                       context_.readOnly && !create);
+                                       context_.readOnly && !create, !context_.staging);
   if (create) writeEmptyFile();
   store_->reading([&] {
     loadDirectory();
@@ -419,6 +419,7 @@ std::vector<std::string> writeStructuralIndex(const IndexContext& context,
     target.path = context.replacement;
     target.replacement.clear();
     target.mode = OpenMode::Exclusive;  // nobody else reads the staging file
+    target.staging = true;
   }
   std::vector<std::string> unbuilt;
   try {

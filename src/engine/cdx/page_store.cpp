@@ -23,8 +23,13 @@ struct PageStore::Slot {
   bool dirty = false;
 };
 
-PageStore::PageStore(std::unique_ptr<File> file, std::string name, bool shared, bool readOnly)
-    : file_(std::move(file)), name_(std::move(name)), shared_(shared), readOnly_(readOnly) {
+PageStore::PageStore(std::unique_ptr<File> file, std::string name, bool shared, bool readOnly,
+                     bool marked)
+    : file_(std::move(file)),
+      name_(std::move(name)),
+      shared_(shared),
+      readOnly_(readOnly),
+      marked_(marked) {
   takeFileState();
 }
 
@@ -225,6 +230,9 @@ std::unique_ptr<File> PageStore::swapFile(std::unique_ptr<File> file) {
   dirty_.clear();
   before_.clear();
   takeFileState();
+  // The next write marks the new file; a mark found in it is not this handle's to clear (a
+  // repair that fails goes back to the file a dead writer marked).
+  markWritten_ = InFlight::None;
   return file;
 }
 
@@ -321,7 +329,7 @@ void PageStore::finishRead() {
 }
 
 void PageStore::markInFlight() {
-  if (shared_ || writeDepth_ == 0 || markWritten_ != InFlight::None) return;
+  if (shared_ || !marked_ || writeDepth_ == 0 || markWritten_ != InFlight::None) return;
   // From now until this handle closes, a kill can leave the tags out of step.
   if (fileSize_ >= kHeaderSize) {
     std::uint8_t mark[header::kInFlightMarkSize];

@@ -43,7 +43,9 @@ enum class Freshness { Current, Recent };
 
 class PageStore {
  public:
-  PageStore(std::unique_ptr<File> file, std::string name, bool shared, bool readOnly);
+  // `marked`: the store keeps the in-flight mark (not in a staging file).
+  PageStore(std::unique_ptr<File> file, std::string name, bool shared, bool readOnly,
+            bool marked = true);
   ~PageStore();
 
   const std::string& name() const { return name_; }
@@ -141,6 +143,7 @@ class PageStore {
   InFlight markSeen_ = InFlight::None;     // the file's mark, as last read
   InFlight markWritten_ = InFlight::None;  // this handle's mark in the file
   bool markKept_ = false;  // a batch could not be put back: the mark stays for a repair
+  bool marked_;
 };
 
 template <class Operation>

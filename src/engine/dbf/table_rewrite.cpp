@@ -139,7 +139,8 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
       io::copyFile(files, indexPath, indexNew);
       // The staging copy is rebuilt in place: nothing else reads it before the commit.
       auto rebuilt = openStructuralIndex(
-          IndexContext{fs, indexNew, &h.fields, OpenMode::Exclusive, false, h.codePageMark, {}});
+          IndexContext{fs, indexNew, &h.fields, OpenMode::Exclusive, false, h.codePageMark, {},
+                       true});
       ChunkReader newRecords(*out, h, dbfNew);
       rebuilt->rebuild([&](std::uint32_t n, RecordView& view) {
         if (n < 1 || n > h.recordCount) return false;
