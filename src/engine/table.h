@@ -34,7 +34,8 @@ struct OpenOptions {
   // short, its directory or a tag header unreadable) does not stop the opening. The table
   // then has no tags until reindex() (exclusive use) writes the index afresh from the tag
   // definitions that can still be read; lost definitions make it throw IndexCorrupt naming
-  // them, after rebuilding the rest. A healthy index opens as usual.
+  // them, after rebuilding the rest. A healthy index opens as usual, and a dead writer's
+  // in-flight mark is left for reindex() to clear (see repairNotice()).
   bool repairIndex = false;
 };
 
