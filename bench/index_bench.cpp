@@ -4,7 +4,8 @@
 // followed by a skip through the run and a full ordered scan in one tag, each reading a key
 // field and, in a second phase, a field outside the key; appends with every tag
 // maintained (in one append batch, as SQLite's in one transaction, and each written at once);
-// delete 10% and pack (which rebuilds every tag). Then the memory a seek loop
+// replaces of a key field, each written at once, in exclusive and in shared use (SQLite's in
+// one transaction); delete 10% and pack (which rebuilds every tag). Then the memory a seek loop
 // uses on a 1,000,000-record table (target: under 64 MiB of heap).
 
 #include <benchmark/benchmark.h>
@@ -465,6 +466,47 @@ void BM_Append_Sqlite(benchmark::State& state, bool) {
   }
 }
 
+// The new SERIALNO (a key field of two of the four tags) of every fifth record.
+std::string newSerial(int i) { return "SN-R" + std::to_string(i); }
+
+// Replaces a key field of kAppends records, each written at once, in exclusive or shared use
+// (where each replace also takes the record and index locks).
+void BM_ReplaceKey_Engine(benchmark::State& state, OpenMode mode) {
+  engineAssets();
+  for (auto _ : state) {
+    state.PauseTiming();
+    buildTags(*engineCopy("assets", "replace_assets"), kAssetTags);
+    OpenOptions options;
+    options.mode = mode;
+    auto table = Table::open(enginePath("replace_assets"), options);
+    state.ResumeTiming();
+    for (int i = 1; i <= kAppends; ++i) {
+      table->go(static_cast<std::uint32_t>(i * 5));
+      table->replace("SERIALNO", Value{newSerial(i)});
+    }
+  }
+}
+
+void BM_ReplaceKey_Sqlite(benchmark::State& state, OpenMode) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = sqliteCopy(sqliteAssets(), "replace_assets");
+    db->exec(kAssetIndexes);
+    state.ResumeTiming();
+    db->exec("BEGIN");
+    sqlite3_stmt* update = db->prepare("UPDATE popasset SET serialno = ? WHERE rowid = ?");
+    for (int i = 1; i <= kAppends; ++i) {
+      const std::string serial = newSerial(i);
+      sqlite3_bind_text(update, 1, serial.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(update, 2, i * 5);
+      if (sqlite3_step(update) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db->db));
+      sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    db->exec("COMMIT");
+  }
+}
+
 void BM_Pack_Engine(benchmark::State& state) {
   const std::string& name = indexedEvents(kEvents, "events");
   for (auto _ : state) {
@@ -523,6 +565,9 @@ int main(int argc, char** argv) {
   phasePair("ordered_scan_record", BM_OrderedScan_Engine, BM_OrderedScan_Sqlite, "WORKER");
   phasePair("append_4_tags", BM_Append_Engine, BM_Append_Sqlite, true);
   phasePair("append_4_tags_each_written", BM_Append_Engine, BM_Append_Sqlite, false);
+  phasePair("replace_key_each_written", BM_ReplaceKey_Engine, BM_ReplaceKey_Sqlite,
+            OpenMode::Exclusive);
+  phasePair("replace_key_shared", BM_ReplaceKey_Engine, BM_ReplaceKey_Sqlite, OpenMode::Shared);
   phasePair("delete10+pack+reindex", BM_Pack_Engine, BM_Pack_Sqlite);
   phase("seek_memory_1M/engine", BM_SeekMemory_Engine);
 

@@ -67,7 +67,7 @@ class TableIndex {
   virtual void recordReplaced(std::uint32_t recno, const RecordView& before,
                               const RecordView& after) = 0;
   // Whether writing `after` over `before` changes the key of any tag (a write that changes
-  // none leaves the index alone).
+  // none leaves the index alone). Reads nothing: tags change only in exclusive use.
   virtual bool keysDiffer(const RecordView& before, const RecordView& after) = 0;
 
   // A change of records and tags: the record writes and the index updates of one change go

@@ -222,11 +222,9 @@ void CdxIndex::endBatch(bool commit) {
 }
 
 bool CdxIndex::keysDiffer(const RecordView& before, const RecordView& after) {
-  return store_->reading([&] {
-    refresh();
-    return std::any_of(tags_.begin(), tags_.end(), [&](const auto& t) {
-      return t->evaluable() && t->keyOf(before) != t->keyOf(after);
-    });
+  // Tags are defined and dropped in exclusive use only: the loaded ones are the file's.
+  return std::any_of(tags_.begin(), tags_.end(), [&](const auto& t) {
+    return t->evaluable() && t->keyOf(before) != t->keyOf(after);
   });
 }
 
