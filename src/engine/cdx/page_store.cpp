@@ -368,18 +368,8 @@ void PageStore::beginWrite(bool mark) {
     lockWithRetry(LockType::Exclusive);
     refreshIfChanged();
     if (markSeen_ == InFlight::Change) deadWriter();  // no live writer holds the lock but this one
-    // Tell readers in other processes that pages are about to change, and the next opening
-    // that a change is in flight, in one write.
-    Page& header = cached(0, true).page;
-    putBe32(header.data() + header::kChangeCounter,
-            getBe32(header.data() + header::kChangeCounter) + 1);
-    stampMark(header, InFlight::Change);
-    constexpr std::size_t kTo = header::kInFlightMark + header::kInFlightMarkSize;
-    file_->writeAt(header::kChangeCounter,
-                   std::as_bytes(std::span(header.data() + header::kChangeCounter,
-                                           kTo - header::kChangeCounter)));
-    markWritten_ = markSeen_ = InFlight::Change;
-    std::memcpy(stamp_.data(), header.data() + 4, 8);
+    // Tell readers in other processes that pages are about to change.
+    bumpCounter(InFlight::Change);
     sizeBefore_ = fileSize_;
   } catch (...) {
     --writeDepth_;
@@ -391,6 +381,18 @@ void PageStore::beginWrite(bool mark) {
 
 void PageStore::stampMark(Page& header, InFlight mark) const {
   putInFlightMark(header.data() + header::kInFlightMark, mark);
+}
+
+void PageStore::bumpCounter(InFlight mark) {
+  Page& header = cached(0, true).page;
+  putBe32(header.data() + header::kChangeCounter,
+          getBe32(header.data() + header::kChangeCounter) + 1);
+  stampMark(header, mark);
+  constexpr std::size_t kFrom = header::kChangeCounter;
+  constexpr std::size_t kTo = header::kInFlightMark + header::kInFlightMarkSize;
+  file_->writeAt(kFrom, std::as_bytes(std::span(header.data() + kFrom, kTo - kFrom)));
+  markWritten_ = markSeen_ = mark;
+  std::memcpy(stamp_.data(), header.data() + header::kFreeList, stamp_.size());
 }
 
 void PageStore::flush(bool finishing) {
@@ -459,17 +461,7 @@ void PageStore::endWrite(bool commit) {
 void PageStore::clearChangeMark() {
   if (markWritten_ != InFlight::Change || markKept_) return;
   try {
-    Page header = fileHeader();
-    putBe32(header.data() + header::kChangeCounter,
-            getBe32(header.data() + header::kChangeCounter) + 1);
-    stampMark(header, InFlight::None);
-    constexpr std::size_t kTo = header::kInFlightMark + header::kInFlightMarkSize;
-    file_->writeAt(header::kChangeCounter,
-                   std::as_bytes(std::span(header.data() + header::kChangeCounter,
-                                           kTo - header::kChangeCounter)));
-    cached(0, false).page = header;
-    std::memcpy(stamp_.data(), header.data() + 4, 8);
-    markWritten_ = markSeen_ = InFlight::None;
+    bumpCounter(InFlight::None);
   } catch (const EngineError&) {
     // The mark stays: the next opening rebuilds the index, which is harmless.
   }

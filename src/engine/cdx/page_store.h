@@ -115,6 +115,8 @@ class PageStore {
   void stampMark(Page& header, InFlight mark) const;
   // Shared use: clears this handle's change mark with a counter bump, unless it is kept.
   void clearChangeMark();
+  // Bumps the change counter and writes it with `mark` in one write (file header bytes 8..27).
+  void bumpCounter(InFlight mark);
   [[noreturn]] void corrupt(const std::string& what) const;
   [[noreturn]] void deadWriter() const;
 
