@@ -348,6 +348,49 @@ TEST_F(CrashRepair, AWriterKilledWhileIdleIsRepairedOnlyAfterExclusiveUse) {
   }
 }
 
+// A repair that fails (any write, sync or rename of it, a full disk) throws from the opening and
+// leaves the index marked (or already rebuilt): the next opening repairs what the writer left.
+TEST_F(CrashRepair, ARepairThatFailsLeavesTheMarkForTheNextOpening) {
+  // The tags of records 1..kRecords, the table one record on: what a writer killed between the
+  // record and its tags leaves.
+  const auto tagsBefore = testing::fileBytes(cdx);
+  Table::open(path)->append(valuesOf(kRecords + 1, "Unindexed", memoOf(kRecords + 1)));
+  testing::TempDir templateDir;
+  for (const char* ext : {".DBF", ".FPT"})
+    std::filesystem::copy_file(dir / ("R" + std::string(ext)),
+                               templateDir / ("R" + std::string(ext)));
+  for (const char* mark : {"CHNG", "EXCL"})
+    for (io::Fault fault : {io::Fault::FailWrite, io::Fault::ShortWrite, io::Fault::DiskFull,
+                            io::Fault::FailSync, io::Fault::FailRename}) {
+      SCOPED_TRACE(std::string(mark) + " " + io::faultName(fault));
+      for (int step = 0;; ++step) {
+        SCOPED_TRACE("failing at step " + std::to_string(step));
+        for (const char* ext : {".DBF", ".FPT"})
+          std::filesystem::copy_file(templateDir / ("R" + std::string(ext)),
+                                     dir / ("R" + std::string(ext)),
+                                     std::filesystem::copy_options::overwrite_existing);
+        testing::writeFileBytes(cdx, tagsBefore);
+        setMark(cdx, mark);
+        io::FaultyFileSystem failing;
+        failing.arm(fault, step);
+        std::unique_ptr<Table> opened;
+        try {
+          opened = Table::open(path, {.fileSystem = &failing});
+        } catch (const EngineError&) {
+          const bool marked = markBytes(cdx) != std::string(4, '\0');
+          auto table = Table::open(path);
+          EXPECT_EQ(table->repairNotice() != "", marked);
+          EXPECT_EQ(testing::indexProblems(*table, cdx), std::vector<std::string>{});
+          continue;
+        }
+        EXPECT_NE(opened->repairNotice(), "");
+        EXPECT_EQ(testing::indexProblems(*opened, cdx), std::vector<std::string>{});
+        EXPECT_GT(step, 0) << "the repair was never hit";
+        break;
+      }
+    }
+}
+
 // The mark lives in bytes other tools ignore and is there only while a change is in flight (in
 // exclusive use, while the writing handle is open).
 TEST_F(CrashRepair, TheMarkIsClearWheneverNoChangeIsInFlight) {
