@@ -150,12 +150,13 @@ void expectRecordsWhole(Table& table, Work work) {
   }
 }
 
-class KilledWriter : public CrashRepair, public ::testing::WithParamInterface<KillCase> {};
+class WriterKilledBeforeAWrite : public CrashRepair,
+                                 public ::testing::WithParamInterface<KillCase> {};
 
 // Write k of the change is the one the writer dies before, for every k until the change (and
 // the closing of the table) gets through: the mark is the first write, the opening repairs
 // whenever it is left, and the checker is clean after every kill.
-TEST_P(KilledWriter, BeforeAnyWriteOfTheChangeTheNextOpeningRepairsWhatItLeft) {
+TEST_P(WriterKilledBeforeAWrite, BeforeAnyWriteOfTheChangeTheNextOpeningRepairsWhatItLeft) {
   const KillCase c = GetParam();
   testing::TempDir templateDir;
   for (const char* ext : {".DBF", ".FPT", ".CDX"})
@@ -218,7 +219,7 @@ TEST_P(KilledWriter, BeforeAnyWriteOfTheChangeTheNextOpeningRepairsWhatItLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Changes, KilledWriter,
+    Changes, WriterKilledBeforeAWrite,
     ::testing::Values(KillCase{"AppendShared", Work::Append, OpenMode::Shared},
                       KillCase{"AppendExclusive", Work::Append, OpenMode::Exclusive},
                       KillCase{"ReplaceShared", Work::Replace, OpenMode::Shared},
