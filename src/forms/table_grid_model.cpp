@@ -12,6 +12,46 @@
 #include "forms/failure.h"
 
 namespace voltrell::forms {
+
+QString gridColumnText(engine::Table& table, const GridColumn& column, engine::CodePage page) {
+  if (column.text) return column.text(table);
+  const std::string name = column.field.toStdString();
+  const engine::Value value = table.get(name);
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return common::withoutTrailingBlanks(QString::fromStdString(engine::toUtf8(*text, page)))
+        .toString();
+  }
+  if (const auto* date = std::get_if<engine::Date>(&value)) return common::formatDate(*date);
+  if (const auto* logical = std::get_if<bool>(&value)) {
+    return *logical ? QStringLiteral(".T.") : QStringLiteral(".F.");
+  }
+  if (const auto* number = std::get_if<double>(&value)) {
+    return QString::number(*number, 'f', table.field(name).decimals);
+  }
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return QString::number(*integer);
+  if (const auto* stamp = std::get_if<engine::DateTime>(&value)) {
+    return common::formatDate(stamp->date) + QLatin1Char(' ') +
+           QTime::fromMSecsSinceStartOfDay(static_cast<int>(stamp->milliseconds)).toString(QStringLiteral("HH:mm:ss"));
+  }
+  return {};
+}
+
+QVariant gridHeaderData(const GridColumn& column, bool highlighted, int role) {
+  switch (role) {
+    case Qt::DisplayRole:
+      return column.header;
+    case Qt::FontRole: {
+      QFont font;
+      font.setBold(column.boldHeader);
+      return font;
+    }
+    case Qt::ForegroundRole:
+      return QBrush(highlighted ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    default:
+      return {};
+  }
+}
+
 TableGridModel::TableGridModel(engine::Table& table, std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
@@ -35,20 +75,7 @@ QVariant TableGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  const GridColumn& column = columns_.at(static_cast<std::size_t>(section));
-  switch (role) {
-    case Qt::DisplayRole:
-      return column.header;
-    case Qt::FontRole: {
-      QFont font;
-      font.setBold(column.boldHeader);
-      return font;
-    }
-    case Qt::ForegroundRole:
-      return QBrush(section == highlighted_ ? QColor(0, 0, 255) : QColor(0, 0, 0));
-    default:
-      return {};
-  }
+  return gridHeaderData(columns_.at(static_cast<std::size_t>(section)), section == highlighted_, role);
 }
 
 Qt::ItemFlags TableGridModel::flags(const QModelIndex& index) const {
@@ -160,36 +187,13 @@ const QStringList& TableGridModel::rowTexts(int row) const {
     const Position saved = remember();
     table_.go(recnos_.at(static_cast<std::size_t>(row)));
     ++rowsRead_;
-    for (const GridColumn& column : columns_) texts->append(columnText(column));
+    for (const GridColumn& column : columns_) texts->append(gridColumnText(table_, column, codePage_));
     restore(saved);
   } catch (...) {
     reportLater(std::current_exception());
   }
   texts_.insert(row, texts);
   return *texts_.object(row);
-}
-
-QString TableGridModel::columnText(const GridColumn& column) const {
-  if (column.text) return column.text(table_);
-  const std::string name = column.field.toStdString();
-  const engine::Value value = table_.get(name);
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    return common::withoutTrailingBlanks(QString::fromStdString(engine::toUtf8(*text, codePage_)))
-        .toString();
-  }
-  if (const auto* date = std::get_if<engine::Date>(&value)) return common::formatDate(*date);
-  if (const auto* logical = std::get_if<bool>(&value)) {
-    return *logical ? QStringLiteral(".T.") : QStringLiteral(".F.");
-  }
-  if (const auto* number = std::get_if<double>(&value)) {
-    return QString::number(*number, 'f', table_.field(name).decimals);
-  }
-  if (const auto* integer = std::get_if<std::int64_t>(&value)) return QString::number(*integer);
-  if (const auto* stamp = std::get_if<engine::DateTime>(&value)) {
-    return common::formatDate(stamp->date) + QLatin1Char(' ') +
-           QTime::fromMSecsSinceStartOfDay(static_cast<int>(stamp->milliseconds)).toString(QStringLiteral("HH:mm:ss"));
-  }
-  return {};
 }
 
 void TableGridModel::reportLater(const std::exception_ptr& failure) const {

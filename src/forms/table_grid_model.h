@@ -29,6 +29,11 @@ struct GridColumn {
   std::function<QString(engine::Table&)> text;
 };
 
+// The text of a column for the table's current record, and its header's data for a role
+// (bold per column, blue when highlighted); shared by the grid models.
+QString gridColumnText(engine::Table& table, const GridColumn& column, engine::CodePage page);
+QVariant gridHeaderData(const GridColumn& column, bool highlighted, int role);
+
 class TableGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -69,7 +74,6 @@ class TableGridModel : public QAbstractTableModel {
   void appendRows(const std::vector<std::uint32_t>& recnos);
   void fetchBatch();
   const QStringList& rowTexts(int row) const;
-  QString columnText(const GridColumn& column) const;
   void reportLater(const std::exception_ptr& failure) const;
 
   engine::Table& table_;

@@ -5,6 +5,7 @@
 #include "forms/navigator.h"
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
+#include "register/windows/register_window.h"
 #include "shell/error_handlers.h"
 #include "shell/windows/main_menu_window.h"
 #include "store/data_folder.h"
@@ -23,6 +24,9 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
   navigator->projectMenu = [&windows](common::RunState& state, store::DataFolder& folder,
                                       QWidget* parent) {
     projects::MENUPROJ(state, folder, windows, parent);
+  };
+  navigator->assets = [&windows](common::RunState& state, store::DataFolder& folder, QWidget* parent) {
+    registers::ASSETS(state, folder, windows, parent);
   };
   return navigator;
 }

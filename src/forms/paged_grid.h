@@ -1,0 +1,53 @@
+#pragma once
+// A read-only grid over a PagedGridModel: whole rows selected, one at a time, both scroll
+// bars, no row header. The page holds as many rows as the grid shows; the arrow and page
+// keys, the wheel and the vertical scroll bar turn the page with the table's cursor. The
+// highlighted row is the table's current record: moving it moves the table (and emits
+// currentRecordChanged); showCurrentRecord() follows the table after others moved it.
+// The scroll bar's thumb stands at the top on the first page, at the bottom on the last and
+// in the middle between; dragging it to an end shows that end.
+
+#include <QTableView>
+
+class QScrollBar;
+
+namespace voltrell::forms {
+
+class PagedGridModel;
+
+class PagedGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit PagedGrid(const QString& objectName, QWidget* parent = nullptr);
+
+  void setGridModel(PagedGridModel* model);
+  PagedGridModel* gridModel() const { return model_; }
+  QScrollBar* pageBar() const { return pageBar_; }
+  // Highlights the table's current record, turning the page to it (no row when at the end).
+  void showCurrentRecord();
+  // Reads the page again (after writes or a change of order), then shows the current record.
+  void refresh();
+
+ signals:
+  void currentRecordChanged();
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void rowChosen(int row);
+  // Turns the page with `turn` and makes the record on `row` of the new page current.
+  void turnPage(const std::function<void()>& turn, int row);
+  void pageBarAction(int action);
+  void placePageBar();
+  void updatePageBar();
+  void fitPageToView();
+
+  PagedGridModel* model_ = nullptr;
+  QScrollBar* pageBar_;
+  bool following_ = false;
+};
+
+}  // namespace voltrell::forms

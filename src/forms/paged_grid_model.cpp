@@ -1,0 +1,209 @@
+#include "forms/paged_grid_model.h"
+
+#include <algorithm>
+
+namespace voltrell::forms {
+namespace {
+
+// The table's cursor as it stood, put back when the model has read.
+class CursorKeeper {
+ public:
+  explicit CursorKeeper(engine::Table& table)
+      : table_(table), recno_(table.recno()), eof_(table.eof()), bof_(table.bof()) {}
+  ~CursorKeeper() {
+    try {
+      if (eof_) {
+        table_.goBottom();
+        if (!table_.eof()) table_.skip(1);
+      } else if (bof_) {
+        table_.goTop();
+        if (!table_.eof()) table_.skip(-1);
+      } else {
+        table_.go(recno_);
+      }
+    } catch (...) {  // the read that failed is the one reported
+    }
+  }
+  CursorKeeper(const CursorKeeper&) = delete;
+  CursorKeeper& operator=(const CursorKeeper&) = delete;
+
+ private:
+  engine::Table& table_;
+  std::uint32_t recno_;
+  bool eof_;
+  bool bof_;
+};
+
+}  // namespace
+
+PagedGridModel::PagedGridModel(engine::Table& table, std::vector<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent),
+      table_(table),
+      columns_(std::move(columns)),
+      codePage_(engine::codePageOfMark(table.codePageMark())) {
+  fill(Start::First);
+}
+
+int PagedGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(recnos_.size());
+}
+
+int PagedGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant PagedGridModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return texts_.at(static_cast<std::size_t>(index.row())).value(index.column());
+}
+
+QVariant PagedGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  return gridHeaderData(columns_.at(static_cast<std::size_t>(section)), section == highlighted_, role);
+}
+
+Qt::ItemFlags PagedGridModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void PagedGridModel::setPageRows(int rows) {
+  rows = std::max(rows, 1);
+  if (rows == pageRows_) return;
+  pageRows_ = rows;
+  reload();
+}
+
+void PagedGridModel::reload() {
+  if (recnos_.empty()) {
+    fill(Start::First);
+  } else {
+    fill(Start::At, recnos_.front());
+  }
+}
+
+std::optional<int> PagedGridModel::showCurrentRecord() {
+  if (table_.eof() || table_.bof()) return std::nullopt;
+  const std::uint32_t current = table_.recno();
+  auto on = std::find(recnos_.begin(), recnos_.end(), current);
+  if (on == recnos_.end()) {
+    if (!recnos_.empty() && !atLast_) {
+      // One step below the page (a key press, a new record after the last row): turn by one.
+      const CursorKeeper keeper(table_);
+      table_.go(recnos_.back());
+      table_.skip(1);
+      ++rowsRead_;
+      if (!table_.eof() && table_.recno() == current) {
+        fill(Start::At, recnos_.at(std::min<std::size_t>(1, recnos_.size() - 1)));
+      } else {
+        fill(Start::At, current);
+      }
+    } else {
+      fill(Start::At, current);
+    }
+    on = std::find(recnos_.begin(), recnos_.end(), current);
+    if (on == recnos_.end()) return std::nullopt;  // a record the order does not list
+  }
+  return static_cast<int>(on - recnos_.begin());
+}
+
+void PagedGridModel::scrollBy(int rows) {
+  if (recnos_.empty() || rows == 0) return;
+  std::uint32_t start = recnos_.front();
+  {
+    const CursorKeeper keeper(table_);
+    table_.go(start);
+    table_.skip(rows);
+    ++rowsRead_;
+    if (table_.eof()) {
+      fill(Start::Last);
+      return;
+    }
+    if (table_.bof()) {
+      fill(Start::First);
+      return;
+    }
+    start = table_.recno();
+  }
+  fill(Start::At, start);
+}
+
+void PagedGridModel::showFirst() { fill(Start::First); }
+
+void PagedGridModel::showLast() { fill(Start::Last); }
+
+void PagedGridModel::makeRowCurrent(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  table_.go(recnos_.at(static_cast<std::size_t>(row)));
+}
+
+void PagedGridModel::setHighlightedColumn(int column) {
+  highlighted_ = column;
+  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void PagedGridModel::fill(Start start, std::uint32_t recno) {
+  beginResetModel();
+  recnos_.clear();
+  texts_.clear();
+  try {
+    const CursorKeeper keeper(table_);
+    const auto size = static_cast<std::size_t>(pageRows_);
+    if (start == Start::At) {
+      table_.go(recno);
+      // A record now hidden (deleted) or left out of the order starts the page after it.
+      if (table_.deleted() && engine::engineSettings().hideDeleted) table_.skip(1);
+    } else if (start == Start::First) {
+      table_.goTop();
+    } else {
+      table_.goBottom();
+    }
+    if (start != Start::Last) {
+      while (!table_.eof() && recnos_.size() < size) {
+        ++rowsRead_;
+        recnos_.push_back(table_.recno());
+        table_.skip(1);
+      }
+      atLast_ = table_.eof();
+    } else {
+      atLast_ = true;
+    }
+    // Complete a short page with the records before it.
+    if (recnos_.empty()) {
+      table_.goBottom();
+    } else {
+      table_.go(recnos_.front());
+      table_.skip(-1);
+    }
+    std::vector<std::uint32_t> before;
+    while (!table_.bof() && !table_.eof() && recnos_.size() + before.size() < size) {
+      ++rowsRead_;
+      before.push_back(table_.recno());
+      table_.skip(-1);
+    }
+    if (!before.empty()) {
+      recnos_.insert(recnos_.begin(), before.rbegin(), before.rend());
+      table_.go(recnos_.front());
+      table_.skip(-1);
+    }
+    atFirst_ = table_.bof() || table_.eof();
+    readTexts();
+  } catch (...) {
+    recnos_.clear();
+    texts_.clear();
+    endResetModel();
+    throw;
+  }
+  endResetModel();
+}
+
+void PagedGridModel::readTexts() {
+  for (const std::uint32_t recno : recnos_) {
+    table_.go(recno);
+    ++rowsRead_;
+    QStringList texts;
+    for (const GridColumn& column : columns_) texts.append(gridColumnText(table_, column, codePage_));
+    texts_.push_back(std::move(texts));
+  }
+}
+
+}  // namespace voltrell::forms
