@@ -1,15 +1,28 @@
 #include "forms/focus_colour.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
 
 namespace voltrell::forms {
 namespace {
 
+// The palette a focused input had before it turned yellow, and whether the read-only look is on.
 constexpr const char* kNormalPalette = "voltrellNormalPalette";
+constexpr const char* kReadOnlyLook = "voltrellReadOnlyLook";
+
+bool isReadOnlyText(const QWidget* input) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(input)) return line->isReadOnly();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(input)) return text->isReadOnly();
+  if (const auto* rich = qobject_cast<const QTextEdit*>(input)) return rich->isReadOnly();
+  return false;
+}
 
 class FocusColourFilter final : public QObject {
  public:
@@ -31,6 +44,8 @@ class FocusColourFilter final : public QObject {
       if (!normal.isValid()) return false;
       widget->setPalette(normal.value<QPalette>());
       widget->setProperty(kNormalPalette, QVariant());
+    } else if (event->type() == QEvent::ReadOnlyChange) {
+      showReadOnlyLook(widget);
     }
     return false;
   }
@@ -46,6 +61,25 @@ FocusColourFilter& filter() {
 void useFocusColour(QWidget* widget) {
   widget->removeEventFilter(&filter());
   widget->installEventFilter(&filter());
+}
+
+void showReadOnlyLook(QWidget* input) {
+  const bool readOnly = isReadOnlyText(input);
+  if (input->property(kReadOnlyLook).toBool() == readOnly) return;
+  input->setProperty(kReadOnlyLook, readOnly);
+  // A yellow input gets the look in the palette it goes back to when it loses the focus.
+  const QVariant normal = input->property(kNormalPalette);
+  QPalette palette = normal.isValid() ? normal.value<QPalette>() : input->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor base = readOnly ? palette.color(group, QPalette::Window)
+                                 : QApplication::palette(input).color(group, QPalette::Base);
+    palette.setColor(group, QPalette::Base, base);
+  }
+  if (normal.isValid()) {
+    input->setProperty(kNormalPalette, QVariant::fromValue(palette));
+  } else {
+    input->setPalette(palette);
+  }
 }
 
 }  // namespace voltrell::forms

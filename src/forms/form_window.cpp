@@ -16,6 +16,7 @@
 #include "forms/edit_menu.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
+#include "forms/focus_colour.h"
 #include "forms/picture_button.h"
 
 namespace voltrell::forms {
@@ -32,9 +33,7 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
   statusLine_->setObjectName(QStringLiteral("Message"));
   statusLine_->setReadOnly(true);
   statusLine_->setFocusPolicy(Qt::NoFocus);
-  QPalette readOnly = statusLine_->palette();
-  readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
-  statusLine_->setPalette(readOnly);
+  showReadOnlyLook(statusLine_);
   installEditMenu(editBar_);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(editBar_);
@@ -97,6 +96,8 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
 void FormWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   updateEditAccessKey(editBar_);
+  // The focus mark is drawn from the start, not only once the user pressed Tab.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   QRect area;
   if (over != nullptr && over->isVisible()) {

@@ -4,7 +4,8 @@
 // Escape (the visible one is pressed); Enter in an input moves to the next input. Button
 // actions run through guard(), so a failure reaches the general handler, never the event
 // loop. exec() returns at once once the end of the program was requested. Its menu bar holds
-// the program's Edit pad, since a modal window blocks the one of the main window.
+// the program's Edit pad, since a modal window blocks the one of the main window. The focused
+// control shows its focus mark from the moment the window appears.
 
 #include <QDialog>
 #include <QString>

@@ -13,8 +13,8 @@ Grid::Grid(const QString& objectName, QWidget* parent) : QTableView(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setSortingEnabled(false);
   setWordWrap(false);
   verticalHeader()->hide();
@@ -29,6 +29,19 @@ void Grid::setGridModel(TableGridModel* model) {
           [this](const QModelIndex& current) {
             if (!following_ && current.isValid()) rowChosen(current.row());
           });
+}
+
+QModelIndex Grid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (model_ == nullptr || (action != MoveHome && action != MoveEnd)) {
+    return QTableView::moveCursor(action, modifiers);
+  }
+  // Rows are found as they are needed: the last one is known once every row is.
+  if (action == MoveEnd) {
+    while (model_->canFetchMore({})) model_->fetchMore({});
+  }
+  const int rows = model_->rowCount();
+  if (rows == 0) return {};
+  return model_->index(action == MoveHome ? 0 : rows - 1, std::max(currentIndex().column(), 0));
 }
 
 void Grid::rowChosen(int row) {

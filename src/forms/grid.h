@@ -1,8 +1,9 @@
 #pragma once
-// A read-only grid over a TableGridModel: whole rows selected, one at a time, with both
-// scroll bars and no row header. The highlighted row is the table's current record: moving
-// it moves the table (and emits currentRecordChanged); showCurrentRecord() follows the
-// table after others moved it.
+// A read-only grid over a TableGridModel: whole rows selected, one at a time, with scroll
+// bars where the rows or columns do not fit and no row header. Home and End go to the first
+// and last row, Page Up and Page Down a page of rows. The highlighted row is the table's
+// current record: moving it moves the table (and emits currentRecordChanged);
+// showCurrentRecord() follows the table after others moved it.
 
 #include <QTableView>
 
@@ -24,6 +25,9 @@ class Grid : public QTableView {
 
  signals:
   void currentRecordChanged();
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
   void rowChosen(int row);

@@ -1,5 +1,7 @@
 #include "forms/window_parts.h"
 
+#include "forms/focus_colour.h"
+
 namespace voltrell::forms {
 
 QPushButton* namedButton(const QString& objectName, const QString& caption, QWidget* parent) {
@@ -31,6 +33,7 @@ QLineEdit* readOnlyValue(const QString& objectName, QWidget* parent) {
   value->setObjectName(objectName);
   value->setReadOnly(true);
   value->setFocusPolicy(Qt::NoFocus);
+  showReadOnlyLook(value);
   return value;
 }
 

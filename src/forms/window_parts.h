@@ -23,7 +23,7 @@ QLabel* headingLabel(const QString& objectName, const QString& text, const Headi
 // The narrow "..." button beside a path, which opens a chooser.
 QPushButton* chooserButton(const QString& objectName, QWidget* parent);
 
-// A value shown in a line that takes neither typing nor the focus.
+// A value shown in a line that takes neither typing nor the focus, with the read-only look.
 QLineEdit* readOnlyValue(const QString& objectName, QWidget* parent);
 
 QLabel* captionLabel(const QString& caption, QWidget* input, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -98,6 +99,22 @@ class FormWindowTest : public QObject {
     save->setFocus();
     QTest::keyClick(save, Qt::Key_Return);
     QCOMPARE(saved, 1);
+  }
+
+  // The focused control shows its focus mark from the start, not only after the first Tab.
+  void focusMarkIsShownWhenTheWindowFirstAppears() {
+    FormWindow window(QStringLiteral("WIN"), QStringLiteral("Win"));
+    auto* button = new QPushButton(QStringLiteral("&Go"));
+    window.body()->addWidget(new TextBox(QStringLiteral("Box")));
+    window.body()->addWidget(button);
+    button->setFocus();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(button->hasFocus());
+    QStyleOptionButton look;
+    look.initFrom(button);
+    QVERIFY(look.state & QStyle::State_HasFocus);
+    QVERIFY(look.state & QStyle::State_KeyboardFocusChange);
   }
 
   void failureInAnActionReachesTheHandlerWithProcedureAndLine() {

@@ -115,6 +115,45 @@ class InputWidgetsTest : public QObject {
     QCOMPARE(box->palette().color(QPalette::Base), normal);
   }
 
+  // Read-only text inputs have the window's grey as their base, as disabled ones have, however
+  // they became read-only; made editable again they are white, also when that happens while
+  // they are yellow with the focus.
+  void readOnlyInputsLookTheSameEverywhere() {
+    const auto grey = [](const QWidget* input) {
+      return input->palette().color(QPalette::Base) == input->palette().color(QPalette::Window);
+    };
+    auto* box = place(new TextBox(QStringLiteral("Box")));
+    const QColor white = box->palette().color(QPalette::Base);
+    QVERIFY(!grey(box));
+    QVERIFY(grey(window_->statusLine()));
+    QLineEdit* value = readOnlyValue(QStringLiteral("Value"), window_.get());
+    QVERIFY(grey(value));
+    auto* edit = new EditBox(QStringLiteral("Edit"), {}, window_.get());
+    edit->setReadOnly(true);
+    QVERIFY(grey(edit));
+    auto* plain = new QPlainTextEdit(window_.get());
+    plain->setReadOnly(true);
+    showReadOnlyLook(plain);
+    QVERIFY(grey(plain));
+
+    box->setReadOnly(true);
+    QVERIFY(grey(box));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(box->palette().color(QPalette::Base), kFocusColour);
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    QVERIFY(grey(box));
+
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->setReadOnly(false);
+    QCOMPARE(box->palette().color(QPalette::Base), kFocusColour);
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    QCOMPARE(box->palette().color(QPalette::Base), white);
+  }
+
   void typedTextFollowsTheRules_data() {
     QTest::addColumn<bool>("upper");
     QTest::addColumn<bool>("digits");

@@ -1,10 +1,17 @@
 // The scripted services answer and record; report layouts render to PDF; a print job that
 // cannot start is a printer error; the program runner passes arguments without a shell.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "forms/service_registry.h"
 #include "forms/services/messages.h"
@@ -50,6 +57,44 @@ class ServicesTest : public QObject {
              (Message{QStringLiteral("Quit System"), QStringLiteral("Exit Now"), MessageIcon::Exclamation,
                       MessageButtons::YesNo}));
     QCOMPARE(messages.shown().at(2).text, QStringLiteral("a\r\nb"));
+  }
+
+  // The box of the platform is as wide as its title and breaks no line that fits the screen
+  // (Qt alone keeps boxes near 500 pixels: it cut titles and wrapped one word onto a line).
+  void platformMessageBoxFitsItsTitleAndLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("long title") << QStringLiteral("Delete this entry?")
+                                << QStringLiteral("Delete Database Entry - Confirm the Deletion of the Registration");
+    QTest::newRow("long line") << QStringLiteral("Unable to use the location specified as a parameter on the command "
+                                                 "line\r\nfor creating list of Query Registers.")
+                               << QStringLiteral("Folder : /srv/x Does not exist.");
+  }
+  void platformMessageBoxFitsItsTitleAndLines() {
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    int boxWidth = 0;
+    int labelWidth = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      boxWidth = box->width();
+      labelWidth = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->width();
+      box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(20);
+    MessageService::platform().show(Message{text, title, MessageIcon::Exclamation, MessageButtons::Ok});
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // A title bar holds the window's icon and buttons beside the title, in a bold font.
+    const int titleBar = QFontMetrics(bold).horizontalAdvance(title) + 100;
+    QVERIFY2(boxWidth >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(titleBar)));
+    int longest = 0;
+    for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
+      longest = std::max(longest, QFontMetrics(QApplication::font()).horizontalAdvance(line));
+    }
+    QVERIFY2(labelWidth >= longest, qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(longest)));
   }
 
   void scopedServiceRestoresThePreviousOne() {

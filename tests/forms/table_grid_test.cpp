@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +135,59 @@ class TableGridTest : public QObject {
     QCOMPARE(table->eof(), eof);
     QCOMPARE(table->recno(), recno);
     QCOMPARE(model.rowOfCurrentRecord(), standOn > 0 ? std::optional<int>(2) : std::nullopt);
+  }
+
+  // Home and End reach the first and last rows (past the rows found so far), Page Up and Page
+  // Down move a page; the table follows every move.
+  void homeEndAndPageKeysMoveTheTable_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("fromRecord");
+    QTest::addColumn<QString>("expected");  // the record after, or "up"/"down" for a page move
+    QTest::newRow("End") << int(Qt::Key_End) << 5 << "250";
+    QTest::newRow("Home") << int(Qt::Key_Home) << 240 << "1";
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 5 << "down";
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 240 << "up";
+  }
+  void homeEndAndPageKeysMoveTheTable() {
+    QFETCH(int, key);
+    QFETCH(int, fromRecord);
+    QFETCH(QString, expected);
+    auto table = makeRegister(folder_.path(), 250);
+    table->go(static_cast<std::uint32_t>(fromRecord));
+    TableGridModel model(*table, columns());
+    Grid grid(QStringLiteral("Grid1"));
+    grid.setGridModel(&model);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.showCurrentRecord();
+    grid.setFocus();
+    QTest::keyClick(&grid, static_cast<Qt::Key>(key));
+    const auto at = static_cast<int>(table->recno());
+    QCOMPARE(grid.currentIndex().row(), at - 1);
+    if (expected == u"down") {
+      QVERIFY2(at > fromRecord + 3, qPrintable(QString::number(at)));
+    } else if (expected == u"up") {
+      QVERIFY2(at < fromRecord - 3, qPrintable(QString::number(at)));
+    } else {
+      QCOMPARE(at, expected.toInt());
+    }
+  }
+
+  // An empty list shows no scroll bars; a long one shows the vertical bar.
+  void scrollBarsAppearOnlyWhenRowsDoNotFit() {
+    for (const int count : {0, 250}) {
+      auto table = makeRegister(folder_.path(), count);
+      table->goTop();
+      TableGridModel model(*table, columns());
+      Grid grid(QStringLiteral("Grid1"));
+      grid.setGridModel(&model);
+      grid.resize(600, 300);
+      grid.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&grid));
+      QCOMPARE(grid.verticalScrollBar()->isVisible(), count > 0);
+      QVERIFY(!grid.horizontalScrollBar()->isVisible());
+    }
   }
 
   void choosingARowMovesTheTableAndHeadersShowTheOrder() {

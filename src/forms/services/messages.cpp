@@ -1,7 +1,13 @@
 #include "forms/services/messages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 #include "forms/service_registry.h"
 
@@ -40,6 +46,27 @@ MessageAnswer answerOf(int button) {
   }
 }
 
+// Widens a box beyond Qt's usual limit of about 500 pixels so that its title is not cut
+// and no line of its text is broken that the screen has room for.
+void fitTitleAndLines(QMessageBox& box, const QString& text) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const QFontMetrics metrics(box.font());
+  int longestLine = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    longestLine = std::max(longestLine, metrics.horizontalAdvance(line));
+  }
+  const int iconPart = box.iconPixmap().isNull() ? 0 : box.iconPixmap().width() + 4 * metrics.averageCharWidth();
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  // The title bar also holds the window's icon and buttons.
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+  int width = std::max(longestLine + iconPart + 2 * metrics.averageCharWidth(), titleWidth);
+  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() - 40);
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 class QtMessages final : public MessageService {
  public:
   MessageAnswer show(const Message& message) override {
@@ -48,6 +75,7 @@ class QtMessages final : public MessageService {
     QMessageBox box(qtIcon(message.icon), message.title, text, qtButtons(message.buttons),
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    fitTitleAndLines(box, text);
     return answerOf(box.exec());
   }
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes and questions. Every message of the program goes through the installed
-// MessageService: production shows a QMessageBox; tests install ScriptedMessages, which
-// records what was shown and gives scripted answers. Texts keep CR LF line breaks.
+// MessageService: production shows a QMessageBox at least as wide as its title, breaking no
+// line that fits the screen; tests install ScriptedMessages, which records what was shown and
+// gives scripted answers. Texts keep CR LF line breaks.
 
 #include <QString>
 

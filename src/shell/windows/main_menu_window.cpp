@@ -54,6 +54,17 @@ QString assetsHintText(const QString& lbltitle) {
          QStringLiteral(" Register' button.");
 }
 
+// The main window's caption while a project is current, without the blanks that pad the
+// project number and title to their field widths.
+QString projectCaption(const common::RunState& state) {
+  const auto unpadded = [](QString text) {
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    return text;
+  };
+  return state.systemname + QStringLiteral(" Project:") + unpadded(state.project) +
+         QStringLiteral(" Name:") + unpadded(state.projtitle);
+}
+
 }  // namespace
 
 MainMenuWindow::MainMenuWindow(common::RunState& state, store::DataFolder& folder,
@@ -144,8 +155,7 @@ void MainMenuWindow::activate() {
   forms::guardAs(QStringLiteral("MENUMAIN.Activate"), [this] {
     if (setup_.errorHandler) forms::setFailureHandler(setup_.errorHandler);
     setStatus(QStringLiteral("Closing Tables ..."));
-    setMainCaption(state_.systemname + QStringLiteral(" Project:") + state_.project +
-                   QStringLiteral(" Name:") + state_.projtitle);
+    setMainCaption(projectCaption(state_));
     state_.date = common::clock().today();
     setStatus(QStringLiteral("Opening Tables ..."));
     QDir::setCurrent(folder_.path());
@@ -201,6 +211,8 @@ void MENUMAIN(common::RunState& state, store::DataFolder& folder, const forms::N
   }
   window.activate();
   window.exec();
+  // The picker shown next belongs to no project.
+  if (setup.mainWindow != nullptr) setup.mainWindow->setWindowTitle(state.systemname);
 }
 
 }  // namespace voltrell::shell

@@ -4,6 +4,7 @@
 // and after every window opened from it) puts the general handler back, sets the main
 // window's caption and `date`, reloads `inhibitdays` from POPPM and rebuilds the captions
 // from `lbltitle`. "Switch to an Alternative Database" closes it; Quit may end the program.
+// The main window's caption names the project only while the menu is open.
 
 #include <QString>
 

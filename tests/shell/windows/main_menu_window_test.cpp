@@ -179,8 +179,7 @@ class MainMenuWindowTest : public QObject {
     state.fixdays = fixdays;
     QDir::setCurrent(QDir::rootPath());
     openMenu();
-    QCOMPARE(mainWindow_->windowTitle(),
-             QStringLiteral("Voltrell Project:SITE1      Name:") + padded("THE SITE", 80));
+    QCOMPARE(mainWindow_->windowTitle(), QStringLiteral("Voltrell Project:SITE1 Name:THE SITE"));
     QCOMPARE(state.date, *engine::Date::fromYmd(2024, 3, 13));
     QCOMPARE(state.inhibitdays, inhibitdays);
     QCOMPARE(QDir::currentPath() + QLatin1Char('/'),
@@ -317,6 +316,7 @@ class MainMenuWindowTest : public QObject {
     state.project.clear();
     state.projtitle = padded("THE PICKED ENTRY", 60);
     QString caption;
+    QString mainCaption;
     const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
                                            {{QStringLiteral("MENUPROJ"),
                                              [](QWidget& menu) {
@@ -325,6 +325,7 @@ class MainMenuWindowTest : public QObject {
                                              }},
                                             {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
                                                caption = child<QPushButton>(menu, "Assets")->text();
+                                               mainCaption = mainWindow_->windowTitle();
                                                child<QPushButton>(menu, "PickProject")->click();
                                              }}});
     QCOMPARE(shown, (QStringList{QStringLiteral("MENUPROJ"), QStringLiteral("MENUMAIN")}));
@@ -332,8 +333,8 @@ class MainMenuWindowTest : public QObject {
     QCOMPARE(state.project, padded("SITE1", 10));
     QCOMPARE(state.projtitle, padded("THE PICKED ENTRY", 80));
     QCOMPARE(caption, QStringLiteral("&Main  Register"));
-    QCOMPARE(mainWindow_->windowTitle(),
-             QStringLiteral("Voltrell Project:SITE1      Name:") + padded("THE PICKED ENTRY", 80));
+    QCOMPARE(mainCaption, QStringLiteral("Voltrell Project:SITE1 Name:THE PICKED ENTRY"));
+    QCOMPARE(mainWindow_->windowTitle(), QStringLiteral("Voltrell"));  // the picker comes next
     QVERIFY(!forms::endRequested());
   }
 
