@@ -143,8 +143,8 @@ TEST(LargeRewrite, PackAndAddFieldKeepEveryRecordOfATableOfSeveralChunks) {
   expectKept(*table, "add field, reopened");
 }
 
-// The staged table and memo file of a rewrite (and the backups of adding a field) reach the
-// disk before they are renamed into place: each is synced after its last write and before
+// The staged table, memo file and index of a rewrite (and the backups of adding a field) reach
+// the disk before they are renamed into place: each is synced after its last write and before
 // its rename.
 TEST_F(Rewrite, StagedTableMemoAndBackupsAreSyncedBeforeTheirRename) {
   struct Case {
@@ -153,13 +153,13 @@ TEST_F(Rewrite, StagedTableMemoAndBackupsAreSyncedBeforeTheirRename) {
     std::vector<std::string> staged;
   };
   const std::vector<Case> rewrites = {
-      {"pack", [](Table& t) { t.pack(); }, {"R.DBF.new", "R.FPT.new"}},
-      {"zap", [](Table& t) { t.zap(); }, {"R.DBF.new", "R.FPT.new"}},
+      {"pack", [](Table& t) { t.pack(); }, {"R.DBF.new", "R.FPT.new", "R.CDX.new"}},
+      {"zap", [](Table& t) { t.zap(); }, {"R.DBF.new", "R.FPT.new", "R.CDX.new"}},
       {"add field",
        [](Table& t) {
          t.addField({"READING", FieldType::Numeric, 6, 2});
        },
-       {"R.DBF.new", "R.FPT.new", "R.BAK.new", "R.TBK.new"}},
+       {"R.DBF.new", "R.FPT.new", "R.CDX.new", "R.BAK.new", "R.TBK.new"}},
   };
   using Kind = io::FaultyFileSystem::Operation::Kind;
   for (const Case& c : rewrites) {

@@ -272,7 +272,13 @@ void CdxIndex::freeTag(CdxTag& tag) {
 }
 
 void CdxIndex::rewriteBeside(bool fromCopy, const std::function<void()>& change) {
-  if (context_.replacement.empty()) return change();
+  if (context_.replacement.empty()) {
+    // In place (a rewrite's staging index among them): the file is whole on disk before
+    // anyone renames it into place.
+    change();
+    store_->sync();
+    return;
+  }
   FileSystem& fs = fileSystemOf(context_);
   const std::filesystem::path& staged = context_.replacement;
   std::unique_ptr<File> original;

@@ -60,7 +60,8 @@ class CdxIndex : public TableIndex {
                    const std::vector<std::vector<Entry>>& keys);
   // Runs `change` on a new file at the replacement path (a copy of the index, or empty),
   // then syncs it and renames it over the index; on failure the old file is used again as
-  // it was and the new one is removed. Without a replacement path, `change` runs in place.
+  // it was and the new one is removed. Without a replacement path, `change` runs in place and
+  // the file is synced after it.
   void rewriteBeside(bool fromCopy, const std::function<void()>& change);
 
   IndexContext context_;
