@@ -147,10 +147,10 @@ void seekKeysOfRecords(Table& table, engine::TableIndex& index) {
   }
 }
 
-void checkIndexAgainstRecords(Table& table, engine::TableIndex& index) {
+std::vector<std::string> checkIndexAgainstRecords(Table& table, engine::TableIndex& index) {
   table.setOrder("");
   const std::uint32_t count = table.recordCount();
-  engine::cdx::checkIndex(index, [&](std::uint32_t recno, engine::RecordView& view) {
+  return engine::cdx::checkIndex(index, [&](std::uint32_t recno, engine::RecordView& view) {
     if (recno < 1 || recno > count) return false;
     table.go(recno);
     view = table.record();
@@ -195,6 +195,24 @@ void exerciseTable(engine::FileSystem& fs, const std::filesystem::path& path) {
     if (!index) return;
     seekKeysOfRecords(*table, *index);
     checkIndexAgainstRecords(*table, *index);
+  });
+}
+
+void repairTable(engine::FileSystem& fs, const std::filesystem::path& path) {
+  tolerate([&] {
+    engine::OpenOptions options;
+    options.mode = engine::OpenMode::Exclusive;
+    options.repairIndex = true;
+    options.fileSystem = &fs;
+    std::unique_ptr<Table> table = Table::open(path, options);
+    table->reindex();
+    std::unique_ptr<engine::TableIndex> index = openIndexBeside(fs, *table);
+    if (!index) return;
+    const std::vector<std::string> problems = checkIndexAgainstRecords(*table, *index);
+    if (!problems.empty()) {
+      std::fprintf(stderr, "After a reindex that succeeded: %s\n", problems.front().c_str());
+      std::abort();
+    }
   });
 }
 

@@ -14,6 +14,9 @@ namespace voltrell::fuzz {
 // every record, walks every tag forward and back with and without deleted records, seeks
 // keys taken from the records, and runs the index checker.
 void exerciseTable(engine::FileSystem& fs, const std::filesystem::path& table);
+// Opens the table exclusively for repair and rebuilds its index; a rebuild that succeeds must
+// leave an index the checker finds in agreement with every record (else it aborts).
+void repairTable(engine::FileSystem& fs, const std::filesystem::path& table);
 // exerciseTable() on the catalogue, then the container's view of its tables.
 void exerciseContainer(engine::FileSystem& fs, const std::filesystem::path& dbc);
 
