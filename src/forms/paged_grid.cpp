@@ -33,7 +33,6 @@ PagedGrid::PagedGrid(const QString& objectName, QWidget* parent)
   pageBar_->setRange(0, kBarEnd);
   pageBar_->setPageStep(1);
   pageBar_->setFocusPolicy(Qt::NoFocus);
-  setViewportMargins(0, 0, pageBar_->sizeHint().width(), 0);
   connect(pageBar_, &QScrollBar::actionTriggered, this, [this](int action) { pageBarAction(action); });
 }
 
@@ -171,15 +170,7 @@ void PagedGrid::updatePageBar() {
 
 void PagedGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
-  placePageBar();
   fitPageToView();
-}
-
-void PagedGrid::placePageBar() {
-  const QRect area = viewport()->geometry();
-  const int width = pageBar_->sizeHint().width();
-  const int top = horizontalHeader()->isVisible() ? horizontalHeader()->geometry().top() : area.top();
-  pageBar_->setGeometry(area.right() + 1, top, width, area.bottom() - top + 1);
 }
 
 void PagedGrid::fitPageToView() {

@@ -4,8 +4,9 @@
 // keys, the wheel and the vertical scroll bar turn the page with the table's cursor. The
 // highlighted row is the table's current record: moving it moves the table (and emits
 // currentRecordChanged); showCurrentRecord() follows the table after others moved it.
-// The scroll bar's thumb stands at the top on the first page, at the bottom on the last and
-// in the middle between; dragging it to an end shows that end.
+// The vertical scroll bar pageBar() is the owner's to place beside the grid (the view's own
+// would scroll inside the page); its thumb stands at the top on the first page, at the bottom
+// on the last and in the middle between, and dragging it to an end shows that end.
 
 #include <QTableView>
 
@@ -41,7 +42,6 @@ class PagedGrid : public QTableView {
   // Turns the page with `turn` and makes the record on `row` of the new page current.
   void turnPage(const std::function<void()>& turn, int row);
   void pageBarAction(int action);
-  void placePageBar();
   void updatePageBar();
   void fitPageToView();
 

@@ -79,16 +79,24 @@ RegisterWindow::RegisterWindow(common::RunState& state, store::DataFolder& folde
   grid_->horizontalHeader()->setHighlightSections(false);
   grid_->horizontalHeader()->setSectionsClickable(true);
   grid_->setMinimumHeight(grid_->verticalHeader()->defaultSectionSize() * 12);
+  // Wide enough for the header (in bold) and most of the field's text.
+  QFont bold = grid_->font();
+  bold.setBold(true);
   for (int column = 0; column < model_->columnCount(); ++column) {
-    const int chars = column == 1 || column == 2 || column == 3 || column == 6 ? 22 : 11;
-    grid_->setColumnWidth(column, grid_->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))));
+    const int chars = column == 1 || column == 2 || column == 3 || column == 6 ? 22 : 10;
+    const int header = QFontMetrics(bold).horizontalAdvance(model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    grid_->setColumnWidth(column, std::max(header, grid_->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0')))) + 16);
   }
   grid_->installEventFilter(this);
   connect(grid_, &forms::PagedGrid::currentRecordChanged, this, [this] { showCurrentAppliance(); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     forms::guardAs(QStringLiteral("ASSETS.Grid1.Header.Click"), [this, column] { sortBy(column); });
   });
-  body()->addWidget(grid_, 1);
+  auto* list = new QHBoxLayout;
+  list->setSpacing(0);
+  list->addWidget(grid_, 1);
+  list->addWidget(grid_->pageBar());
+  body()->addLayout(list, 1);
 
   comments_ = new forms::EditBox(QStringLiteral("COMMENTS"), {}, this);
   comments_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
