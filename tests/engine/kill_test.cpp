@@ -1,10 +1,10 @@
 // A process killed at a random moment: in the middle of appending, the table opens with
 // every record whose append had finished; in the middle of a pack or of adding a field,
 // the next opening finds the old table or the new one, whole, with its memo file.
-// Then writers killed with SIGKILL at random moments (fixed seeds) in the middle of writes, on
-// a table with a memo field and three tags: the normal opening finds every finished write
-// with its memo, no torn record, the tag definitions and an index in step with the records.
-// Each of these tests prints its counts of damage.
+// Then writers killed with SIGKILL at random moments (fixed seeds) during every kind of write,
+// on a table with a memo field and three tags, in shared and exclusive use: the normal
+// opening finds every finished write with its memo, no torn record, the tag definitions and
+// an index in step with the records. Each of these tests prints its counts of damage.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +189,25 @@ constexpr int kRounds = 100;
 
 TableState baseState() { return testing::stampedState(kBaseRecords, kDeletedEvery); }
 
+// The live records in a shuffled order: write i deletes the i-th of them, and once every one
+// is deleted the writes that follow recall them in the same order, then delete them again.
+const std::vector<std::uint32_t>& deletionOrder() {
+  static const std::vector<std::uint32_t> order = [] {
+    std::vector<std::uint32_t> live;
+    for (const auto& record : baseState().records)
+      if (!record.deleted) live.push_back(static_cast<std::uint32_t>(record.stamp));
+    std::shuffle(live.begin(), live.end(), std::mt19937(5));
+    return live;
+  }();
+  return order;
+}
+std::uint32_t toggledRecord(long i) {
+  return deletionOrder()[static_cast<std::size_t>(i - 1) % deletionOrder().size()];
+}
+bool toggleDeletes(long i) {
+  return (static_cast<std::size_t>(i - 1) / deletionOrder().size()) % 2 == 0;
+}
+
 // Tag made by write i: three names in turn, so that later writes replace earlier tags.
 TagSpec createdTag(long i) {
   return {"X" + std::to_string(i % 3), "STR(N,8)+CODE", "N>" + std::to_string(i * 10), i % 2 == 0,
@@ -212,6 +231,20 @@ struct Work {
 };
 
 const Work kWorks[] = {
+    {"Append", false, kUntilKilled, 150,
+     [](Table& t, long i) { t.append(testing::stampedValues(kBaseRecords + i)); },
+     [](TableState& s, long i) {
+       s.records.push_back({kBaseRecords + i, false});
+     }},
+    {"Delete", false, kUntilKilled, 150,
+     [](Table& t, long i) {
+       t.go(toggledRecord(i));
+       if (toggleDeletes(i))
+         t.deleteRecord();
+       else
+         t.recall();
+     },
+     [](TableState& s, long i) { s.records[toggledRecord(i) - 1].deleted = toggleDeletes(i); }},
     {"Pack", true, 1, 0, [](Table& t, long) { t.pack(); },
      [](TableState& s, long) {
        std::erase_if(s.records, [](const testing::RecordState& r) { return r.deleted; });

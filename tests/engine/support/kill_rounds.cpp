@@ -43,10 +43,12 @@ KillOutcome killDuringWrites(const std::function<void()>& start,
   return outcome;
 }
 
-void DamageTally::add(long round, const std::vector<Finding>& findings) {
+void DamageTally::add(long round, const Inspection& inspection) {
   ++rounds_;
-  if (!findings.empty()) ++damaged_;
-  for (const Finding& finding : findings) {
+  if (!inspection.findings.empty()) ++damaged_;
+  if (!inspection.repair.empty() && repaired_++ == 0)
+    firstRepair_ = "round " + std::to_string(round) + ": " + inspection.repair;
+  for (const Finding& finding : inspection.findings) {
     if (counts_[finding.damage]++ == 0)
       examples_[finding.damage] = "round " + std::to_string(round) + ": " + finding.detail;
   }
@@ -54,9 +56,11 @@ void DamageTally::add(long round, const std::vector<Finding>& findings) {
 
 std::string DamageTally::summary(const std::string& name) const {
   std::string text = name + ": " + std::to_string(rounds_) + " rounds, " +
-                     std::to_string(rounds_ - damaged_) + " clean";
+                     std::to_string(rounds_ - damaged_) + " clean, " + std::to_string(repaired_) +
+                     " repaired on opening";
   for (const auto& [damage, count] : counts_) text += "; " + damage + " " + std::to_string(count);
   for (const auto& [damage, example] : examples_) text += "\n  " + damage + ", " + example;
+  if (repaired_ > 0) text += "\n  repaired, " + firstRepair_;
   return text;
 }
 

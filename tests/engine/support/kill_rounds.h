@@ -2,7 +2,8 @@
 // Rounds of a writer killed with SIGKILL: a child makes writes 1, 2, ... and reports each one
 // as it finishes; the parent waits for a chosen count of reports, then for a short delay (so
 // that the kill lands inside a write), kills the child and learns how many writes finished.
-// A tally counts, over the rounds, how many ended with each kind of damage.
+// A tally counts, over the rounds, how many ended with each kind of damage and how many the
+// opening after the kill repaired.
 
 #include <chrono>
 #include <functional>
@@ -36,17 +37,20 @@ void spinFor(std::chrono::nanoseconds delay);
 
 class DamageTally {
  public:
-  void add(long round, const std::vector<Finding>& findings);
+  void add(long round, const Inspection& inspection);
   int rounds() const { return rounds_; }
   int damagedRounds() const { return damaged_; }
-  // "NAME: R rounds, C clean; D1 n1, D2 n2" and the first example of each kind of damage.
+  // "NAME: R rounds, C clean, P repaired on opening; D1 n1, D2 n2" and the first example of
+  // each kind of damage and of a repair.
   std::string summary(const std::string& name) const;
 
  private:
   int rounds_ = 0;
   int damaged_ = 0;
+  int repaired_ = 0;
   std::map<std::string, int> counts_;
   std::map<std::string, std::string> examples_;
+  std::string firstRepair_;
 };
 
 }  // namespace voltrell::engine::testing

@@ -171,13 +171,12 @@ void createStampedTable(const std::filesystem::path& path, const TableState& sta
   for (const TagSpec& tag : state.tags) table->createTag(tag);
 }
 
-std::vector<Finding> inspect(const std::filesystem::path& path,
-                             const std::vector<TableState>& candidates) {
+Inspection inspect(const std::filesystem::path& path, const std::vector<TableState>& candidates) {
   std::unique_ptr<Table> table;
   try {
     table = Table::open(path);
   } catch (const EngineError& e) {
-    return {{"does not open", e.what()}};
+    return {{{"does not open", e.what()}}, ""};
   }
   Findings nearest;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -199,7 +198,7 @@ std::vector<Finding> inspect(const std::filesystem::path& path,
     if (name.find(".new") != std::string::npos || name.find(".journal") != std::string::npos)
       nearest.add("staging file left", name);
   }
-  return nearest.list();
+  return {nearest.list(), table->repairNotice()};
 }
 
 }  // namespace voltrell::engine::testing

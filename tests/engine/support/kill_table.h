@@ -46,10 +46,14 @@ struct Finding {
   std::string detail;
 };
 
+struct Inspection {
+  std::vector<Finding> findings;  // empty: the table is sound
+  std::string repair;             // what the opening said it repaired, or ""
+};
+
 // Opens `path` with the normal opening, compares it with each of `candidates` (the states a
 // killed writer may have left) and keeps the findings of the nearest one; then runs the index
-// checker and looks for staging files left beside the table. Empty: the table is sound.
-std::vector<Finding> inspect(const std::filesystem::path& path,
-                             const std::vector<TableState>& candidates);
+// checker and looks for staging files left beside the table.
+Inspection inspect(const std::filesystem::path& path, const std::vector<TableState>& candidates);
 
 }  // namespace voltrell::engine::testing
