@@ -105,7 +105,7 @@ QModelIndex PagedGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
       return currentIndex();
     case MoveHome:
     case MoveEnd:
-      if (!(modifiers & Qt::ControlModifier)) break;
+      // Rows are chosen whole: Home and End go to the first and last record, with or without Ctrl.
       if (action == MoveHome) {
         turnPage([this] { model_->showFirst(); }, 0);
       } else {

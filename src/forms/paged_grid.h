@@ -1,7 +1,8 @@
 #pragma once
 // A read-only grid over a PagedGridModel: whole rows selected, one at a time, both scroll
 // bars, no row header. The page holds as many rows as the grid shows; the arrow and page
-// keys, the wheel and the vertical scroll bar turn the page with the table's cursor. The
+// keys, the wheel and the vertical scroll bar turn the page with the table's cursor, Home and
+// End go to the first and last record. The
 // highlighted row is the table's current record: moving it moves the table (and emits
 // currentRecordChanged); showCurrentRecord() follows the table after others moved it.
 // The vertical scroll bar pageBar() is the owner's to place beside the grid (the view's own

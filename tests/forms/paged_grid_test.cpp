@@ -106,6 +106,31 @@ class PagedGridTest : public QObject {
     QCOMPARE(grid.pageBar()->value(), 1);
   }
 
+  // Rows are chosen whole, so Home and End go to the first and last record, with or without
+  // Ctrl (the table's own order: BYNAME lists record 200 first).
+  void homeAndEndGoToTheFirstAndLastRecord_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("alone") << int(Qt::NoModifier);
+    QTest::newRow("with Ctrl") << int(Qt::ControlModifier);
+  }
+  void homeAndEndGoToTheFirstAndLastRecord() {
+    QFETCH(int, modifiers);
+    auto table = makeTable(folder_.path(), 200);
+    PagedGridModel model(*table, columns());
+    PagedGrid grid(QStringLiteral("Grid1"));
+    grid.setGridModel(&model);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.showCurrentRecord();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(table->recno(), 1u);
+    QVERIFY(model.atLast());
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(table->recno(), 200u);
+    QVERIFY(model.atFirst());
+  }
+
   void pagesStayFullAtTheEndsAndFollowTheCursor() {
     auto table = makeTable(folder_.path(), 50);
     PagedGridModel model(*table, columns());
