@@ -1,4 +1,4 @@
-// Renders the picker, the new-database window and the find window with sample entries to
+// Renders the picker (empty and with entries), the new-database window and the find window with sample entries to
 // PNG files in the folder given as the first argument (named after the screen size), so that
 // their layouts can be looked at. Not a test: run it under a real or virtual display.
 #include <QApplication>
@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
   ListFailure failure = ListFailure::None;
   auto list = DatabaseList::open(state.doclocation, state.dtafile, failure);
   if (!list) return 1;
+  {
+    PickDataWindow picker(state, *list, nullptr);
+    forms::saveWindowPicture(picker, folder, QStringLiteral("PICKDATA-empty"));
+  }
   const char* entries[][2] = {
       {"HEAD OFFICE", "/home/ann/Documents/VoltrellData/HQ/"},
       {"NORTH DEPOT - WORKSHOP AND STORES", "/srv/shared/registers/NORTH/"},
