@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -38,8 +37,9 @@ constexpr int kChunk = 20000;
 constexpr double kTargetMs = 20;
 constexpr double kMemoryLimitMiB = 64;
 
-const char* const kWords[] = {"KETTLE", "DRILL", "TOASTER", "LAMP", "HEATER", "MONITOR", "FAN",
-                              "SAW", "PRINTER", "RADIO", "IRON", "GRINDER", "VACUUM", "CHARGER"};
+const char* const kWords[] = {"KETTLE",  "DRILL",   "TOASTER", "LAMP",    "HEATER",
+                              "MONITOR", "FAN",     "SAW",     "PRINTER", "RADIO",
+                              "IRON",    "GRINDER", "VACUUM",  "CHARGER"};
 
 std::string number10(int n) {
   const std::string digits = std::to_string(n);
@@ -53,10 +53,12 @@ std::string digits(std::mt19937& random, int count) {
 }
 
 std::string descriptionOf(int n) {
-  return std::string(kWords[static_cast<std::size_t>(n) % std::size(kWords)]) + " " + std::to_string(n * 7919 % 100000);
+  return std::string(kWords[static_cast<std::size_t>(n) % std::size(kWords)]) + " " +
+         std::to_string(n * 7919 % 100000);
 }
 
-std::unique_ptr<Table> createWithTags(const voltrell::store::DataFolder& folder, const voltrell::store::TableDef& def) {
+std::unique_ptr<Table> createWithTags(const voltrell::store::DataFolder& folder,
+                                      const voltrell::store::TableDef& def) {
   std::unique_ptr<Table> table = folder.create(def);
   for (const voltrell::engine::TagSpec& tag : def.tags) table->createTag(tag);
   return table;
@@ -86,12 +88,13 @@ void makeRegister(const std::filesystem::path& folder, int appliances, int tests
     voltrell::engine::AppendBatch batch(*events);
     for (int n = start; n < start + kChunk && n < tests; ++n) {
       const int year = 2015 + n % testsEach;
-      events->append({{f::ASSETNO, number10(n / testsEach + 1)},
-                      {f::EDATE, *voltrell::engine::Date::fromYmd(year, 1 + n % 12, 1 + n % 28)},
-                      {f::REFNO, "      " + digits(random, 4)},
-                      {f::WORKER, "TESTER " + digits(random, 3)},
-                      {f::PERIOD, 12.0},
-                      {f::RENEW, *voltrell::engine::Date::fromYmd(year + 1, 1 + n % 12, 1 + n % 28)}});
+      events->append(
+          {{f::ASSETNO, number10(n / testsEach + 1)},
+           {f::EDATE, *voltrell::engine::Date::fromYmd(year, 1 + n % 12, 1 + n % 28)},
+           {f::REFNO, "      " + digits(random, 4)},
+           {f::WORKER, "TESTER " + digits(random, 3)},
+           {f::PERIOD, 12.0},
+           {f::RENEW, *voltrell::engine::Date::fromYmd(year + 1, 1 + n % 12, 1 + n % 28)}});
     }
     batch.commit();
   }
@@ -228,7 +231,8 @@ void BM_MemoryAtAMillion(benchmark::State& state) {
       open.showCurrent();
       watch->sample();
     }
-    for (const char* tag : {voltrell::store::POPASS3, voltrell::store::POPASS4, voltrell::store::POPASS2}) {
+    for (const char* tag :
+         {voltrell::store::POPASS3, voltrell::store::POPASS4, voltrell::store::POPASS2}) {
       registers::setOrderKeepingRecord(*open.assets, tag);
       open.model->reload();
       open.showCurrent();
@@ -247,12 +251,13 @@ class TargetReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.iterations == 0) continue;
       const std::string name = run.benchmark_name();
-      means_[name.substr(0, name.find('/'))] = run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
+      means_[name.substr(0, name.find('/'))] =
+          run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
     }
   }
   void printVerdicts() const {
-    std::printf("\nregister steps at %d appliances and %d tests, mean per step [target]\n", kAppliances,
-                kAppliances * kTestsEach);
+    std::printf("\nregister steps at %d appliances and %d tests, mean per step [target]\n",
+                kAppliances, kAppliances * kTestsEach);
     for (const auto& [name, ms] : means_) {
       if (name.rfind("memory", 0) == 0) continue;
       std::printf("  %-20s %8.3f ms  [< %.0f ms] %s\n", name.c_str(), ms, kTargetMs,
@@ -265,7 +270,10 @@ class TargetReporter : public benchmark::ConsoleReporter {
 };
 
 void step(const char* name, void (*fn)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name, fn)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+  benchmark::RegisterBenchmark(name, fn)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.5);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ PagedGrid::PagedGrid(const QString& objectName, QWidget* parent)
   pageBar_->setRange(0, kBarEnd);
   pageBar_->setPageStep(1);
   pageBar_->setFocusPolicy(Qt::NoFocus);
-  connect(pageBar_, &QScrollBar::actionTriggered, this, [this](int action) { pageBarAction(action); });
+  connect(pageBar_, &QScrollBar::actionTriggered, this,
+          [this](int action) { pageBarAction(action); });
 }
 
 void PagedGrid::setGridModel(PagedGridModel* model) {
@@ -59,7 +60,8 @@ void PagedGrid::showCurrentRecord() {
   following_ = true;
   if (row) {
     const QModelIndex index = model_->index(*row, std::max(currentIndex().column(), 0));
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
     selectionModel()->clear();
   }
@@ -84,7 +86,8 @@ void PagedGrid::turnPage(const std::function<void()>& turn, int row) {
 }
 
 QModelIndex PagedGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-  if (model_ == nullptr || model_->rowCount() == 0) return QTableView::moveCursor(action, modifiers);
+  if (model_ == nullptr || model_->rowCount() == 0)
+    return QTableView::moveCursor(action, modifiers);
   const int row = currentIndex().row();
   const int last = model_->rowCount() - 1;
   const int rows = model_->pageRows();

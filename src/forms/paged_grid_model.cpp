@@ -2,25 +2,18 @@
 
 #include <algorithm>
 
+#include "common/table_place.h"
+
 namespace voltrell::forms {
 namespace {
 
 // The table's cursor as it stood, put back when the model has read.
 class CursorKeeper {
  public:
-  explicit CursorKeeper(engine::Table& table)
-      : table_(table), recno_(table.recno()), eof_(table.eof()), bof_(table.bof()) {}
+  explicit CursorKeeper(engine::Table& table) : place_(table) {}
   ~CursorKeeper() {
     try {
-      if (eof_) {
-        table_.goBottom();
-        if (!table_.eof()) table_.skip(1);
-      } else if (bof_) {
-        table_.goTop();
-        if (!table_.eof()) table_.skip(-1);
-      } else {
-        table_.go(recno_);
-      }
+      place_.restore();
     } catch (...) {  // the read that failed is the one reported
     }
   }
@@ -28,15 +21,13 @@ class CursorKeeper {
   CursorKeeper& operator=(const CursorKeeper&) = delete;
 
  private:
-  engine::Table& table_;
-  std::uint32_t recno_;
-  bool eof_;
-  bool bof_;
+  common::TablePlace place_;
 };
 
 }  // namespace
 
-PagedGridModel::PagedGridModel(engine::Table& table, std::vector<GridColumn> columns, QObject* parent)
+PagedGridModel::PagedGridModel(engine::Table& table, std::vector<GridColumn> columns,
+                               QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
       columns_(std::move(columns)),
@@ -59,7 +50,8 @@ QVariant PagedGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant PagedGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  return gridHeaderData(columns_.at(static_cast<std::size_t>(section)), section == highlighted_, role);
+  return gridHeaderData(columns_.at(static_cast<std::size_t>(section)), section == highlighted_,
+                        role);
 }
 
 Qt::ItemFlags PagedGridModel::flags(const QModelIndex& index) const {
@@ -201,7 +193,8 @@ void PagedGridModel::readTexts() {
     table_.go(recno);
     ++rowsRead_;
     QStringList texts;
-    for (const GridColumn& column : columns_) texts.append(gridColumnText(table_, column, codePage_));
+    for (const GridColumn& column : columns_)
+      texts.append(gridColumnText(table_, column, codePage_));
     texts_.push_back(std::move(texts));
   }
 }

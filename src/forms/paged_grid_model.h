@@ -8,7 +8,6 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
-
 #include <cstdint>
 #include <optional>
 #include <vector>

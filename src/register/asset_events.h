@@ -3,7 +3,6 @@
 // puts the table's order and record back as they were.
 
 #include <QString>
-
 #include <string>
 
 #include "engine/table.h"

@@ -4,7 +4,6 @@
 // field, the comments as stored), newest first in its tag, and closed again.
 
 #include <QString>
-
 #include <string>
 
 #include "engine/table.h"

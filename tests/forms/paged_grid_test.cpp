@@ -2,16 +2,16 @@
 // its end and back and follows a found record reading about a page each time; the model
 // satisfies QAbstractItemModelTester; pages stay full at the ends; deleted records are
 // hidden; and the table's cursor is back where it stood after every read.
+#include "forms/paged_grid.h"
+
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 #include "common/date_text.h"
 #include "engine/table.h"
-#include "forms/paged_grid.h"
 #include "forms/paged_grid_model.h"
 
 using namespace voltrell;
@@ -37,7 +37,8 @@ std::unique_ptr<engine::Table> makeTable(const QString& folder, int count) {
   table->createTag(byName);
   {
     engine::AppendBatch batch(*table);
-    for (int n = 1; n <= count; ++n) table->append({{"CODE", code(n)}, {"NAME", "ITEM " + code(count + 1 - n)}});
+    for (int n = 1; n <= count; ++n)
+      table->append({{"CODE", code(n)}, {"NAME", "ITEM " + code(count + 1 - n)}});
     batch.commit();
   }
   table->setOrder("BYNAME");
@@ -52,7 +53,8 @@ std::vector<GridColumn> columns() {
 
 QStringList codesShown(const PagedGridModel& model) {
   QStringList codes;
-  for (int row = 0; row < model.rowCount(); ++row) codes << model.index(row, 0).data().toString().trimmed();
+  for (int row = 0; row < model.rowCount(); ++row)
+    codes << model.index(row, 0).data().toString().trimmed();
   return codes;
 }
 
@@ -102,7 +104,8 @@ class PagedGridTest : public QObject {
               QVERIFY(table->seek(std::string("ITEM ") + code(50000)));
               grid.showCurrentRecord();
             }) < limit);
-    QCOMPARE(model.index(grid.currentIndex().row(), 0).data().toString().trimmed(), QStringLiteral("50001"));
+    QCOMPARE(model.index(grid.currentIndex().row(), 0).data().toString().trimmed(),
+             QStringLiteral("50001"));
     QCOMPARE(grid.pageBar()->value(), 1);
   }
 
@@ -204,7 +207,8 @@ class PagedGridTest : public QObject {
     model.showLast();
     model.showFirst();
     model.setHighlightedColumn(1);
-    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(0, 0, 255));
     QVERIFY(model.headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
   }
 };

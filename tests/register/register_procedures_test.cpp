@@ -32,7 +32,9 @@ class RegisterProcedures : public ::testing::Test {
   }
   void TearDown() override { common::setDateOrderInForce(common::DateOrder::British); }
 
-  std::string currentCode() const { return assets_->eof() ? "" : store::trimmed(assets_->text(f::CODE)); }
+  std::string currentCode() const {
+    return assets_->eof() ? "" : store::trimmed(assets_->text(f::CODE));
+  }
   void standOn(int code) {
     assets_->setOrder(store::POPASS1);
     ASSERT_TRUE(assets_->seek(number10(code)));
@@ -44,20 +46,25 @@ class RegisterProcedures : public ::testing::Test {
 };
 
 TEST_F(RegisterProcedures, SummaryListsTestsNewestFirstInFixedColumns) {
-  addTest(*events_, {.asset = 1, .edate = ymd(2024, 3, 1), .worker = "A TESTER WITH A VERY LONG NAME",
-                     .renew = ymd(2025, 3, 1), .refno = "      0002"});
-  addTest(*events_, {.asset = 1, .edate = ymd(2023, 3, 1), .worker = "JO", .renew = ymd(2024, 3, 1)});
+  addTest(*events_, {.asset = 1,
+                     .edate = ymd(2024, 3, 1),
+                     .worker = "A TESTER WITH A VERY LONG NAME",
+                     .renew = ymd(2025, 3, 1),
+                     .refno = "      0002"});
+  addTest(*events_,
+          {.asset = 1, .edate = ymd(2023, 3, 1), .worker = "JO", .renew = ymd(2024, 3, 1)});
   addTest(*events_, {.asset = 1, .edate = ymd(2025, 3, 1), .worker = "SAM", .renew = {}});
   addTest(*events_, {.asset = 10, .edate = ymd(2025, 6, 1), .worker = "NOT THIS ONE"});
   addTest(*events_, {.asset = 2, .edate = ymd(2022, 6, 1), .worker = "NOR THIS"});
 
   EXPECT_EQ(GETASSETEVENTS(*events_, number10(1)).toStdString(),
-            std::string("Date       Tested by            Next Test\r\n") +
-            "01/03/2025 SAM" + std::string(28, ' ') + "\r\n" +
-            "01/03/2024 A TESTER WITH A VERY 01/03/2025\r\n"
-            "01/03/2023 JO                   01/03/2024\r\n");
+            std::string("Date       Tested by            Next Test\r\n") + "01/03/2025 SAM" +
+                std::string(28, ' ') + "\r\n" +
+                "01/03/2024 A TESTER WITH A VERY 01/03/2025\r\n"
+                "01/03/2023 JO                   01/03/2024\r\n");
   common::setDateOrderInForce(common::DateOrder::American);
-  addTest(*events_, {.asset = 3, .edate = ymd(2024, 1, 13), .worker = "JO", .renew = ymd(2024, 7, 13)});
+  addTest(*events_,
+          {.asset = 3, .edate = ymd(2024, 1, 13), .worker = "JO", .renew = ymd(2024, 7, 13)});
   EXPECT_EQ(GETASSETEVENTS(*events_, number10(3)).toStdString(),
             "Date       Tested by            Next Test\r\n"
             "01/13/2024 JO                   07/13/2024\r\n");
@@ -125,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"reference_left_aligned", RegisterOrder::Reference, "AB", 4},
         FindCase{"reference_no_match", RegisterOrder::Reference, "0002", 0},
         FindCase{"reference_too_long", RegisterOrder::Reference, "00000000001", 0},
-        FindCase{"character_outside_code_page", RegisterOrder::Description, "\xe2\x82\xac\xe2\x98\x83", 0}),
+        FindCase{"character_outside_code_page", RegisterOrder::Description,
+                 "\xe2\x82\xac\xe2\x98\x83", 0}),
     [](const ::testing::TestParamInfo<FindCase>& row) { return std::string(row.param.name); });
 
 TEST_F(RegisterProcedures, DeleteRefusesAnApplianceWithTestsAndMovesToThePreviousOne) {
@@ -170,7 +178,8 @@ TEST_F(RegisterProcedures, CommentsAreStoredEscapedUnlessAnotherWorkstationChang
 
   // Left without typing: rewritten in the normalised escaped form.
   EXPECT_TRUE(saveComments(*assets_, common::UNCODETEXT(shown), shown, false));
-  EXPECT_EQ(store::trimmed(assets_->text(f::COMMENTS)), "line one%/C%%/N%it%/L%s %/Q%hot%/Q%%/C%%/N%");
+  EXPECT_EQ(store::trimmed(assets_->text(f::COMMENTS)),
+            "line one%/C%%/N%it%/L%s %/Q%hot%/Q%%/C%%/N%");
 
   // Another workstation writes new comments while the box shows the old ones.
   const QString before = storedComments(*assets_);
@@ -197,12 +206,14 @@ class TestCopy : public RegisterProcedures {
     bool operator==(const Row&) const = default;
   };
   std::vector<Row> copied() const {
-    auto copy = engine::Table::open(store::nativePath(temp_.path() + QStringLiteral("/TMPEVENT.DBF")));
+    auto copy =
+        engine::Table::open(store::nativePath(temp_.path() + QStringLiteral("/TMPEVENT.DBF")));
     copy->setOrder(store::TMPEVENT);
     std::vector<Row> rows;
     for (copy->goTop(); !copy->eof(); copy->skip(1)) {
-      rows.push_back({copy->text(f::ASSETNO), copy->date(f::EDATE), store::trimmed(copy->text(f::REFNO)),
-                      copy->text(f::COMMENTS), copy->logical(f::FLAG)});
+      rows.push_back({copy->text(f::ASSETNO), copy->date(f::EDATE),
+                      store::trimmed(copy->text(f::REFNO)), copy->text(f::COMMENTS),
+                      copy->logical(f::FLAG)});
     }
     return rows;
   }
@@ -211,7 +222,11 @@ class TestCopy : public RegisterProcedures {
 };
 
 TEST_F(TestCopy, TheAppliancesTestsAreCopiedNewestFirstWithOnlyTheNewestFlaggedForThePreview) {
-  addTest(*events_, {.asset = 1, .edate = ymd(2024, 3, 1), .refno = "      0002", .comments = "B%/C%%/N%", .flag = true});
+  addTest(*events_, {.asset = 1,
+                     .edate = ymd(2024, 3, 1),
+                     .refno = "      0002",
+                     .comments = "B%/C%%/N%",
+                     .flag = true});
   addTest(*events_, {.asset = 1, .edate = ymd(2023, 3, 1), .refno = "      0001"});
   addTest(*events_, {.asset = 1, .edate = ymd(2025, 3, 1), .refno = "      0003"});
   addTest(*events_, {.asset = 2, .edate = ymd(2025, 3, 1), .refno = "      0009"});

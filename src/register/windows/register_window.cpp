@@ -84,8 +84,12 @@ RegisterWindow::RegisterWindow(common::RunState& state, store::DataFolder& folde
   bold.setBold(true);
   for (int column = 0; column < model_->columnCount(); ++column) {
     const int chars = column == 1 || column == 2 || column == 3 || column == 6 ? 22 : 10;
-    const int header = QFontMetrics(bold).horizontalAdvance(model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-    grid_->setColumnWidth(column, std::max(header, grid_->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0')))) + 16);
+    const int header = QFontMetrics(bold).horizontalAdvance(
+        model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    grid_->setColumnWidth(
+        column,
+        std::max(header, grid_->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0')))) +
+            16);
   }
   grid_->installEventFilter(this);
   connect(grid_, &forms::PagedGrid::currentRecordChanged, this, [this] { showCurrentAppliance(); });
@@ -107,8 +111,9 @@ RegisterWindow::RegisterWindow(common::RunState& state, store::DataFolder& folde
   listEvents_->setLineWrapMode(QPlainTextEdit::NoWrap);
   listEvents_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   listEvents_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  listEvents_->setMinimumWidth(listEvents_->fontMetrics().horizontalAdvance(QString(kSummaryColumns + 2, QLatin1Char('0'))) +
-                               listEvents_->verticalScrollBar()->sizeHint().width() + 8);
+  listEvents_->setMinimumWidth(
+      listEvents_->fontMetrics().horizontalAdvance(QString(kSummaryColumns + 2, QLatin1Char('0'))) +
+      listEvents_->verticalScrollBar()->sizeHint().width() + 8);
   auto* notes = new QVBoxLayout;
   auto* commentsLabel = forms::captionLabel(QStringLiteral("Comments / Notes:"), comments_, this);
   commentsLabel->setObjectName(QStringLiteral("CommentsLabel"));
@@ -119,9 +124,11 @@ RegisterWindow::RegisterWindow(common::RunState& state, store::DataFolder& folde
   details->addWidget(listEvents_);
   body()->addLayout(details);
 
-  findAsset_ = new forms::TextBox(QStringLiteral("FindAsset"),
-                                  {.upperCase = true, .selectOnEntry = true, .maxLength = kFindWidth}, this);
-  findAsset_->setMinimumWidth(findAsset_->fontMetrics().horizontalAdvance(QString(kFindWidth, QLatin1Char('W'))) / 2);
+  findAsset_ =
+      new forms::TextBox(QStringLiteral("FindAsset"),
+                         {.upperCase = true, .selectOnEntry = true, .maxLength = kFindWidth}, this);
+  findAsset_->setMinimumWidth(
+      findAsset_->fontMetrics().horizontalAdvance(QString(kFindWidth, QLatin1Char('W'))) / 2);
   connect(findAsset_, &QLineEdit::textEdited, this, [this] {
     forms::guardAs(QStringLiteral("ASSETS.FindAsset.InteractiveChange"), [this] { find(); });
   });
@@ -132,10 +139,12 @@ RegisterWindow::RegisterWindow(common::RunState& state, store::DataFolder& folde
 RegisterWindow::~RegisterWindow() = default;
 
 void RegisterWindow::buildButtons() {
-  addAsset_ = forms::namedButton(QStringLiteral("AddAsset"), QStringLiteral("&Add Appliance / Test Results"), this);
+  addAsset_ = forms::namedButton(QStringLiteral("AddAsset"),
+                                 QStringLiteral("&Add Appliance / Test Results"), this);
   editAsset_ = forms::namedButton(QStringLiteral("EditAsset"), QStringLiteral("&Edit"), this);
   delete_ = forms::namedButton(QStringLiteral("Delete"), QStringLiteral("&Delete"), this);
-  eventsButton_ = forms::namedButton(QStringLiteral("Events"), QStringLiteral("Re&view Test Events..."), this);
+  eventsButton_ =
+      forms::namedButton(QStringLiteral("Events"), QStringLiteral("Re&view Test Events..."), this);
   printBtn_ = new forms::PictureButton(QStringLiteral("PrintBtn"), forms::Picture::Preview, this);
   QPushButton* quit = addCloseButton(QStringLiteral("Quit"));
 
@@ -145,7 +154,8 @@ void RegisterWindow::buildButtons() {
   row->addWidget(findLabel);
   row->addWidget(findAsset_);
   row->addSpacing(12);
-  for (QPushButton* button : {addAsset_, editAsset_, delete_, eventsButton_}) row->addWidget(button);
+  for (QPushButton* button : {addAsset_, editAsset_, delete_, eventsButton_})
+    row->addWidget(button);
   row->addStretch(1);
   row->addWidget(printBtn_);
   row->addWidget(quit);
@@ -170,7 +180,8 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && event->type() == QEvent::FocusIn) {
     forms::guardAs(QStringLiteral("ASSETS.Grid1.GotFocus"), [this] { showCurrentAppliance(); });
   } else if (watched == comments_ && event->type() == QEvent::FocusOut) {
-    forms::guardAs(QStringLiteral("ASSETS.COMMENTS.LostFocus"), [this] { saveCommentsOnLeaving(); });
+    forms::guardAs(QStringLiteral("ASSETS.COMMENTS.LostFocus"),
+                   [this] { saveCommentsOnLeaving(); });
   }
   return FormWindow::eventFilter(watched, event);
 }
@@ -192,13 +203,15 @@ void RegisterWindow::showCurrentAppliance() {
 
 void RegisterWindow::saveCommentsOnLeaving() {
   if (!commentsShowing_) return;
-  saveComments(*assets_, comments_->toPlainText(), commentsShownFrom_, comments_->document()->isModified());
+  saveComments(*assets_, comments_->toPlainText(), commentsShownFrom_,
+               comments_->document()->isModified());
   commentsShownFrom_ = storedComments(*assets_);
   comments_->document()->setModified(false);
 }
 
 void RegisterWindow::sortBy(int column) {
-  for (const RegisterOrder order : {RegisterOrder::Reference, RegisterOrder::SerialNumber, RegisterOrder::Description}) {
+  for (const RegisterOrder order :
+       {RegisterOrder::Reference, RegisterOrder::SerialNumber, RegisterOrder::Description}) {
     if (headerOf(order) == column) {
       setOrder(order);
       redrawList();
@@ -224,7 +237,8 @@ void RegisterWindow::add() {
   state_.assetno = QString::fromStdString(currentCode());
   const RegisterOrder order = order_;
   const TablePlace before(*assets_);
-  const QString saved = windows_.addAsset(state_, folder_, forms::RegisterTables{*assets_, *events_}, this);
+  const QString saved =
+      windows_.addAsset(state_, folder_, forms::RegisterTables{*assets_, *events_}, this);
   if (forms::endRequested()) return;
   state_.assetno = saved;
   if (saved.trimmed().isEmpty()) {
@@ -247,7 +261,8 @@ void RegisterWindow::edit() {
 
 void RegisterWindow::remove() {
   if (forms::showMessage(QStringLiteral("Are You Sure"), QStringLiteral("Delete Appliance"),
-                         forms::MessageIcon::Exclamation, forms::MessageButtons::YesNo) != forms::MessageAnswer::Yes) {
+                         forms::MessageIcon::Exclamation,
+                         forms::MessageButtons::YesNo) != forms::MessageAnswer::Yes) {
     return;
   }
   switch (deleteCurrentAsset(*assets_, *events_)) {

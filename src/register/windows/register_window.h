@@ -7,7 +7,6 @@
 // and preview windows are reached through the navigator (an empty entry disables its button).
 
 #include <QString>
-
 #include <memory>
 
 #include "engine/table.h"
@@ -30,8 +29,8 @@ namespace voltrell::registers {
 class RegisterWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  RegisterWindow(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
-                 QWidget* parent);
+  RegisterWindow(common::RunState& state, store::DataFolder& folder,
+                 const forms::Navigator& windows, QWidget* parent);
   ~RegisterWindow() override;
 
  protected:

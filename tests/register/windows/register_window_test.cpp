@@ -51,15 +51,27 @@ class RegisterWindowTest : public QObject {
   // Five appliances; in description order DRILL(2), KETTLE(3), KETTLE(1), KEYBOARD(4), TOASTER(5).
   void addRegister() {
     auto assets = db_->open(store::POPASSET);
-    addAsset(*assets, {.code = 1, .descrip = "KETTLE", .serialno = "S200", .manufact = "ACME", .refno = "      0041",
+    addAsset(*assets, {.code = 1,
+                       .descrip = "KETTLE",
+                       .serialno = "S200",
+                       .manufact = "ACME",
+                       .refno = "      0041",
                        .comments = "HOT%/C%%/N%"});
     addAsset(*assets, {.code = 2, .descrip = "DRILL", .serialno = "S100", .refno = "      0001"});
     addAsset(*assets, {.code = 3, .descrip = "KETTLE", .serialno = "A900", .refno = "     10000"});
     addAsset(*assets, {.code = 4, .descrip = "KEYBOARD", .serialno = "S150", .refno = "ABCDE"});
     addAsset(*assets, {.code = 5, .descrip = "TOASTER", .serialno = "T1"});
     auto events = db_->open(store::POPEVENT);
-    addTest(*events, {.asset = 2, .edate = ymd(2023, 3, 1), .worker = "JO", .renew = ymd(2024, 3, 1), .refno = "      0001"});
-    addTest(*events, {.asset = 2, .edate = ymd(2024, 3, 1), .worker = "SAM", .renew = ymd(2025, 3, 1), .refno = "      0001"});
+    addTest(*events, {.asset = 2,
+                      .edate = ymd(2023, 3, 1),
+                      .worker = "JO",
+                      .renew = ymd(2024, 3, 1),
+                      .refno = "      0001"});
+    addTest(*events, {.asset = 2,
+                      .edate = ymd(2024, 3, 1),
+                      .worker = "SAM",
+                      .renew = ymd(2025, 3, 1),
+                      .refno = "      0001"});
   }
 
   void open() {
@@ -85,11 +97,16 @@ class RegisterWindowTest : public QObject {
     return table.eof() ? QString() : QString::fromStdString(store::trimmed(table.text(f::CODE)));
   }
   QColor headerColour(int section) const {
-    return grid()->model()->headerData(section, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color();
+    return grid()
+        ->model()
+        ->headerData(section, Qt::Horizontal, Qt::ForegroundRole)
+        .value<QBrush>()
+        .color();
   }
   void clickHeader(int section) {
     QHeaderView* header = grid()->horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
   }
   // Each keystroke sends the focus to the list; the user returns to the box (which selects
@@ -147,8 +164,10 @@ class RegisterWindowTest : public QObject {
     for (int c = 0; c < grid()->model()->columnCount(); ++c) {
       headers << grid()->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     }
-    QCOMPARE(headers, QStringLiteral("Reg. Ref No.|Serial No.|Description|Maker|Date Purchased|Date Scrapped|"
-                                     "Supplier").split(QLatin1Char('|')));
+    QCOMPARE(headers, QStringLiteral(
+                          "Reg. Ref No.|Serial No.|Description|Maker|Date Purchased|Date Scrapped|"
+                          "Supplier")
+                          .split(QLatin1Char('|')));
     QCOMPARE(grid()->model()->index(0, 0).data().toString(), QStringLiteral("      0001"));
     QCOMPARE(child<QPlainTextEdit>(*window_, "ListEvents")->toPlainText(),
              QStringLiteral("Date       Tested by            Next Test\n"
@@ -160,8 +179,10 @@ class RegisterWindowTest : public QObject {
       QVERIFY2(!child<QPushButton>(*window_, name)->isEnabled(), name);
     }
     QVERIFY(child<QPushButton>(*window_, "Delete")->isEnabled());
-    QCOMPARE(child<QPushButton>(*window_, "AddAsset")->text(), QStringLiteral("&Add Appliance / Test Results"));
-    QCOMPARE(child<QPushButton>(*window_, "Events")->text(), QStringLiteral("Re&view Test Events..."));
+    QCOMPARE(child<QPushButton>(*window_, "AddAsset")->text(),
+             QStringLiteral("&Add Appliance / Test Results"));
+    QCOMPARE(child<QPushButton>(*window_, "Events")->text(),
+             QStringLiteral("Re&view Test Events..."));
 
     selectRowOf(QStringLiteral("1"));
     QCOMPARE(child<forms::EditBox>(*window_, "COMMENTS")->toPlainText(), QStringLiteral("HOT\n"));
@@ -200,9 +221,11 @@ class RegisterWindowTest : public QObject {
     QTest::newRow("description K") << 2 << QStringLiteral("K") << QStringLiteral("3");
     QTest::newRow("description KEY") << 2 << QStringLiteral("KEY") << QStringLiteral("4");
     QTest::newRow("description no match") << 2 << QStringLiteral("Z") << QStringLiteral("5");
-    QTest::newRow("description typed lower case") << 2 << QStringLiteral("key") << QStringLiteral("4");
+    QTest::newRow("description typed lower case")
+        << 2 << QStringLiteral("key") << QStringLiteral("4");
     QTest::newRow("serial S1") << 1 << QStringLiteral("S1") << QStringLiteral("2");
-    QTest::newRow("serial then no match keeps the last found") << 1 << QStringLiteral("S15X") << QStringLiteral("4");
+    QTest::newRow("serial then no match keeps the last found")
+        << 1 << QStringLiteral("S15X") << QStringLiteral("4");
     QTest::newRow("reference 0001") << 0 << QStringLiteral("0001") << QStringLiteral("2");
     QTest::newRow("reference 004") << 0 << QStringLiteral("004") << QStringLiteral("1");
     QTest::newRow("reference beyond 9999") << 0 << QStringLiteral("10000") << QStringLiteral("3");
@@ -246,6 +269,13 @@ class RegisterWindowTest : public QObject {
     // The next appliance's box starts from its own comments.
     selectRowOf(QStringLiteral("2"));
     QVERIFY(comments->toPlainText().isEmpty());
+
+    // Typing and closing the window with Escape from the box keeps what was typed.
+    comments->setFocus();
+    QTest::keyClicks(comments, QStringLiteral("last words"));
+    QTest::keyClick(comments, Qt::Key_Escape);
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(QString::fromStdString(table.text(f::COMMENTS)), QStringLiteral("last words%/C%%/N%"));
   }
 
   void deleteAsksFirstAndRefusesAnApplianceWithTests() {
@@ -261,9 +291,10 @@ class RegisterWindowTest : public QObject {
 
     messages_->answer(MessageAnswer::Yes);
     QTest::mouseClick(child<QPushButton>(*window_, "Delete"), Qt::LeftButton);
-    QCOMPARE(messages_->shown().back(),
-             (Message{QStringLiteral("Test Events exist, unable to delete Appliance"),
-                      QStringLiteral("Events Exist"), MessageIcon::Exclamation, MessageButtons::Ok}));
+    QCOMPARE(
+        messages_->shown().back(),
+        (Message{QStringLiteral("Test Events exist, unable to delete Appliance"),
+                 QStringLiteral("Events Exist"), MessageIcon::Exclamation, MessageButtons::Ok}));
     QCOMPARE(current(), QStringLiteral("2"));
     QCOMPARE(grid()->model()->rowCount(), 5);
 
@@ -272,8 +303,9 @@ class RegisterWindowTest : public QObject {
     QTest::mouseClick(child<QPushButton>(*window_, "Delete"), Qt::LeftButton);
     QCOMPARE(messages_->shown().size(), std::size_t{5});
     QCOMPARE(messages_->shown().at(3), question);
-    QCOMPARE(messages_->shown().back(), (Message{QStringLiteral("Appliance Deleted"), QStringLiteral("Done"),
-                                                 MessageIcon::Exclamation, MessageButtons::Ok}));
+    QCOMPARE(messages_->shown().back(),
+             (Message{QStringLiteral("Appliance Deleted"), QStringLiteral("Done"),
+                      MessageIcon::Exclamation, MessageButtons::Ok}));
     QCOMPARE(current(), QStringLiteral("1"));
     QCOMPARE(highlighted(), QStringLiteral("1"));
     QCOMPARE(grid()->model()->rowCount(), 4);
@@ -281,7 +313,8 @@ class RegisterWindowTest : public QObject {
   }
 
   void anEmptyRegisterDisablesDelete() {
-    windows_.editAsset = [](common::RunState&, store::DataFolder&, const forms::RegisterTables&, QWidget*) {};
+    windows_.editAsset = [](common::RunState&, store::DataFolder&, const forms::RegisterTables&,
+                            QWidget*) {};
     open();
     QVERIFY(!child<QPushButton>(*window_, "Delete")->isEnabled());
     QVERIFY(child<QPushButton>(*window_, "EditAsset")->isEnabled());
@@ -293,15 +326,16 @@ class RegisterWindowTest : public QObject {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("current");
     QTest::newRow("saved and returned") << QStringLiteral("         3") << QStringLiteral("3");
-    QTest::newRow("closed with its close button") << QStringLiteral("          ") << QStringLiteral("4");
+    QTest::newRow("closed with its close button")
+        << QStringLiteral("          ") << QStringLiteral("4");
   }
   void addShowsTheSavedApplianceOrTheOneBeforeInTheSameOrder() {
     QFETCH(QString, saved);
     QFETCH(QString, current);
     addRegister();
     QString handed;
-    windows_.addAsset = [&](common::RunState& state, store::DataFolder&, const forms::RegisterTables& tables,
-                            QWidget*) {
+    windows_.addAsset = [&](common::RunState& state, store::DataFolder&,
+                            const forms::RegisterTables& tables, QWidget*) {
       handed = state.assetno;
       tables.assets.setOrder(store::POPASS1);
       tables.assets.goTop();  // the add window's look-ups move the table
@@ -321,8 +355,8 @@ class RegisterWindowTest : public QObject {
 
   void editRedrawsTheListWithTheChangedAppliance() {
     addRegister();
-    windows_.editAsset = [](common::RunState& state, store::DataFolder&, const forms::RegisterTables& tables,
-                            QWidget*) {
+    windows_.editAsset = [](common::RunState& state, store::DataFolder&,
+                            const forms::RegisterTables& tables, QWidget*) {
       QCOMPARE(state.assetno, QStringLiteral("         2"));
       tables.assets.replace(f::SUPPLIER, engine::Value(std::string("NEW SUPPLIER")));
     };
@@ -335,9 +369,10 @@ class RegisterWindowTest : public QObject {
   void theTestListGetsACopyAndTheReferenceFollowsTheLatestTest() {
     addRegister();
     int copied = -1;
-    windows_.testEvents = [&](common::RunState& state, store::DataFolder&, const forms::RegisterTables& tables,
-                              QWidget*) {
-      auto copy = engine::Table::open(store::nativePath(state.tempdir + QStringLiteral("TMPEVENT.DBF")));
+    windows_.testEvents = [&](common::RunState& state, store::DataFolder&,
+                              const forms::RegisterTables& tables, QWidget*) {
+      auto copy =
+          engine::Table::open(store::nativePath(state.tempdir + QStringLiteral("TMPEVENT.DBF")));
       copied = static_cast<int>(copy->recordCount());
       tables.events.setOrder(store::POPEVNT1);
       tables.events.goBottom();
@@ -351,15 +386,19 @@ class RegisterWindowTest : public QObject {
     QCOMPARE(state_.assetno, QStringLiteral("         2"));
     QCOMPARE(current(), QStringLiteral("2"));
     QCOMPARE(grid()->model()->index(0, 0).data().toString(), QStringLiteral("      0077"));
-    QVERIFY(child<QPlainTextEdit>(*window_, "ListEvents")->toPlainText().contains(QStringLiteral("01/09/2023")));
+    QVERIFY(child<QPlainTextEdit>(*window_, "ListEvents")
+                ->toPlainText()
+                .contains(QStringLiteral("01/09/2023")));
   }
 
   void aLargeRegisterPagesWithTheKeysReadingOnlyPages() {
     {
-      auto assets = engine::Table::open(store::nativePath(db_->folder() + QStringLiteral("POPASSET.DBF")),
-                                        {.mode = engine::OpenMode::Exclusive});
+      auto assets =
+          engine::Table::open(store::nativePath(db_->folder() + QStringLiteral("POPASSET.DBF")),
+                              {.mode = engine::OpenMode::Exclusive});
       engine::AppendBatch batch(*assets);
-      for (int n = 1; n <= 3000; ++n) addAsset(*assets, {.code = n, .descrip = "ITEM " + number10(n)});
+      for (int n = 1; n <= 3000; ++n)
+        addAsset(*assets, {.code = n, .descrip = "ITEM " + number10(n)});
       batch.commit();
     }
     open();
@@ -384,7 +423,8 @@ class RegisterWindowTest : public QObject {
     typeInFind(QStringLiteral("ITEM       2500"));
     QCOMPARE(current(), QStringLiteral("2500"));
     QCOMPARE(highlighted(), QStringLiteral("2500"));
-    QVERIFY2(model->rowsRead() - opened < 1000, qPrintable(QString::number(model->rowsRead() - opened)));
+    QVERIFY2(model->rowsRead() - opened < 1000,
+             qPrintable(QString::number(model->rowsRead() - opened)));
     grid()->pageBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     QCOMPARE(current(), QStringLiteral("1"));
   }
