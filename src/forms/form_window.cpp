@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -98,6 +99,8 @@ void FormWindow::showEvent(QShowEvent* event) {
   updateEditAccessKey(editBar_);
   // The focus mark is drawn from the start, not only once the user pressed Tab.
   setAttribute(Qt::WA_KeyboardFocusChange);
+  for (QLineEdit* line : findChildren<QLineEdit*>()) showReadOnlyLook(line);
+  for (QPlainTextEdit* text : findChildren<QPlainTextEdit*>()) showReadOnlyLook(text);
   const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   QRect area;
   if (over != nullptr && over->isVisible()) {

@@ -5,7 +5,8 @@
 // actions run through guard(), so a failure reaches the general handler, never the event
 // loop. exec() returns at once once the end of the program was requested. Its menu bar holds
 // the program's Edit pad, since a modal window blocks the one of the main window. The focused
-// control shows its focus mark from the moment the window appears.
+// control shows its focus mark from the moment the window appears, and read-only text inputs
+// have the read-only look (focus_colour.h).
 
 #include <QDialog>
 #include <QString>

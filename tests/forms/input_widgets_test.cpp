@@ -135,6 +135,14 @@ class InputWidgetsTest : public QObject {
     plain->setReadOnly(true);
     showReadOnlyLook(plain);
     QVERIFY(grey(plain));
+    // A window gives its read-only boxes the look when it is shown.
+    FormWindow later(QStringLiteral("LATER"), QStringLiteral("Later"));
+    auto* summary = new QPlainTextEdit;
+    summary->setReadOnly(true);
+    later.body()->addWidget(summary);
+    later.show();
+    QVERIFY(grey(summary));
+    later.hide();
 
     box->setReadOnly(true);
     QVERIFY(grey(box));

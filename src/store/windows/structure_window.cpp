@@ -8,7 +8,6 @@
 
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
-#include "forms/focus_colour.h"
 #include "forms/services/messages.h"
 #include "forms/window_parts.h"
 #include "store/data_folder.h"
@@ -25,7 +24,6 @@ StructureWindow::StructureWindow(common::RunState& state, DataFolder& folder,
   text_ = new QPlainTextEdit(this);
   text_->setObjectName(QStringLiteral("Text"));
   text_->setReadOnly(true);
-  forms::showReadOnlyLook(text_);
   text_->setMinimumSize(460, 140);
   done_ = forms::namedButton(QStringLiteral("Done"), QStringLiteral("&Done"), this);
   doIt_ = forms::namedButton(QStringLiteral("DOIT"), QStringLiteral("&Update Structure Now"), this);
