@@ -1,8 +1,9 @@
 // The whole program as a new user meets it, on the offscreen platform: a first start on a
 // workstation with no document location, a new database added through the picker, made,
-// upgraded and given its header through the project menu, the main menu, a switch to a
-// second database made the same way, and Quit. Each window is driven as a user would once it
-// is the modal window on top; every message on the way is recorded and compared.
+// upgraded and given its header through the project menu, the main menu and its (empty)
+// appliance register, a switch to a second database made the same way, and Quit. Each window
+// is driven as a user would once it is the modal window on top; every message on the way is
+// recorded and compared.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -179,8 +180,15 @@ class FirstStartTest : public QObject {
       QCOMPARE(child<QLineEdit>(w, "Project")->text().trimmed(), QStringLiteral("SITE1"));
       QCOMPARE(w.parentWidget()->windowTitle().simplified(),
                QStringLiteral("Voltrell Project:SITE1 Name:HEAD OFFICE"));
-      press(w, "PickProject");
+      QVERIFY(child<QPushButton>(w, "Assets")->isEnabled());
+      press(w, "Assets");
     });
+    user.then("ASSETS", [](QWidget& w) {
+      QCOMPARE(w.windowTitle(), QStringLiteral("Main Appliance Register"));
+      QVERIFY(!child<QPushButton>(w, "Delete")->isEnabled());  // an empty register
+      press(w, "Quit");
+    });
+    user.then("MENUMAIN", [](QWidget& w) { press(w, "PickProject"); });
     QStringList afterSwitch;
     addAndOpen(user, QStringLiteral("SITE2"), QStringLiteral("NORTH DEPOT"),
                [&] { afterSwitch = settingsLines(settingsFile); });
