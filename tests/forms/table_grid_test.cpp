@@ -48,6 +48,18 @@ std::vector<GridColumn> columns() {
           {QStringLiteral("Date Purchased"), QStringLiteral("ACQUIRED"), false, {}}};
 }
 
+// A grid over the table, shown at the given size.
+struct ShownGrid {
+  TableGridModel model;
+  Grid grid{QStringLiteral("Grid1")};
+  ShownGrid(engine::Table& table, QSize size) : model(table, columns()) {
+    grid.setGridModel(&model);
+    grid.resize(size);
+    grid.show();
+    if (!QTest::qWaitForWindowExposed(&grid)) qFatal("the grid was not shown");
+  }
+};
+
 }  // namespace
 
 class TableGridTest : public QObject {
@@ -154,12 +166,8 @@ class TableGridTest : public QObject {
     QFETCH(QString, expected);
     auto table = makeRegister(folder_.path(), 250);
     table->go(static_cast<std::uint32_t>(fromRecord));
-    TableGridModel model(*table, columns());
-    Grid grid(QStringLiteral("Grid1"));
-    grid.setGridModel(&model);
-    grid.resize(600, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    ShownGrid shown(*table, {600, 300});
+    Grid& grid = shown.grid;
     grid.showCurrentRecord();
     grid.setFocus();
     QTest::keyClick(&grid, static_cast<Qt::Key>(key));
@@ -179,14 +187,9 @@ class TableGridTest : public QObject {
     for (const int count : {0, 250}) {
       auto table = makeRegister(folder_.path(), count);
       table->goTop();
-      TableGridModel model(*table, columns());
-      Grid grid(QStringLiteral("Grid1"));
-      grid.setGridModel(&model);
-      grid.resize(600, 300);
-      grid.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&grid));
-      QCOMPARE(grid.verticalScrollBar()->isVisible(), count > 0);
-      QVERIFY(!grid.horizontalScrollBar()->isVisible());
+      ShownGrid shown(*table, {600, 300});
+      QCOMPARE(shown.grid.verticalScrollBar()->isVisible(), count > 0);
+      QVERIFY(!shown.grid.horizontalScrollBar()->isVisible());
     }
   }
 
