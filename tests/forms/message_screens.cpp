@@ -27,7 +27,9 @@ void pictureAndAnswer(const QString& folder, const QString& name) {
     if (box == nullptr) return pictureAndAnswer(folder, name);
     const QRect around = box->frameGeometry().adjusted(-20, -20, 20, 20);
     const QString file = forms::windowPictureFile(folder, name);
-    box->screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height()).save(file);
+    box->screen()
+        ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+        .save(file);
     qInfo("%s", qPrintable(file));
     box->buttons().front()->click();
   });
@@ -48,10 +50,10 @@ int main(int argc, char** argv) {
         QStringLiteral("/home/ann/Documents/VoltrellData/Voltrell6/LOCKED.DCT exists"),
         forms::MessageIcon::Exclamation, forms::MessageButtons::OkCancel}},
       {"MSG-bad-folder",
-       {QStringLiteral("Unable to use the location specified as a parameter on the command line") + crlf +
-            QStringLiteral("for creating list of Query Registers."),
-        QStringLiteral("Folder : /srv/shared/registers/ Does not exist."), forms::MessageIcon::Exclamation,
-        forms::MessageButtons::Ok}},
+       {QStringLiteral("Unable to use the location specified as a parameter on the command line") +
+            crlf + QStringLiteral("for creating list of Query Registers."),
+        QStringLiteral("Folder : /srv/shared/registers/ Does not exist."),
+        forms::MessageIcon::Exclamation, forms::MessageButtons::Ok}},
       {"MSG-restart",
        {QStringLiteral("The Database has been renumbered.") + crlf +
             QStringLiteral("Please restart the System to use the new number."),

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 
 #include "forms/service_registry.h"
@@ -64,11 +63,14 @@ class ServicesTest : public QObject {
   void platformMessageBoxFitsItsTitleAndLines_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
-    QTest::newRow("long title") << QStringLiteral("Delete this entry?")
-                                << QStringLiteral("Delete Database Entry - Confirm the Deletion of the Registration");
-    QTest::newRow("long line") << QStringLiteral("Unable to use the location specified as a parameter on the command "
-                                                 "line\r\nfor creating list of Query Registers.")
-                               << QStringLiteral("Folder : /srv/x Does not exist.");
+    QTest::newRow("long title")
+        << QStringLiteral("Delete this entry?")
+        << QStringLiteral("Delete Database Entry - Confirm the Deletion of the Registration");
+    QTest::newRow("long line")
+        << QStringLiteral(
+               "Unable to use the location specified as a parameter on the command "
+               "line\r\nfor creating list of Query Registers.")
+        << QStringLiteral("Folder : /srv/x Does not exist.");
   }
   void platformMessageBoxFitsItsTitleAndLines() {
     QFETCH(QString, text);
@@ -84,17 +86,21 @@ class ServicesTest : public QObject {
       box->button(QMessageBox::Ok)->click();
     });
     answer.start(20);
-    MessageService::platform().show(Message{text, title, MessageIcon::Exclamation, MessageButtons::Ok});
+    MessageService::platform().show(
+        Message{text, title, MessageIcon::Exclamation, MessageButtons::Ok});
     QFont bold = QApplication::font();
     bold.setBold(true);
     // A title bar holds the window's icon and buttons beside the title, in a bold font.
     const int titleBar = QFontMetrics(bold).horizontalAdvance(title) + 100;
-    QVERIFY2(boxWidth >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(titleBar)));
+    QVERIFY2(boxWidth >= titleBar,
+             qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(titleBar)));
     int longest = 0;
-    for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
+    for (const QString& line :
+         QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
       longest = std::max(longest, QFontMetrics(QApplication::font()).horizontalAdvance(line));
     }
-    QVERIFY2(labelWidth >= longest, qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(longest)));
+    QVERIFY2(labelWidth >= longest,
+             qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(longest)));
   }
 
   void scopedServiceRestoresThePreviousOne() {

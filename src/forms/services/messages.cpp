@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
-
 #include <algorithm>
 
 #include "forms/service_registry.h"
@@ -56,15 +55,18 @@ void fitTitleAndLines(QMessageBox& box, const QString& text) {
   for (const QString& line : text.split(QLatin1Char('\n'))) {
     longestLine = std::max(longestLine, metrics.horizontalAdvance(line));
   }
-  const int iconPart = box.iconPixmap().isNull() ? 0 : box.iconPixmap().width() + 4 * metrics.averageCharWidth();
+  const int iconPart =
+      box.iconPixmap().isNull() ? 0 : box.iconPixmap().width() + 4 * metrics.averageCharWidth();
   QFont titleFont = box.font();
   titleFont.setBold(true);
   // The title bar also holds the window's icon and buttons.
-  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+  const int titleWidth =
+      QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
   int width = std::max(longestLine + iconPart + 2 * metrics.averageCharWidth(), titleWidth);
-  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() - 40);
-  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                grid->columnCount());
+  if (const QScreen* screen = box.screen())
+    width = std::min(width, screen->availableGeometry().width() - 40);
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 class QtMessages final : public MessageService {
