@@ -78,6 +78,7 @@ EngineSettings& engineSettings();
 
 class TableIndex;
 class AppendBatch;
+class AppendLock;
 
 class Table {
  public:
@@ -165,6 +166,7 @@ class Table {
 
  private:
   friend class AppendBatch;
+  friend class AppendLock;
   struct Impl;
   explicit Table(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -191,6 +193,22 @@ class AppendBatch {
   bool open() const;  // this batch is the table's open one
   Table& table_;
   std::uint64_t serial_ = 0;
+};
+
+// Holds the table's append lock (the header lock that every append takes in shared use) until
+// destroyed, so that no other opener appends meanwhile: a caller can read the table and then
+// append a record that depends on what it read (the next number after the highest) with no
+// other append in between. The holder's own appends go ahead; locks of one table nest. Taking
+// it waits like every lock, then throws RecordInUse. In exclusive use it holds nothing.
+class AppendLock {
+ public:
+  explicit AppendLock(Table& table);
+  ~AppendLock();
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  Table& table_;
 };
 
 }  // namespace voltrell::engine

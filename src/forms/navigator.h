@@ -25,6 +25,9 @@ using WindowEntry =
 struct RegisterTables {
   engine::Table& assets;
   engine::Table& events;
+  // Redraws the register's list and the boxes of its current appliance while a window opened
+  // from it stays open (after "Save & Continue"); empty: nothing to redraw.
+  std::function<void()> redraw = {};
 };
 using RegisterEntry = std::function<void(common::RunState& state, store::DataFolder& folder,
                                          const RegisterTables& tables, QWidget* parent)>;

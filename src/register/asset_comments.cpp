@@ -1,14 +1,14 @@
 #include "register/asset_comments.h"
 
 #include "common/memo_text.h"
-#include "projects/project/field_text.h"
+#include "store/field_text.h"
 #include "store/schema.h"
 
 namespace voltrell::registers {
 
 QString storedComments(const engine::Table& assets) {
   if (assets.eof() || assets.bof()) return {};
-  return projects::fieldText(assets, store::fields::COMMENTS);
+  return store::fieldText(assets, store::fields::COMMENTS);
 }
 
 bool saveComments(engine::Table& assets, const QString& boxText, const QString& shownFrom,
@@ -17,7 +17,7 @@ bool saveComments(engine::Table& assets, const QString& boxText, const QString& 
   assets.skip(0);  // the record as stored now, after other workstations' writes
   if (!typed && storedComments(assets) != shownFrom) return false;
   assets.replace(store::fields::COMMENTS,
-                 engine::Value(projects::tableBytes(assets, common::ENCODETEXT(boxText))));
+                 engine::Value(store::tableBytes(assets, common::ENCODETEXT(boxText))));
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "register/asset_events.h"
 
 #include "common/date_text.h"
-#include "projects/project/field_text.h"
+#include "store/field_text.h"
 #include "register/register_orders.h"
 #include "store/schema.h"
 
@@ -34,7 +34,7 @@ void forEachTest(engine::Table& events, const std::string& code, Visit&& visit) 
 QString GETASSETEVENTS(engine::Table& events, const std::string& code) {
   QString lines;
   forEachTest(events, code, [&] {
-    const QString tester = projects::fieldText(events, store::fields::WORKER)
+    const QString tester = store::fieldText(events, store::fields::WORKER)
                                .leftJustified(kTesterWidth, QLatin1Char(' '), true);
     lines.prepend(dateColumn(events.date(store::fields::EDATE)) + QLatin1Char(' ') + tester +
                   QLatin1Char(' ') + dateColumn(events.date(store::fields::RENEW)) +

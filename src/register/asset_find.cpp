@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "engine/error.h"
-#include "projects/project/field_text.h"
+#include "store/field_text.h"
 
 namespace voltrell::registers {
 namespace {
@@ -31,7 +31,7 @@ bool findAsset(engine::Table& assets, RegisterOrder order, const QString& typed)
   const QString wanted = typed.trimmed();
   std::string key;
   try {
-    key = projects::tableBytes(assets, wanted);
+    key = store::tableBytes(assets, wanted);
   } catch (const engine::EngineError&) {
     return false;  // a character no stored key can hold matches nothing
   }

@@ -5,6 +5,8 @@
 #include "forms/navigator.h"
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
+#include "register/windows/add_asset_window.h"
+#include "register/windows/edit_asset_window.h"
 #include "register/windows/register_window.h"
 #include "shell/error_handlers.h"
 #include "shell/windows/main_menu_window.h"
@@ -28,6 +30,8 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
   navigator->assets = [&windows](common::RunState& state, store::DataFolder& folder, QWidget* parent) {
     registers::ASSETS(state, folder, windows, parent);
   };
+  navigator->addAsset = registers::ADDASSET;
+  navigator->editAsset = registers::EDITASSET;
   return navigator;
 }
 

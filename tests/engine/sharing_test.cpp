@@ -372,5 +372,73 @@ TEST(SharedWriters, TwoAppendersGetDistinctRecords) {
   EXPECT_EQ(next["B"], 1501);
 }
 
+// Restores the lock wait on leaving a test that shortened it.
+struct ShortLockWait {
+  explicit ShortLockWait(int milliseconds) : saved(engineSettings().lockWaitMilliseconds) {
+    engineSettings().lockWaitMilliseconds = milliseconds;
+  }
+  ~ShortLockWait() { engineSettings().lockWaitMilliseconds = saved; }
+  int saved;
+};
+
+TEST(AppendLock, KeepsOtherOpenersFromAppendingButNotFromChangingRecords) {
+  testing::TempDir dir;
+  const auto path = dir / "L.DBF";
+  Table::create(path, {{"N", FieldType::Numeric, 6}});
+  auto holder = Table::open(path);
+  auto other = Table::open(path);
+  other->append({{"N", 1.0}});
+  const ShortLockWait wait(50);
+  {
+    AppendLock lock(*holder);
+    try {
+      other->append({{"N", 2.0}});
+      ADD_FAILURE() << "appended while another opener held the append lock";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::RecordInUse)) << e.what();
+    }
+    other->go(1);
+    other->replace("N", 10.0);  // record writes take their record lock only
+    {
+      AppendLock nested(*holder);
+      holder->append({{"N", 3.0}});
+    }
+    holder->append({{"N", 4.0}});  // the outer lock is still held: the other is still refused
+    EXPECT_THROW(other->appendBlank(), EngineError);
+  }
+  other->append({{"N", 5.0}});
+  std::vector<double> values;
+  for (other->goTop(); !other->eof(); other->skip()) values.push_back(other->number("N"));
+  EXPECT_EQ(values, (std::vector<double>{10, 3, 4, 5}));
+}
+
+TEST(AppendLock, NumbersReadAndAppendedUnderItAreDistinctBetweenProcesses) {
+  testing::TempDir dir;
+  const auto path = dir / "N.DBF";
+  Table::create(path, {{"N", FieldType::Numeric, 6}});
+  constexpr int kEach = 300;
+  auto appendNext = [&path] {
+    return forkChild([&path] {
+      auto table = Table::open(path);
+      for (int i = 0; i < kEach; ++i) {
+        AppendLock lock(*table);
+        table->goBottom();
+        const double highest = table->eof() ? 0 : table->number("N");
+        table->append({{"N", highest + 1}});
+      }
+    });
+  };
+  pid_t a = appendNext();
+  pid_t b = appendNext();
+  EXPECT_EQ(waitChild(a), 0);
+  EXPECT_EQ(waitChild(b), 0);
+  auto table = Table::open(path);
+  ASSERT_EQ(table->recordCount(), 2u * kEach);
+  double expected = 1;
+  for (table->goTop(); !table->eof(); table->skip()) {
+    EXPECT_EQ(table->number("N"), expected++) << "record " << table->recno();
+  }
+}
+
 }  // namespace
 }  // namespace voltrell::engine

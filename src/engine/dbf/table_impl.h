@@ -107,6 +107,7 @@ struct Table::Impl {
   }
   std::uint64_t recordLockOffset(std::uint32_t n) const;
   std::uint64_t headerLockOffset() const;
+  int appendLocksHeld = 0;  // AppendLock objects alive: appends need not take the header lock
   // Records first.. from the file into `out` (a whole number of records); short: Corrupt.
   void readRecords(std::uint32_t first, std::span<std::uint8_t> out) const;
   std::vector<std::uint8_t> readRecord(std::uint32_t n) const;  // from the file

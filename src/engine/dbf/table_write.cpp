@@ -239,7 +239,8 @@ void Table::Impl::append(const FieldValues& values) {
   std::uint32_t n = 0;
   std::optional<io::ScopedLock> recordLock;
   {
-    io::ScopedLock headerLock(*dbf, headerLockOffset(), shared(), path, "The table header");
+    io::ScopedLock headerLock(*dbf, headerLockOffset(), shared() && appendLocksHeld == 0, path,
+                              "The table header");
     const std::uint32_t count = refreshCount();
     n = count + 1;
     requireRoomFor(n);
@@ -282,6 +283,24 @@ void Table::replace(std::string_view field, const Value& value) {
 
 void Table::replace(const std::vector<std::pair<std::string, Value>>& values) {
   impl_->changeRecord(values, std::nullopt);
+}
+
+AppendLock::AppendLock(Table& table) : table_(table) {
+  Table::Impl& impl = *table_.impl_;
+  if (impl.shared() && impl.appendLocksHeld == 0)
+    io::acquireLock(*impl.dbf, impl.headerLockOffset(), 1, LockType::Exclusive, impl.path,
+                    "The table header");
+  ++impl.appendLocksHeld;
+}
+
+AppendLock::~AppendLock() {
+  Table::Impl& impl = *table_.impl_;
+  if (--impl.appendLocksHeld > 0 || !impl.shared()) return;
+  try {
+    impl.dbf->unlock(impl.headerLockOffset(), 1);
+  } catch (const EngineError&) {
+    // The lock dies with the descriptor at the latest; nothing better to do in a destructor.
+  }
 }
 
 void Table::deleteRecord() { impl_->changeRecord({}, dbf::kDeleted); }

@@ -6,9 +6,9 @@
 
 #include "common/path_helpers.h"
 #include "common/run_state.h"
-#include "projects/project/field_text.h"
 #include "projects/project/project_number.h"
 #include "store/data_folder.h"
+#include "store/field_text.h"
 #include "store/parameter_keys.h"
 #include "store/schema.h"
 
@@ -59,19 +59,19 @@ void goToHeader(engine::Table& poppj, const QString& project) {
     poppj.goTop();
   } else {
     poppj.seek(
-        tableBytes(poppj, project.leftJustified(kProjectNumberWidth, QLatin1Char(' '), true)));
+        store::tableBytes(poppj, project.leftJustified(kProjectNumberWidth, QLatin1Char(' '), true)));
   }
 }
 
 bool hasProjectNumber(const engine::Table& poppj) {
-  return !poppj.eof() && !fieldText(poppj, store::fields::PROJECTNO).trimmed().isEmpty();
+  return !poppj.eof() && !store::fieldText(poppj, store::fields::PROJECTNO).trimmed().isEmpty();
 }
 
 SaveOutcome saveNewHeader(common::RunState& state, engine::Table& poppj, engine::Table& poppm,
                           const QString& number, const QString& title) {
   const QString cleaned = cleanProjectNumber(number);
   if (cleaned.trimmed().isEmpty()) return SaveOutcome::NumberMissing;
-  const std::string key = tableBytes(poppj, cleaned);
+  const std::string key = store::tableBytes(poppj, cleaned);
   poppj.setOrder(store::POPPJ);
   if (poppj.seek(key)) return SaveOutcome::NumberExists;
 
@@ -80,7 +80,7 @@ SaveOutcome saveNewHeader(common::RunState& state, engine::Table& poppj, engine:
     return value.first == store::fields::PROJECTNO || value.first == store::fields::PROJTITLE;
   });
   values.emplace_back(store::fields::PROJECTNO, key);
-  values.emplace_back(store::fields::PROJTITLE, tableBytes(poppj, title.left(kProjectTitleWidth)));
+  values.emplace_back(store::fields::PROJTITLE, store::tableBytes(poppj, title.left(kProjectTitleWidth)));
   poppj.append(values);
   state.project = cleaned;
   addMissingKeys(poppm, state.backupwarning);

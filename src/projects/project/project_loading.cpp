@@ -8,8 +8,8 @@
 #include "common/text_match.h"
 #include "engine/codepage.h"
 #include "forms/navigator.h"
-#include "projects/project/field_text.h"
 #include "store/data_folder.h"
+#include "store/field_text.h"
 #include "store/parameter_keys.h"
 #include "store/schema.h"
 
@@ -22,8 +22,8 @@ QString descrip(engine::Table& poppm, store::ParameterKey key) {
 }
 
 void takeHeader(common::RunState& state, const engine::Table& poppj) {
-  state.project = fieldText(poppj, store::fields::PROJECTNO);
-  state.projtitle = fieldText(poppj, store::fields::PROJTITLE);
+  state.project = store::fieldText(poppj, store::fields::PROJECTNO);
+  state.projtitle = store::fieldText(poppj, store::fields::PROJTITLE);
 }
 
 // The settings that both a reload and a project shown in the project menu take from POPPM.

@@ -15,11 +15,11 @@
 #include "forms/text_box.h"
 #include "forms/text_rules.h"
 #include "forms/window_parts.h"
-#include "projects/project/field_text.h"
 #include "projects/project/project_header.h"
 #include "projects/project/project_loading.h"
 #include "projects/project/project_number.h"
 #include "store/data_folder.h"
+#include "store/field_text.h"
 #include "store/schema.h"
 
 namespace voltrell::projects {
@@ -97,8 +97,8 @@ bool ProjectMenuWindow::eventFilter(QObject* watched, QEvent* event) {
 void ProjectMenuWindow::activate() {
   engine::Table& poppj = *poppj_;
   goToHeader(poppj, state_.project);
-  number_->setText(fieldText(poppj, store::fields::PROJECTNO));
-  title_->setText(fieldText(poppj, store::fields::PROJTITLE));
+  number_->setText(store::fieldText(poppj, store::fields::PROJECTNO));
+  title_->setText(store::fieldText(poppj, store::fields::PROJTITLE));
   if (hasProjectNumber(poppj)) {
     showExistingProject();
   } else {
@@ -157,7 +157,7 @@ void ProjectMenuWindow::save() {
 
 void ProjectMenuWindow::edit() {
   if (!windows_.projectSettings) return;
-  windows_.projectSettings(state_, folder_, fieldText(*poppj_, store::fields::PROJECTNO), this);
+  windows_.projectSettings(state_, folder_, store::fieldText(*poppj_, store::fields::PROJECTNO), this);
   modified_ = true;
   activate();
 }

@@ -1,11 +1,11 @@
-#include "projects/project/field_text.h"
+#include "store/field_text.h"
 
 #include <optional>
 
 #include "engine/codepage.h"
 #include "engine/error.h"
 
-namespace voltrell::projects {
+namespace voltrell::store {
 
 QString fieldText(const engine::Table& table, std::string_view field) {
   return QString::fromStdString(
@@ -24,4 +24,4 @@ std::string tableBytes(const engine::Table& table, const QString& text) {
   return *bytes;
 }
 
-}  // namespace voltrell::projects
+}  // namespace voltrell::store

@@ -1,5 +1,5 @@
 #pragma once
-// The character fields of the project's tables as the windows show them: conversion between
+// The character fields of a table as the windows show them: conversion between
 // the table's code page and the windows' text.
 
 #include <QString>
@@ -8,7 +8,7 @@
 
 #include "engine/table.h"
 
-namespace voltrell::projects {
+namespace voltrell::store {
 
 // A character field of the current record as text (blanks kept).
 QString fieldText(const engine::Table& table, std::string_view field);
@@ -16,4 +16,4 @@ QString fieldText(const engine::Table& table, std::string_view field);
 // cannot hold.
 std::string tableBytes(const engine::Table& table, const QString& text);
 
-}  // namespace voltrell::projects
+}  // namespace voltrell::store

@@ -1,0 +1,117 @@
+#include "events/test_record.h"
+
+#include <stdexcept>
+
+#include "common/memo_text.h"
+#include "engine/table.h"
+#include "store/field_text.h"
+#include "store/kept_place.h"
+#include "store/schema.h"
+
+namespace voltrell::events {
+namespace {
+
+using engine::Table;
+namespace fields = store::fields;
+
+bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+std::string padded(const Table& table, const QString& text, int width) {
+  return store::tableBytes(table, text.leftJustified(width, QLatin1Char(' '), true));
+}
+
+}  // namespace
+
+TestValues lastTestResults(Table& events) {
+  const store::KeptPlace kept(events);
+  events.setOrder("");
+  events.goBottom();
+  if (events.eof()) return {};
+  TestValues values;
+  values.visualTest = store::fieldText(events, fields::VISUALTEST);
+  values.earthBond = store::fieldText(events, fields::EARTHBOND);
+  values.continuity = store::fieldText(events, fields::CONTINUITY);
+  values.insulation = store::fieldText(events, fields::INSULATION);
+  values.operation = store::fieldText(events, fields::OPERATION);
+  values.other = store::fieldText(events, fields::OTHER);
+  values.worker = store::fieldText(events, fields::WORKER);
+  return values;
+}
+
+TestRefusal checkTestSave(const QString& description, const TestValues& values) {
+  if (blank(description)) return TestRefusal::DescriptionMissing;
+  if (values.edate.isEmpty()) return TestRefusal::None;
+  const std::pair<const QString*, TestRefusal> required[] = {
+      {&values.worker, TestRefusal::WorkerMissing},
+      {&values.visualTest, TestRefusal::VisualTestMissing},
+      {&values.earthBond, TestRefusal::EarthBondMissing},
+      {&values.continuity, TestRefusal::ContinuityMissing},
+      {&values.insulation, TestRefusal::InsulationMissing},
+      {&values.operation, TestRefusal::OperationMissing},
+  };
+  for (const auto& [text, refusal] : required) {
+    if (blank(*text)) return refusal;
+  }
+  return TestRefusal::None;
+}
+
+QString refusalText(TestRefusal refusal) {
+  switch (refusal) {
+    case TestRefusal::None:
+      return {};
+    case TestRefusal::DescriptionMissing:
+      return QStringLiteral("You must complete the description of the Appliance");
+    case TestRefusal::WorkerMissing:
+      return QStringLiteral("You must complete the Name of the person conducting the test");
+    case TestRefusal::VisualTestMissing:
+      return QStringLiteral("You must complete the result of the visual test");
+    case TestRefusal::EarthBondMissing:
+      return QStringLiteral("You must complete the result of the Earth Bond test");
+    case TestRefusal::ContinuityMissing:
+      return QStringLiteral("You must complete the result of the P.N Fuse Continuity test");
+    case TestRefusal::InsulationMissing:
+      return QStringLiteral("You must complete the result of the Insulation test");
+    case TestRefusal::OperationMissing:
+      return QStringLiteral("You must complete the result of the Load / Operation test");
+  }
+  return {};
+}
+
+std::vector<std::pair<std::string, engine::Value>> testFields(const Table& events,
+                                                              const QString& assetNo,
+                                                              const TestValues& values) {
+  return {
+      {fields::ASSETNO, padded(events, assetNo, 10)},
+      {fields::REFNO, padded(events, values.refno, 10)},
+      {fields::VISUALTEST, padded(events, values.visualTest, kResultWidth)},
+      {fields::EARTHBOND, padded(events, values.earthBond, kResultWidth)},
+      {fields::CONTINUITY, padded(events, values.continuity, kResultWidth)},
+      {fields::INSULATION, padded(events, values.insulation, kResultWidth)},
+      {fields::OPERATION, padded(events, values.operation, kResultWidth)},
+      {fields::OTHER, padded(events, values.other, kResultWidth)},
+      {fields::WORKER, padded(events, values.worker, kResultWidth)},
+      {fields::EDATE, values.edate},
+      {fields::PERIOD, static_cast<double>(values.period)},
+      {fields::RENEW, values.renew},
+      {fields::COMMENTS, store::tableBytes(events, common::ENCODETEXT(values.comments))},
+  };
+}
+
+bool saveTestOfDate(Table& events, const QString& assetNo, const TestValues& values) {
+  if (values.edate.isEmpty()) throw std::invalid_argument("a test is saved with its date");
+  const auto record = testFields(events, assetNo, values);
+  const std::string order = events.order();
+  events.setOrder(store::POPEVNT1);
+  const bool found = events.seek(padded(events, assetNo, 10) + values.edate.dtos());
+  if (found) {
+    events.replace(record);
+  } else {
+    events.append(record);
+  }
+  const std::uint32_t recno = events.recno();
+  events.setOrder(order);
+  events.go(recno);
+  return found;
+}
+
+}  // namespace voltrell::events
