@@ -19,13 +19,13 @@
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
-#include "register/register_test_support.h"
+#include "register/register_fixture.h"
 #include "store/conversions.h"
 
 using namespace voltrell;
-using appliances::AddAssetWindow;
-using appliances::testing::number;
-using appliances::testing::ymd;
+using registers::AddAssetWindow;
+using registers::testing::number10;
+using registers::testing::ymd;
 using forms::child;
 using forms::Message;
 using forms::MessageIcon;
@@ -52,7 +52,7 @@ class AddAssetWindowTest : public QObject {
   void init() {
     forms::clearEndRequest();
     common::setDateOrderInForce(common::DateOrder::British);
-    reg_ = std::make_unique<appliances::testing::Register>();
+    reg_ = std::make_unique<registers::testing::Register>();
     qputenv("VOLTRELL_HOME", reg_->database.program().toUtf8());
     messages_ = std::make_unique<forms::ScriptedMessages>();
     scope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
@@ -65,8 +65,8 @@ class AddAssetWindowTest : public QObject {
   }
 
   void opensCompactOnTheRegistersCurrentAppliance() {
-    reg_->addAppliance(number("6"), "SN6", "ACME", "LAMP", "      0002");
-    reg_->addAppliance(number("7"), "SN7", "BOSCH", "DRILL", "      0005");
+    reg_->addAppliance(number10(6), "SN6", "ACME", "LAMP", "      0002");
+    reg_->addAppliance(number10(7), "SN7", "BOSCH", "DRILL", "      0005");
     reg_->assets->go(2);
     AddAssetWindow& window = open();
     QCOMPARE(window.windowTitle(), QStringLiteral("Add Appliance / Test Result"));
@@ -146,10 +146,10 @@ class AddAssetWindowTest : public QObject {
   }
 
   void anExistingApplianceIsLocatedAndItsTestOfTheDateOverwritten() {
-    reg_->addAppliance(number("6"), "SN6", "ACME", "LAMP", "      0002");
-    reg_->addAppliance(number("7"), "SN7", "BOSCH", "DRILL", "      0005");
-    reg_->addTest(number("7"), ymd(2024, 3, 13), "OLD TESTER", "      0005");
-    reg_->addTest(number("6"), ymd(2023, 1, 1), "LAST ADDED");
+    reg_->addAppliance(number10(6), "SN6", "ACME", "LAMP", "      0002");
+    reg_->addAppliance(number10(7), "SN7", "BOSCH", "DRILL", "      0005");
+    reg_->addTest(number10(7), ymd(2024, 3, 13), "OLD TESTER", "      0005");
+    reg_->addTest(number10(6), ymd(2023, 1, 1), "LAST ADDED");
     reg_->assets->go(2);
     AddAssetWindow& window = open();
     button("More")->click();
@@ -163,16 +163,16 @@ class AddAssetWindowTest : public QObject {
     box("Worker")->setText(QStringLiteral("NEW TESTER"));
     button("Save")->click();
 
-    QCOMPARE(window.savedNumber(), QString::fromStdString(number("7")));
+    QCOMPARE(window.savedNumber(), QString::fromStdString(number10(7)));
     QCOMPARE(reg_->assets->recordCount(), 2u);
     QCOMPARE(reg_->events->recordCount(), 2u);  // the test of 13 March replaced, none added
     reg_->events->go(1);
     QCOMPARE(store::trimmed(reg_->events->text(f::WORKER)), std::string("NEW TESTER"));
-    QCOMPARE(reg_->events->text(f::ASSETNO), number("7"));
+    QCOMPARE(reg_->events->text(f::ASSETNO), number10(7));
   }
 
   void aSerialNumberHeldOnlyWithAnotherMakerIsANewAppliance() {
-    reg_->addAppliance(number("7"), "SN7", "BOSCH", "DRILL", "      0005");
+    reg_->addAppliance(number10(7), "SN7", "BOSCH", "DRILL", "      0005");
     AddAssetWindow& window = open();
     box("MANUFACT")->setText(QStringLiteral("MAKITA"));
     button("More")->click();
@@ -182,7 +182,7 @@ class AddAssetWindowTest : public QObject {
     QVERIFY(box("Desc")->text().trimmed().isEmpty());
     fillTest("SAW", "J SMITH");
     button("Save")->click();
-    QCOMPARE(window.savedNumber(), QString::fromStdString(number("8")));
+    QCOMPARE(window.savedNumber(), QString::fromStdString(number10(8)));
     QCOMPARE(reg_->assets->recordCount(), 2u);
   }
 
@@ -226,7 +226,7 @@ class AddAssetWindowTest : public QObject {
   }
 
   void saveAndContinueTwiceGivesConsecutiveNumbersAndTheCloseButtonNone() {
-    reg_->addAppliance(number("41"), "OLD", "ACME", "LAMP", "      0041");
+    reg_->addAppliance(number10(41), "OLD", "ACME", "LAMP", "      0041");
     reg_->assets->go(1);
     AddAssetWindow& window = open();
     for (const char* serial : {"SN-A", "SN-B"}) {
@@ -251,12 +251,12 @@ class AddAssetWindowTest : public QObject {
     for (reg_->assets->goTop(); !reg_->assets->eof(); reg_->assets->skip()) {
       codes.push_back(reg_->assets->text(f::CODE));
     }
-    QCOMPARE(codes, (std::vector<std::string>{number("41"), number("42"), number("43")}));
+    QCOMPARE(codes, (std::vector<std::string>{number10(41), number10(42), number10(43)}));
   }
 
   void theCloseButtonLeavesTheRegistersApplianceCurrentAndWritesNothing() {
-    reg_->addAppliance(number("1"), "SN1", "ACME", "LAMP");
-    reg_->addAppliance(number("2"), "SN2", "ACME", "DRILL");
+    reg_->addAppliance(number10(1), "SN1", "ACME", "LAMP");
+    reg_->addAppliance(number10(2), "SN2", "ACME", "DRILL");
     reg_->assets->setOrder(store::POPASS2);
     reg_->assets->go(2);
     AddAssetWindow& window = open();
@@ -300,7 +300,7 @@ class AddAssetWindowTest : public QObject {
     }
   }
 
-  std::unique_ptr<appliances::testing::Register> reg_;
+  std::unique_ptr<registers::testing::Register> reg_;
   std::unique_ptr<forms::ScriptedMessages> messages_;
   std::unique_ptr<forms::ScopedService<forms::MessageService>> scope_;
   std::unique_ptr<forms::RegisterTables> tables_;

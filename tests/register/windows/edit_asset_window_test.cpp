@@ -18,13 +18,13 @@
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
-#include "register/register_test_support.h"
+#include "register/register_fixture.h"
 #include "store/conversions.h"
 
 using namespace voltrell;
-using appliances::EditAssetWindow;
-using appliances::testing::number;
-using appliances::testing::ymd;
+using registers::EditAssetWindow;
+using registers::testing::number10;
+using registers::testing::ymd;
 using forms::child;
 using forms::Message;
 using forms::MessageIcon;
@@ -61,7 +61,7 @@ class EditAssetWindowTest : public QObject {
   void init() {
     forms::clearEndRequest();
     common::setDateOrderInForce(common::DateOrder::British);
-    reg_ = std::make_unique<appliances::testing::Register>();
+    reg_ = std::make_unique<registers::testing::Register>();
     qputenv("VOLTRELL_HOME", reg_->database.program().toUtf8());
     messages_ = std::make_unique<forms::ScriptedMessages>();
     scope_ = std::make_unique<forms::ScopedService<forms::MessageService>>(*messages_);
@@ -73,10 +73,10 @@ class EditAssetWindowTest : public QObject {
   }
 
   void opensOnTheCurrentApplianceAndChangesTheSupplierAndNothingElse() {
-    reg_->addAppliance(number("1"), "SN1", "ACME", "LAMP", "      0001");
-    reg_->addAppliance(number("2"), "SN2", "BOSCH", "DRILL", "      0007");
+    reg_->addAppliance(number10(1), "SN1", "ACME", "LAMP", "      0001");
+    reg_->addAppliance(number10(2), "SN2", "BOSCH", "DRILL", "      0007");
     reg_->assets->replace({{f::ACQUIRED, ymd(2022, 6, 30)}, {f::COMMENTS, std::string("A%/L%s%/C%%/N%")}});
-    reg_->addTest(number("2"), ymd(2024, 1, 2), "J SMITH", "      0007");
+    reg_->addTest(number10(2), ymd(2024, 1, 2), "J SMITH", "      0007");
     reg_->assets->go(2);
     const std::vector<std::string> before = recordFields(*reg_->assets);
     EditAssetWindow& window = open();
@@ -100,14 +100,14 @@ class EditAssetWindowTest : public QObject {
     reg_->assets->go(2);
     std::vector<std::string> expected = before;
     for (std::string& field : expected) {
-      if (field.starts_with("SUPPLIER=")) field = "SUPPLIER=" + appliances::testing::padded("ARGOS", 30);
+      if (field.starts_with("SUPPLIER=")) field = "SUPPLIER=" + registers::testing::padded("ARGOS", 30);
     }
     QCOMPARE(recordFields(*reg_->assets), expected);
     QCOMPARE(reg_->events->recordCount(), 1u);
   }
 
   void saveRefusesABlankDescriptionAndAClearedDateBecomesEmpty() {
-    reg_->addAppliance(number("1"), "SN1", "ACME", "LAMP");
+    reg_->addAppliance(number10(1), "SN1", "ACME", "LAMP");
     reg_->assets->replace(f::ACQUIRED, ymd(2022, 6, 30));
     EditAssetWindow& window = open();
     box("Desc")->setText(QStringLiteral("   "));
@@ -125,7 +125,7 @@ class EditAssetWindowTest : public QObject {
   }
 
   void theCloseButtonWritesNothing() {
-    reg_->addAppliance(number("1"), "SN1", "ACME", "LAMP");
+    reg_->addAppliance(number10(1), "SN1", "ACME", "LAMP");
     const std::vector<std::string> before = recordFields(*reg_->assets);
     EditAssetWindow& window = open();
     box("Desc")->setText(QStringLiteral("CHANGED"));
@@ -149,7 +149,7 @@ class EditAssetWindowTest : public QObject {
   }
 
   void aStoredBlankSerialNumberCanBeCompleted() {
-    reg_->addAppliance(number("1"), "", "ACME", "");
+    reg_->addAppliance(number10(1), "", "ACME", "");
     EditAssetWindow& window = open();
     QVERIFY(!box("SERIALNO")->isReadOnly());
     QVERIFY(box("MANUFACT")->isReadOnly());
@@ -176,7 +176,7 @@ class EditAssetWindowTest : public QObject {
   }
   forms::TextBox* box(const char* name) { return child<forms::TextBox>(*window_, name); }
 
-  std::unique_ptr<appliances::testing::Register> reg_;
+  std::unique_ptr<registers::testing::Register> reg_;
   std::unique_ptr<forms::ScriptedMessages> messages_;
   std::unique_ptr<forms::ScopedService<forms::MessageService>> scope_;
   std::unique_ptr<forms::RegisterTables> tables_;
