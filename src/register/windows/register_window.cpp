@@ -21,7 +21,7 @@
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
 #include "forms/window_parts.h"
-#include "projects/project/field_text.h"
+#include "store/field_text.h"
 #include "register/asset_comments.h"
 #include "register/asset_deletion.h"
 #include "register/asset_events.h"
@@ -237,15 +237,15 @@ void RegisterWindow::add() {
   state_.assetno = QString::fromStdString(currentCode());
   const RegisterOrder order = order_;
   const TablePlace before(*assets_);
-  const QString saved =
-      windows_.addAsset(state_, folder_, forms::RegisterTables{*assets_, *events_}, this);
+  const QString saved = windows_.addAsset(
+      state_, folder_, forms::RegisterTables{*assets_, *events_, [this] { redrawList(); }}, this);
   if (forms::endRequested()) return;
   state_.assetno = saved;
   if (saved.trimmed().isEmpty()) {
     before.restore();
   } else {
     assets_->setOrder(store::POPASS1);
-    assets_->seek(projects::tableBytes(*assets_, saved));
+    assets_->seek(store::tableBytes(*assets_, saved));
   }
   setOrder(order);
   redrawList();
