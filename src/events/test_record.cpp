@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "common/memo_text.h"
+#include "common/table_place.h"
 #include "engine/table.h"
 #include "store/field_text.h"
-#include "store/kept_place.h"
 #include "store/schema.h"
 
 namespace voltrell::events {
@@ -23,11 +23,14 @@ std::string padded(const Table& table, const QString& text, int width) {
 }  // namespace
 
 TestValues lastTestResults(Table& events) {
-  const store::KeptPlace kept(events);
+  const common::TablePlace place(events);
   events.setOrder("");
   events.goBottom();
-  if (events.eof()) return {};
   TestValues values;
+  if (events.eof()) {
+    place.restore();
+    return values;
+  }
   values.visualTest = store::fieldText(events, fields::VISUALTEST);
   values.earthBond = store::fieldText(events, fields::EARTHBOND);
   values.continuity = store::fieldText(events, fields::CONTINUITY);
@@ -35,6 +38,7 @@ TestValues lastTestResults(Table& events) {
   values.operation = store::fieldText(events, fields::OPERATION);
   values.other = store::fieldText(events, fields::OTHER);
   values.worker = store::fieldText(events, fields::WORKER);
+  place.restore();
   return values;
 }
 

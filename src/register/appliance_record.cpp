@@ -6,9 +6,9 @@
 
 #include "common/leading_number.h"
 #include "common/memo_text.h"
+#include "common/table_place.h"
 #include "engine/table.h"
 #include "store/field_text.h"
-#include "store/kept_place.h"
 #include "store/schema.h"
 
 namespace voltrell::registers {
@@ -77,10 +77,11 @@ bool findAppliance(Table& assets, const QString& serialNo, const QString& manufa
 }
 
 QString GETNEXTASSETNO(Table& assets) {
-  const store::KeptPlace kept(assets);
+  const common::TablePlace place(assets);
   assets.setOrder(store::POPASS1);
   assets.goBottom();
   const std::int64_t highest = assets.eof() ? 0 : common::leadingNumber(assets.text(fields::CODE));
+  place.restore();
   return QString::number(highest + 1).rightJustified(kApplianceNumberWidth, QLatin1Char(' '));
 }
 

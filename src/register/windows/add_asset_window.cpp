@@ -15,7 +15,6 @@
 #include "register/appliance_record.h"
 #include "register/windows/appliance_fields.h"
 #include "store/field_text.h"
-#include "store/kept_place.h"
 #include "store/schema.h"
 
 namespace voltrell::registers {
@@ -24,7 +23,7 @@ AddAssetWindow::AddAssetWindow(const forms::RegisterTables& tables, QWidget* par
     : FormWindow(QStringLiteral("addasset"), QStringLiteral("Add Appliance / Test Result"),
                  parent),
       tables_(tables),
-      opening_(std::make_unique<store::KeptPlace>(tables.assets)) {
+      opening_(tables.assets) {
   const engine::CodePage page = engine::codePageOfMark(tables_.assets.codePageMark());
   fields_ = new ApplianceFields(page, QStringLiteral("Appliance Notes / Comments"), this);
   panel_ = new events::TestPanel(page, this);
@@ -65,8 +64,6 @@ AddAssetWindow::AddAssetWindow(const forms::RegisterTables& tables, QWidget* par
   setStatus(QStringLiteral("Enter Serial No. and click on 'More...'"));
   fields_->serialNo()->setFocus();
 }
-
-AddAssetWindow::~AddAssetWindow() = default;
 
 void AddAssetWindow::showCompact() {
   fields_->detailsArea()->hide();
@@ -144,7 +141,6 @@ void AddAssetWindow::save(bool andReturn) {
   }
   if (andReturn) {
     savedNumber_ = saved.code;
-    opening_->release();
     closeWindow(QDialog::Accepted);
     return;
   }
@@ -155,7 +151,7 @@ void AddAssetWindow::save(bool andReturn) {
 
 void AddAssetWindow::quit() {
   savedNumber_ = QString(10, QLatin1Char(' '));
-  opening_.reset();
+  opening_.restore();
   closeWindow();
 }
 

@@ -8,8 +8,7 @@
 
 #include <QString>
 
-#include <memory>
-
+#include "common/table_place.h"
 #include "forms/form_window.h"
 #include "forms/navigator.h"
 #include "forms/window_entry.h"
@@ -20,10 +19,6 @@ namespace voltrell::events {
 class TestPanel;
 }
 
-namespace voltrell::store {
-class KeptPlace;
-}
-
 namespace voltrell::registers {
 
 class ApplianceFields;
@@ -32,7 +27,6 @@ class AddAssetWindow : public forms::FormWindow {
   Q_OBJECT
  public:
   AddAssetWindow(const forms::RegisterTables& tables, QWidget* parent);
-  ~AddAssetWindow() override;
 
   // The appliance saved by "Save  & Return"; blanks otherwise.
   const QString& savedNumber() const { return savedNumber_; }
@@ -45,7 +39,7 @@ class AddAssetWindow : public forms::FormWindow {
   void quit();
 
   forms::RegisterTables tables_;
-  std::unique_ptr<store::KeptPlace> opening_;  // the register's appliance when it opened
+  common::TablePlace opening_;  // the register's appliance when the window opened
   QString savedNumber_ = QString(10, QLatin1Char(' '));
   ApplianceFields* fields_;
   events::TestPanel* panel_;
