@@ -76,6 +76,9 @@ void PagedGrid::refresh() {
 }
 
 void PagedGrid::turnPage(const std::function<void()>& turn, int row) {
+  // The input being left (by the wheel or the scroll bar, which take no focus) finishes with
+  // the record it showed before the page turns.
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
   guardAs(objectName() + QStringLiteral(".Scrolled"), [&] {
     turn();
     if (model_->rowCount() == 0) return;

@@ -5,6 +5,7 @@
 // End go to the first and last record. The
 // highlighted row is the table's current record: moving it moves the table (and emits
 // currentRecordChanged); showCurrentRecord() follows the table after others moved it.
+// Turning the page takes the focus first, so that an input being left is done with first.
 // The vertical scroll bar pageBar() is the owner's to place beside the grid (the view's own
 // would scroll inside the page); its thumb stands at the top on the first page, at the bottom
 // on the last and in the middle between, and dragging it to an end shows that end.

@@ -195,17 +195,25 @@ void RegisterWindow::showCurrentAppliance() {
   const bool onAppliance = !assets_->eof() && !assets_->bof();
   commentsShownFrom_ = storedComments(*assets_);
   commentsShowing_ = onAppliance;
+  commentsRecno_ = assets_->recno();
   comments_->setPlainText(common::UNCODETEXT(commentsShownFrom_));
   comments_->document()->setModified(false);
   listEvents_->setPlainText(onAppliance ? GETASSETEVENTS(*events_, currentCode()) : QString());
   enableButtons();
 }
 
+// The comments go to the appliance the box was showing, even when an access key acted on the
+// list before the box lost the focus; an appliance deleted meanwhile takes nothing.
 void RegisterWindow::saveCommentsOnLeaving() {
   if (!commentsShowing_) return;
-  saveComments(*assets_, comments_->toPlainText(), commentsShownFrom_,
-               comments_->document()->isModified());
-  commentsShownFrom_ = storedComments(*assets_);
+  const TablePlace place(*assets_);
+  assets_->go(commentsRecno_);
+  if (!assets_->deleted()) {
+    saveComments(*assets_, comments_->toPlainText(), commentsShownFrom_,
+                 comments_->document()->isModified());
+    commentsShownFrom_ = storedComments(*assets_);
+  }
+  place.restore();
   comments_->document()->setModified(false);
 }
 

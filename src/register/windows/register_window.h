@@ -73,6 +73,7 @@ class RegisterWindow : public forms::FormWindow {
   QPushButton* printBtn_ = nullptr;
   QString commentsShownFrom_;
   bool commentsShowing_ = false;
+  std::uint32_t commentsRecno_ = 0;  // the appliance whose comments the box shows
 };
 
 // Shows the register over `parent` and waits until it is closed.

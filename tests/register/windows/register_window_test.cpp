@@ -3,11 +3,13 @@
 // add, edit and test-list windows reached through the navigator, and paging a large register.
 #include "register/windows/register_window.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "common/date_text.h"
@@ -22,6 +24,7 @@
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
+#include "store/field_text.h"
 #include "projects/project/project_test_support.h"
 #include "register/register_test_support.h"
 #include "store/conversions.h"
@@ -276,6 +279,52 @@ class RegisterWindowTest : public QObject {
     QTest::keyClick(comments, Qt::Key_Escape);
     QVERIFY(!window_->isVisible());
     QCOMPARE(QString::fromStdString(table.text(f::COMMENTS)), QStringLiteral("last words%/C%%/N%"));
+  }
+
+  void typedCommentsGoToTheirApplianceWhenTheListIsScrolledAway() {
+    {
+      auto assets = db_->open(store::POPASSET);
+      for (int n = 1; n <= 200; ++n)
+        addAsset(*assets, {.code = n, .descrip = "ITEM " + number10(n)});
+    }
+    open();
+    auto* comments = child<forms::EditBox>(*window_, "COMMENTS");
+    auto& table = grid()->gridModel()->table();
+    const auto typeAndScroll = [&](const QString& text, const std::function<void()>& scroll) {
+      const QString was = current();
+      comments->setFocus();
+      QTest::keyClicks(comments, text);
+      scroll();
+      QVERIFY(current() != was);
+      QCOMPARE(comments->toPlainText(), QString());
+      const std::uint32_t now = table.recno();
+      table.setOrder(store::POPASS1);
+      QVERIFY(table.seek(store::tableBytes(table, was.rightJustified(10))));
+      QCOMPARE(QString::fromStdString(table.text(f::COMMENTS)), text + QStringLiteral("%/C%%/N%"));
+      table.setOrder(store::POPASS2);
+      table.go(now);
+    };
+    typeAndScroll(QStringLiteral("BY WHEEL"), [&] {
+      QWheelEvent wheel(QPointF(20, 20), grid()->viewport()->mapToGlobal(QPointF(20, 20)), {},
+                        {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(grid()->viewport(), &wheel);
+    });
+    typeAndScroll(QStringLiteral("BY BAR"),
+                  [&] { grid()->pageBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); });
+  }
+  void commentsTypedBeforeAnAccessKeyDeleteStayWithTheirAppliance() {
+    addRegister();
+    open();
+    selectRowOf(QStringLiteral("4"));  // KEYBOARD, no tests; the one before it is KETTLE(1)
+    auto* comments = child<forms::EditBox>(*window_, "COMMENTS");
+    comments->setFocus();
+    QTest::keyClicks(comments, QStringLiteral("GONE WITH IT"));
+    messages_->answer(MessageAnswer::Yes);
+    child<QPushButton>(*window_, "Delete")->click();  // Alt+D: the box keeps the focus
+    QCOMPARE(current(), QStringLiteral("1"));
+    QCOMPARE(QString::fromStdString(grid()->gridModel()->table().text(f::COMMENTS)),
+             QStringLiteral("HOT%/C%%/N%"));
+    QCOMPARE(comments->toPlainText(), QStringLiteral("HOT\n"));
   }
 
   void deleteAsksFirstAndRefusesAnApplianceWithTests() {
