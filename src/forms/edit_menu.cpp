@@ -109,6 +109,10 @@ void applyEditAction(EditAction action, QWidget* focus) {
     focus = combo->lineEdit();
   }
   if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    // A line's own cut, paste and delete change even a read-only line: it is only copied from.
+    const bool changes = action == EditAction::Cut || action == EditAction::Paste ||
+                         action == EditAction::Clear;
+    if (changes && line->isReadOnly()) return;
     // Clear on a box without a selection removes nothing, as Cut would.
     if (action != EditAction::Clear || line->hasSelectedText()) apply(action, line);
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {

@@ -17,7 +17,7 @@ void updateEditAccessKey(QMenuBar* bar);
 
 enum class EditAction { Cut, Copy, Paste, Clear, SelectAll };
 // Applies an Edit item to the text input `focus` (a line, a multi-line box or an editable
-// drop-down); any other widget is left alone.
+// drop-down); a read-only input is only copied from and selected, any other widget is left alone.
 void applyEditAction(EditAction action, QWidget* focus);
 
 }  // namespace voltrell::forms

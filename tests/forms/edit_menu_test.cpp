@@ -2,6 +2,7 @@
 // window, which blocks the main window's bar, opened by a click and by Alt+E.
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -100,6 +101,31 @@ class EditMenuTest : public QObject {
     applyEditAction(static_cast<EditAction>(action), QApplication::focusWidget());
     QCOMPARE(box->text(), text);
     QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
+  }
+
+  // A read-only box (a saved project's number) is copied from and selected, never changed.
+  void readOnlyBoxesAreOnlyCopiedFromAndSelected_data() {
+    QTest::addColumn<bool>("multiLine");
+    QTest::newRow("line") << false;
+    QTest::newRow("multi-line box") << true;
+  }
+  void readOnlyBoxesAreOnlyCopiedFromAndSelected() {
+    QFETCH(bool, multiLine);
+    QLineEdit line(QStringLiteral("KETTLE 2"));
+    QPlainTextEdit text(QStringLiteral("KETTLE 2"));
+    QWidget* box = multiLine ? static_cast<QWidget*>(&text) : &line;
+    const auto content = [&] { return multiLine ? text.toPlainText() : line.text(); };
+    line.setReadOnly(true);
+    text.setReadOnly(true);
+    for (const EditAction action : {EditAction::Cut, EditAction::Paste, EditAction::Clear}) {
+      QApplication::clipboard()->setText(QStringLiteral("ABC"));
+      applyEditAction(EditAction::SelectAll, box);
+      applyEditAction(action, box);
+      QCOMPARE(content(), QStringLiteral("KETTLE 2"));
+      QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ABC"));
+    }
+    applyEditAction(EditAction::Copy, box);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("KETTLE 2"));
   }
 
   void selectAllAndClearWorkOnAMultiLineBox() {
