@@ -4,9 +4,12 @@
 // test summary; each against a target of 20 ms. Then the heap that the same steps use on a
 // register of 1,000,000 appliances, against 64 MiB. Run by hand: build/bench/register_bench.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -134,12 +137,28 @@ struct OpenRegister {
   QString summary;
 };
 
+// Makes the register in a child process, so that what building it leaves in this process's
+// heap and resident size does not count in the steps measured here.
+std::filesystem::path registerMadeApart(const char* name, int appliances, int testsEach) {
+  const std::filesystem::path path = voltrell::bench::scratchFolder() / name;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    makeRegister(path, appliances, testsEach);
+    std::_Exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "making the register %s failed\n", path.c_str());
+    std::exit(1);
+  }
+  return path;
+}
+
 const std::filesystem::path& largeRegister() {
-  static const std::filesystem::path folder = [] {
-    const std::filesystem::path path = voltrell::bench::scratchFolder() / "register";
-    makeRegister(path, kAppliances, kTestsEach);
-    return path;
-  }();
+  static const std::filesystem::path folder =
+      registerMadeApart("register", kAppliances, kTestsEach);
   return folder;
 }
 
@@ -212,11 +231,7 @@ void BM_TestSummary(benchmark::State& state) {
 
 // Heap that the same steps use on a register of a million appliances.
 void BM_MemoryAtAMillion(benchmark::State& state) {
-  static const std::filesystem::path folder = [] {
-    const std::filesystem::path path = voltrell::bench::scratchFolder() / "million";
-    makeRegister(path, kMemoryAppliances, 0);
-    return path;
-  }();
+  static const std::filesystem::path folder = registerMadeApart("million", kMemoryAppliances, 0);
   std::optional<voltrell::bench::MemoryWatch> watch;
   for (auto _ : state) {
     watch.emplace();
