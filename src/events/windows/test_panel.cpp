@@ -86,7 +86,7 @@ TestPanel::TestPanel(engine::CodePage page, QWidget* parent) : QWidget(parent) {
     narrow->setFixedWidth(narrow->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))));
   }
   period_->setFixedWidth(period_->fontMetrics().horizontalAdvance(QString(6, QLatin1Char('0'))));
-  comments_->setFixedHeight(comments_->fontMetrics().lineSpacing() * 4 + 12);
+  comments_->setFixedHeight(comments_->fontMetrics().lineSpacing() * 3 + 12);
 
   auto* periodRow = new QHBoxLayout;
   periodRow->addWidget(period_);
@@ -94,13 +94,17 @@ TestPanel::TestPanel(engine::CodePage page, QWidget* parent) : QWidget(parent) {
   periodRow->addStretch(1);
   grid->addWidget(forms::captionLabel(QStringLiteral("Tested By"), worker_, this), row, 0);
   grid->addWidget(worker_, row++, 1);
+  auto* datesRow = new QHBoxLayout;
+  datesRow->addWidget(edate_);
+  datesRow->addSpacing(24);
+  datesRow->addWidget(forms::captionLabel(QStringLiteral("Next Test Due"), renew_, this));
+  datesRow->addWidget(renew_);
+  datesRow->addStretch(1);
   grid->addWidget(forms::captionLabel(QStringLiteral("Test Date"), edate_, this), row, 0);
-  grid->addWidget(edate_, row++, 1);
+  grid->addLayout(datesRow, row++, 1, 1, 2);
   grid->addWidget(
       forms::captionLabel(QStringLiteral("Required Frequency of Testing"), period_, this), row, 0);
   grid->addLayout(periodRow, row++, 1, 1, 2);
-  grid->addWidget(forms::captionLabel(QStringLiteral("Next Test Due"), renew_, this), row, 0);
-  grid->addWidget(renew_, row++, 1);
   grid->addWidget(forms::captionLabel(QStringLiteral("Special Precautions when testing in future"),
                                       comments_, this),
                   row++, 0, 1, 3);
@@ -125,7 +129,7 @@ void TestPanel::addResult(const QString& name, const QString& caption, const QSt
           [this, result](int index) { copyEntry(result, result.drop->itemText(index)); });
   connect(drop->textBox(), &QLineEdit::textEdited, this,
           [this, result](const QString& text) { copyEntry(result, text); });
-  if (copiesOnLeaving) drop->textBox()->installEventFilter(this);
+  if (copiesOnLeaving) drop->installEventFilter(this);
 }
 
 void TestPanel::copyEntry(const Result& result, const QString& entry) {
@@ -141,7 +145,7 @@ bool TestPanel::eventFilter(QObject* watched, QEvent* event) {
       refno_->setText(alignedReference(refno_->text()));
     } else {
       for (const Result& result : results_) {
-        if (watched == result.drop->textBox()) copyEntry(result, result.drop->currentText());
+        if (watched == result.drop) copyEntry(result, result.drop->currentText());
       }
     }
   }

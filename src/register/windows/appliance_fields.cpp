@@ -40,7 +40,7 @@ ApplianceFields::ApplianceFields(engine::CodePage page, const QString& commentsC
   voltage_ = upperCaseBox("Voltage", page, detailsArea_);
   rating_ = upperCaseBox("Rating", page, detailsArea_);
   comments_ = new forms::EditBox(QStringLiteral("assetCOMMENTS"), {.codePage = page}, detailsArea_);
-  comments_->setFixedHeight(comments_->fontMetrics().lineSpacing() * 4 + 12);
+  comments_->setFixedHeight(comments_->fontMetrics().lineSpacing() * 3 + 12);
   for (forms::DateBox* date : {acquired_, scrapped_}) {
     date->setFixedWidth(date->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))));
   }
