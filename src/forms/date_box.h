@@ -2,6 +2,7 @@
 // A date input in the date order in force: "dd/mm/yyyy" or "mm/dd/yyyy" typed over a fixed
 // "  /  /    " shape; the empty date shows blank. A two-digit year rolls over at 60.
 
+#include <initializer_list>
 #include <optional>
 
 #include "engine/date.h"
@@ -18,5 +19,9 @@ class DateBox : public TextBox {
   std::optional<engine::Date> date() const;
   void setDate(engine::Date date);
 };
+
+// Before a save: the first of the boxes whose text is no date is refused with a warning
+// titled "Invalid Date" and takes the focus; returns whether one was refused.
+bool refuseInvalidDate(std::initializer_list<DateBox*> boxes);
 
 }  // namespace voltrell::forms

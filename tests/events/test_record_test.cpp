@@ -51,11 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"9999", {"      9999"}, "     10000"},
         ReferenceCase{"past 9999", {"      9999", "     10000"}, "     10001"},
         ReferenceCase{"typed with fewer digits", {"       100", "      0099"}, "      0100"}),
-    [](const auto& each) {
-      std::string name = each.param.name;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    registers::testing::CaseName());
 
 TEST(AlignedReference, DropsOuterBlanksAndRightAligns) {
   EXPECT_EQ(alignedReference(QStringLiteral("12")), QStringLiteral("        12"));

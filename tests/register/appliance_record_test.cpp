@@ -47,11 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"42 deleted", {"41", "-42"}, "        42"},
                       NumberCase{"9999", {"9999", "12"}, "     10000"},
                       NumberCase{"greatest not a number", {"5", "ABCDE"}, "         1"}),
-    [](const auto& each) {
-      std::string name = each.param.name;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    testing::CaseName());
 
 ApplianceDetails details(const char* serial, const char* maker, const char* description) {
   ApplianceDetails d;

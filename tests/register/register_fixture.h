@@ -2,6 +2,7 @@
 // A register to test on: a fresh database with its POPASSET and POPEVENT open shared through
 // the data folder, with writers of whole appliance and test records.
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,16 @@ inline std::string padded(const std::string& text, std::size_t width) {
   value.resize(width, ' ');
   return value;
 }
+
+// Names a case of a parameterised test by its `name` field, in the characters a test name takes.
+struct CaseName {
+  template <class Info>
+  std::string operator()(const Info& each) const {
+    std::string name = each.param.name;
+    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+  }
+};
 
 class Register {
  public:

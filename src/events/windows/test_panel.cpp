@@ -224,6 +224,8 @@ QWidget* TestPanel::boxOf(TestRefusal refusal) const {
   return nullptr;
 }
 
+bool TestPanel::refuseInvalidDate() const { return forms::refuseInvalidDate({edate_, renew_}); }
+
 void TestPanel::showRefusal(TestRefusal refusal, QWidget* description) {
   if (refusal == TestRefusal::None) return;
   forms::showMessage(refusalText(refusal), QStringLiteral("Problem"));

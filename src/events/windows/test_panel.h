@@ -43,6 +43,8 @@ class TestPanel : public QWidget {
   void fillNewTestDefaults(const TestValues& last, engine::Date today);
   void setReference(const QString& refno);
 
+  // Refuses a test or next-test date that is no date (see forms::refuseInvalidDate).
+  bool refuseInvalidDate() const;
   // Shows the refusal in a warning box titled "Problem" and puts the focus on the box at
   // fault (`description` for a missing description).
   void showRefusal(TestRefusal refusal, QWidget* description);

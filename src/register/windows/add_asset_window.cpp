@@ -124,6 +124,7 @@ void AddAssetWindow::more() {
 }
 
 void AddAssetWindow::save(bool andReturn) {
+  if (fields_->refuseInvalidDate() || panel_->refuseInvalidDate()) return;
   const ApplianceDetails details = fields_->details();
   const events::TestValues test = panel_->values();
   const events::TestRefusal refusal = events::checkTestSave(details.descrip, test);

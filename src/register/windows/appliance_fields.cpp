@@ -106,6 +106,10 @@ void ApplianceFields::setDetails(const ApplianceDetails& details) {
   comments_->setPlainText(details.comments);
 }
 
+bool ApplianceFields::refuseInvalidDate() const {
+  return forms::refuseInvalidDate({acquired_, scrapped_});
+}
+
 void ApplianceFields::setIdentityLocked(bool locked) {
   serialNo_->setReadOnly(locked);
   manufact_->setReadOnly(locked);

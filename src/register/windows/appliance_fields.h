@@ -24,6 +24,8 @@ class ApplianceFields : public QWidget {
 
   ApplianceDetails details() const;  // a date that is no date reads as empty
   void setDetails(const ApplianceDetails& details);
+  // Refuses a date box holding no date (see forms::refuseInvalidDate).
+  bool refuseInvalidDate() const;
   // The serial number and manufacturer take typing or not.
   void setIdentityLocked(bool locked);
 

@@ -54,6 +54,7 @@ EditAssetWindow::EditAssetWindow(const forms::RegisterTables& tables, QWidget* p
 }
 
 void EditAssetWindow::save() {
+  if (fields_->refuseInvalidDate()) return;
   const ApplianceDetails details = fields_->details();
   switch (checkEdit(details)) {
     case EditRefusal::SerialNumberMissing:

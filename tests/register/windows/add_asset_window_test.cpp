@@ -209,6 +209,25 @@ class AddAssetWindowTest : public QObject {
     QCOMPARE(reg_->events->recordCount(), 0u);
   }
 
+  void aDateThatIsNoDateIsRefusedBeforeAnyCheck() {
+    AddAssetWindow& window = open();
+    typeIdentity("SN1", "ACME");
+    button("More")->click();
+    box("Desc")->clear();  // the description check would come first, but a bad date comes before
+    child<forms::DateBox>(window, "eDATE")->setText(QStringLiteral("31/02/2024"));
+    button("Save")->click();
+    QCOMPARE(messages_->shown().back(),
+             warning("Please enter a valid date or leave it blank", "Invalid Date"));
+    QTRY_COMPARE(QApplication::focusWidget(), widget("eDATE"));
+    child<forms::DateBox>(window, "eDATE")->setDate(ymd(2024, 2, 29));
+    child<forms::DateBox>(window, "Acquired")->setText(QStringLiteral("00/13/2020"));
+    button("Save")->click();
+    QTRY_COMPARE(QApplication::focusWidget(), widget("Acquired"));
+    QCOMPARE(messages_->shown().size(), std::size_t{3});
+    QVERIFY(window.isVisible());
+    QCOMPARE(reg_->assets->recordCount(), 0u);
+  }
+
   void aClearedTestDateSavesTheApplianceWithoutATest() {
     AddAssetWindow& window = open();
     typeIdentity("SN1", "ACME");
