@@ -5,12 +5,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "common/month_arithmetic.h"
 #include "events/reference_numbers.h"
 #include "forms/choice_inputs.h"
 #include "forms/date_box.h"
 #include "forms/edit_box.h"
+#include "forms/failure.h"
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
 #include "forms/window_parts.h"
@@ -162,6 +164,18 @@ QString TestPanel::heading() const { return heading_->text(); }
 void TestPanel::setAssetNumber(const QString& assetNo) { code_->setText(assetNo); }
 QString TestPanel::assetNumber() const { return code_->text(); }
 void TestPanel::setReference(const QString& refno) { refno_->setText(refno); }
+
+void TestPanel::offerNextReference(engine::Table& assets) {
+  QPushButton* next = forms::namedButton(QStringLiteral("NextRefno"), QStringLiteral("&Next..."), this);
+  next->setAutoDefault(false);
+  static_cast<QGridLayout*>(layout())->addWidget(next, 1, 2, Qt::AlignLeft);
+  connect(next, &QPushButton::clicked, this, [this, &assets] {
+    forms::guardAs(QStringLiteral("TestPanel.NextRefno.Click"), [this, &assets] {
+      setReference(GETNEXTREFNO(assets));
+      refno_->setFocus(Qt::OtherFocusReason);
+    });
+  });
+}
 
 TestValues TestPanel::values() const {
   TestValues values;

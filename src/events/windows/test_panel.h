@@ -14,6 +14,10 @@
 class QLabel;
 class QLineEdit;
 
+namespace voltrell::engine {
+class Table;
+}
+
 namespace voltrell::forms {
 class DateBox;
 class DropDown;
@@ -42,6 +46,9 @@ class TestPanel : public QWidget {
   // default period with its next-test date, no comments; the reference is left as it is.
   void fillNewTestDefaults(const TestValues& last, engine::Date today);
   void setReference(const QString& refno);
+  // Adds the "Next..." button (NextRefno) beside the reference: it puts GETNEXTREFNO of
+  // `assets` there and moves to it (the add-test and edit-test windows have it).
+  void offerNextReference(engine::Table& assets);
 
   // Refuses a test or next-test date that is no date (see forms::refuseInvalidDate).
   bool refuseInvalidDate() const;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
+#include "register/register_fixture.h"
 
 using namespace voltrell;
 using events::TestPanel;
@@ -80,6 +82,20 @@ class TestPanelTest : public QObject {
     QCOMPARE(panel_->values().refno, QStringLiteral("        12"));
     typeAndLeave("Refno", QStringLiteral("ab12"));
     QCOMPARE(box("Refno")->text(), QStringLiteral("      AB12"));
+  }
+
+  void nextPutsTheNextReferenceAndMovesThereOnlyWhereOffered() {
+    QVERIFY(window_->findChild<QWidget*>(QStringLiteral("NextRefno")) == nullptr);
+    registers::testing::Register reg;
+    reg.addAppliance(registers::testing::number10(1), "SN1", "ACME", "LAMP", "      0041");
+    reg.assets->goTop();
+    panel_->offerNextReference(*reg.assets);
+    QPushButton* next = child<QPushButton>(*window_, "NextRefno");
+    QCOMPARE(next->text(), QStringLiteral("&Next..."));
+    next->click();
+    QCOMPARE(box("Refno")->text(), QStringLiteral("      0042"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box("Refno")));
+    QCOMPARE(reg.assets->recno(), 1u);
   }
 
   void dropDownsOfferTheirEntries() {
