@@ -96,6 +96,12 @@ void guardAs(const QString& procedure, const std::function<void()>& action,
   }
 }
 
+bool runStep(const QString& procedure, const std::function<void()>& action,
+             std::source_location where) {
+  guardAs(procedure, action, where);
+  return !endRequested();
+}
+
 void guard(const std::function<void()>& action, std::source_location where) {
   guardAs(procedureName(where.function_name()), action, where);
 }

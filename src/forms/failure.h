@@ -37,5 +37,9 @@ void guard(const std::function<void()>& action,
            std::source_location where = std::source_location::current());
 void guardAs(const QString& procedure, const std::function<void()>& action,
              std::source_location where = std::source_location::current());
+// Runs one step of a longer procedure under the handler, reported as `procedure` with the
+// line of the call (not that of an outer guard); true when the program goes on afterwards.
+bool runStep(const QString& procedure, const std::function<void()>& action,
+             std::source_location where = std::source_location::current());
 
 }  // namespace voltrell::forms

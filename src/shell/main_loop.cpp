@@ -9,6 +9,7 @@
 #include "common/path_helpers.h"
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
+#include "forms/failure.h"
 #include "forms/services/messages.h"
 #include "store/data_folder.h"
 
@@ -54,38 +55,54 @@ void tidyFolders(common::RunState& state) {
 }  // namespace
 
 void runMainLoop(common::RunState& state, const MainLoopSteps& steps) {
+  // Each step runs under its own name, so that the general error message names the step
+  // that failed and the line where it is called.
   while (!forms::endRequested()) {
-    if (!GET_DATALOCATION(state, steps.pickDatabase)) {
+    bool picked = false;
+    if (!forms::runStep(QStringLiteral("GET_DATALOCATION"),
+                        [&] { picked = GET_DATALOCATION(state, steps.pickDatabase); })) {
+      break;
+    }
+    if (!picked) {
       forms::requestEnd();
       break;
     }
-    if (forms::endRequested()) break;
     // The picked folder becomes the current folder; no table is reached through it.
     QDir::setCurrent(state.datalocation);
     store::DataFolder folder(state.datalocation);
     if (!passLockTest(state, folder, steps)) return;
-
-    // The folder is looked at again only after table creation, which may not have made one.
-    bool container = folder.hasContainer();
-    if (!container) {
-      const bool create = steps.askToCreate(state);
-      if (forms::endRequested()) break;
+    // A folder without the container or without some of the tables (a creation that was
+    // interrupted) is offered table creation, which makes what is missing. It is looked at
+    // again only after table creation, which may not have completed it.
+    bool complete = false;
+    if (!forms::runStep(QStringLiteral("CHECK_TABLES"), [&] {
+          steps.checkTables(state, folder);
+          complete = !forms::endRequested() && steps.databaseComplete(folder);
+        })) {
+      break;
+    }
+    if (!complete) {
+      bool create = false;
+      if (!forms::runStep(QStringLiteral("DATAMAKE"), [&] { create = steps.askToCreate(state); })) {
+        break;
+      }
       if (create) {
-        steps.createTables(state, folder);
-        if (forms::endRequested()) break;
-        container = folder.hasContainer();
+        if (!forms::runStep(QStringLiteral("MAKETABL"), [&] { steps.createTables(state, folder); })) {
+          break;
+        }
+        complete = steps.databaseComplete(folder);
       } else {
         state.datalocation = kMultiple;
       }
     }
-    if (state.datalocation != kMultiple && container) {
+    if (state.datalocation != kMultiple && complete) {
       state.base_path = common::MYPATHABOVE(state.datalocation);
-      UPDATE_INIFILE(state);
-      steps.checkStructure(state, folder);
-      if (forms::endRequested()) break;
+      if (!forms::runStep(QStringLiteral("UPDATE_INIFILE"), [&] { UPDATE_INIFILE(state); })) break;
+      if (!forms::runStep(QStringLiteral("UPDATE_STRU"), [&] { steps.checkStructure(state, folder); })) {
+        break;
+      }
       tidyFolders(state);
-      steps.mainMenu(state, folder);
-      if (forms::endRequested()) break;
+      if (!forms::runStep(QStringLiteral("MENUMAIN"), [&] { steps.mainMenu(state, folder); })) break;
       state.datalocation = kMultiple;
     }
     state.project.clear();

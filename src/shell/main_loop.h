@@ -1,6 +1,7 @@
 #pragma once
-// The main loop: pick a database, refuse a locked one, offer table creation when the folder
-// has no container, bring its structure up to date, open the main menu, and start again.
+// The main loop: pick a database, refuse a locked one, check its tables, offer table creation
+// when the folder lacks the container or a table, bring its structure up to date, open the
+// main menu, and start again. A failure in a step is reported under the step's name.
 // Each pass makes the data folder of the picked database once and hands it to its steps.
 // The windows of those steps plug in as MainLoopSteps; every step must be set.
 
@@ -23,6 +24,11 @@ struct MainLoopSteps {
   // The lock test of a data folder: deletes a stale lock file and says whether one is still
   // there (held by a running job, or not deletable).
   std::function<bool(const store::DataFolder&)> lockFilePresent;
+  // The tables' check at each opening: a damaged index is rebuilt, a table that cannot be
+  // read ends the program (each after its message).
+  DatabaseStep checkTables;
+  // Whether the folder holds the container and every table that table creation makes.
+  std::function<bool(const store::DataFolder&)> databaseComplete;
   // The ask-to-create dialog: true when the user confirms.
   std::function<bool(const common::RunState&)> askToCreate;
   DatabaseStep createTables;    // table creation in its immediate mode

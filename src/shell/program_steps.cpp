@@ -11,9 +11,11 @@
 #include "shell/error_handlers.h"
 #include "shell/windows/main_menu_window.h"
 #include "store/data_folder.h"
+#include "store/table_creation.h"
 #include "store/windows/data_make_window.h"
 #include "store/windows/make_tables_window.h"
 #include "store/windows/structure_window.h"
+#include "store/windows/table_check_step.h"
 
 namespace voltrell::shell {
 namespace {
@@ -41,6 +43,12 @@ MainLoopSteps programSteps(QMainWindow& mainWindow) {
   MainLoopSteps steps;
   steps.pickDatabase = [](common::RunState& state) { projects::PICKDATA(state, nullptr); };
   steps.lockFilePresent = [](const store::DataFolder& folder) { return folder.lockFilePresent(); };
+  steps.checkTables = [&mainWindow](common::RunState& state, store::DataFolder& folder) {
+    store::CHECK_TABLES(state, folder, &mainWindow);
+  };
+  steps.databaseComplete = [](const store::DataFolder& folder) {
+    return store::databaseComplete(folder);
+  };
   steps.askToCreate = [&mainWindow](const common::RunState& state) {
     return store::DATAMAKE(state, &mainWindow);
   };

@@ -91,15 +91,23 @@ int runVoltrell(const QStringList& arguments, const MainLoopStepsFor& stepsFor) 
   MainWindow window(state.systemname);
   showSplash(window, state);
 
+  // Each step runs under its own name, so that the general error message names the step
+  // that failed; the outer guard catches what the steps' own guards leave.
   std::unique_ptr<InstanceGuard> instance;
   forms::guard([&] {
     if (forms::endRequested()) return;
     QDir().mkpath(state.whereami);
-    readSettings(state);
-    instance = takeHandleFile(state);
-    if (instance == nullptr) return;
+    if (!forms::runStep(QStringLiteral("READ_INIFILE"), [&] { readSettings(state); })) return;
+    if (!forms::runStep(QStringLiteral("takeHandleFile"),
+                        [&] { instance = takeHandleFile(state); }) ||
+        instance == nullptr) {
+      return;
+    }
     forms::installEditMenu(window.menuBar());
-    writeZipProgram(state.whereami);
+    if (!forms::runStep(QStringLiteral("writeZipProgram"),
+                        [&] { writeZipProgram(state.whereami); })) {
+      return;
+    }
     runMainLoop(state, stepsFor(window));
   });
   return 0;

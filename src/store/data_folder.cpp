@@ -43,6 +43,11 @@ std::unique_ptr<Table> DataFolder::openReadOnly(std::string_view name) const {
                      {.mode = OpenMode::Shared, .readOnly = true});
 }
 
+std::unique_ptr<Table> DataFolder::openIgnoringIndex(std::string_view name) const {
+  return Table::open(nativePath(fileOf(tableFile(name))),
+                     {.mode = OpenMode::Shared, .readOnly = true, .repairIndex = true});
+}
+
 std::unique_ptr<Table> DataFolder::openForRepair(std::string_view name) const {
   auto table = Table::open(nativePath(fileOf(tableFile(name))),
                            {.mode = OpenMode::Exclusive, .repairIndex = true});

@@ -40,6 +40,10 @@ class DataFolder {
   std::unique_ptr<engine::Table> open(std::string_view name,
                                       engine::OpenMode mode = engine::OpenMode::Shared) const;
   std::unique_ptr<engine::Table> openReadOnly(std::string_view name) const;
+  // Opens a table shared and read-only, without its structural index when that is too
+  // damaged to be opened (the table then has no tags): tells a damaged index from a table
+  // that cannot be read.
+  std::unique_ptr<engine::Table> openIgnoringIndex(std::string_view name) const;
   // Opens a table exclusively for packing: an index too damaged to be opened does not stop
   // it, and the tags whose definitions can still be read are written afresh.
   std::unique_ptr<engine::Table> openForRepair(std::string_view name) const;

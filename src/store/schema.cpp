@@ -108,6 +108,23 @@ const std::vector<const TableDef*>& createdTables() {
   return tables;
 }
 
+const std::vector<const TableDef*>& databaseTables() {
+  static const std::vector<const TableDef*> tables = [] {
+    std::vector<const TableDef*> all = createdTables();
+    all.push_back(&popHol());
+    return all;
+  }();
+  return tables;
+}
+
+std::vector<engine::TagSpec> schemaTags(const engine::Table& table, std::string_view name) {
+  if (name == POPASSET && table.hasField(fields::REFNO)) return popAsset().tags;
+  for (const TableDef* def : databaseTables()) {
+    if (def->name == name) return def->tags;
+  }
+  return {};
+}
+
 const TableDef& tmpEvent() {
   static const TableDef def{TMPEVENT, popEventFields(), {[] {
                               TagSpec spec = tag(TMPEVENT, "ASSETNO+DTOS(EDATE)");

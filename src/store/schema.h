@@ -4,6 +4,7 @@
 // every tag uses the MACHINE (byte order) collation.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/field.h"
@@ -88,6 +89,11 @@ const TableDef& popAtt();
 const TableDef& popHol();
 // The five tables that table creation makes, in the order it makes them.
 const std::vector<const TableDef*>& createdTables();
+// Every table of a complete database: those five, then POPHOL, which table creation makes too.
+const std::vector<const TableDef*>& databaseTables();
+// The tags a table of databaseTables() has in the schema: POPASSET's include POPASS4 once
+// it has REFNO. Empty for a table of another name.
+std::vector<engine::TagSpec> schemaTags(const engine::Table& table, std::string_view name);
 
 // TMPEVENT: POPEVENT's fields; its one tag on ASSETNO + date key, descending (newest first).
 const TableDef& tmpEvent();

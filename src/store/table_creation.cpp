@@ -57,19 +57,6 @@ void seedParameters(Table& poppm, const DataFolder& defaultsFolder) {
   }
 }
 
-// Whether the table has the tag with the same key (pack has then rebuilt it already).
-bool hasTag(const Table& table, const engine::TagSpec& spec) {
-  for (const engine::TagInfo& info : table.tags()) {
-    if (QString::fromStdString(info.name).compare(QString::fromLatin1(spec.name.c_str()),
-                                                  Qt::CaseInsensitive) == 0) {
-      return QString::fromStdString(info.expression).remove(QLatin1Char(' ')).toUpper() ==
-                 QString::fromStdString(spec.expression).toUpper() &&
-             info.descending == spec.descending && info.forClause == spec.forClause;
-    }
-  }
-  return false;
-}
-
 class Job {
  public:
   Job(const DataFolder& folder, const DataFolder& defaultsFolder, CreationProgress& progress)
@@ -77,8 +64,7 @@ class Job {
 
   void run() {
     openOrCreateContainer();
-    for (const TableDef* def : createdTables()) makeTable(*def);
-    makeTable(popHol());
+    for (const TableDef* def : databaseTables()) makeTable(*def);
     container_->pack();
     packOthers();
     container_.reset();
@@ -125,23 +111,21 @@ class Job {
   void makeTable(const TableDef& def) {
     const Steps steps = stepsFor(def);
     std::unique_ptr<Table> table;
-    bool packed = false;
     // A damaged index does not stop the packing; the schema's own tags are made again below
     // in any case.
     if (folder_.hasTable(def.name)) {
       table = folder_.openForRepair(def.name);
       if (!steps.packing.isEmpty()) progress_.box(steps.box, steps.packing);
       table->pack();  // rebuilds every tag the table has
-      packed = true;
+      // A creation interrupted before the seeding left POPPM empty.
+      if (def.name == POPPM && table->recordCount() == 0) seedParameters(*table, defaultsFolder_);
     } else {
       progress_.box(steps.box, steps.creating);
       table = folder_.create(def);
       if (def.name == POPPM) seedParameters(*table, defaultsFolder_);
     }
     for (const QString& indexing : steps.indexing) progress_.box(steps.box, indexing);
-    for (const engine::TagSpec& tag : def.tags) {
-      if (!packed || !hasTag(*table, tag)) table->createTag(tag);
-    }
+    addMissingTags(*table, def.tags);
     container_->registerTable(*table);
     progress_.box(steps.box, doneText(table->recordCount()));
     done_ << QString::fromLatin1(def.name);
@@ -176,6 +160,38 @@ class Job {
 };
 
 }  // namespace
+
+bool hasTag(const Table& table, const engine::TagSpec& spec) {
+  for (const engine::TagInfo& info : table.tags()) {
+    if (QString::fromStdString(info.name).compare(QString::fromLatin1(spec.name.c_str()),
+                                                  Qt::CaseInsensitive) == 0) {
+      return QString::fromStdString(info.expression).remove(QLatin1Char(' ')).toUpper() ==
+                 QString::fromStdString(spec.expression).toUpper() &&
+             info.descending == spec.descending && info.forClause == spec.forClause;
+    }
+  }
+  return false;
+}
+
+void addMissingTags(Table& table, const std::vector<engine::TagSpec>& tags) {
+  for (const engine::TagSpec& tag : tags) {
+    if (!hasTag(table, tag)) table.createTag(tag);
+  }
+}
+
+bool databaseComplete(const DataFolder& folder) {
+  if (!folder.hasContainer()) return false;
+  QStringList registered;
+  for (const engine::ContainerTable& entry : folder.openContainer(OpenMode::Shared)->tables()) {
+    registered << QString::fromStdString(entry.name).trimmed().toUpper();
+  }
+  for (const TableDef* def : databaseTables()) {
+    if (!folder.hasTable(def->name) || !registered.contains(QString::fromLatin1(def->name))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 QString doneText(std::uint32_t records) {
   return QStringLiteral("Done:%1 Records").arg(records, 8);

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include "common/run_state.h"
+#include "engine/error.h"
 #include "forms/end_of_program.h"
+#include "forms/failure.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "shell/state/settings_file.h"
@@ -27,6 +29,18 @@ namespace {
 void touch(const QString& path) {
   QFile file(path);
   file.open(QIODevice::WriteOnly);
+}
+
+// The line of main_loop.cpp on which the step of that name is run.
+int lineOfStep(const QString& procedure) {
+  QFile source(QStringLiteral(VOLTRELL_SOURCE_DIR "/src/shell/main_loop.cpp"));
+  if (!source.open(QIODevice::ReadOnly)) return -1;
+  const QString call = QStringLiteral("runStep(QStringLiteral(\"%1\")").arg(procedure);
+  const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
+  for (int i = 0; i < lines.size(); ++i) {
+    if (lines[i].contains(call)) return i + 1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -55,6 +69,8 @@ class MainLoopTest : public QObject {
       QFile::remove(folder.path() + QStringLiteral("LOCKED.DCT"));
       return false;
     };
+    steps.checkTables = [](RunState&, store::DataFolder&) {};
+    steps.databaseComplete = [](const store::DataFolder& folder) { return folder.hasContainer(); };
     steps.askToCreate = [this](const RunState&) {
       steps_ << QStringLiteral("ask");
       return false;
@@ -185,6 +201,105 @@ class MainLoopTest : public QObject {
     QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("ask"),
                                   QStringLiteral("picker")}));
     QCOMPARE(QDir(site_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+  }
+
+  // Each step fails in turn; the failure is reported once, under the step's name and the line
+  // that runs it, and no later step runs.
+  void aFailureNamesItsStepAndLine_data() {
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<bool>("hasContainer");
+    QTest::addColumn<QString>("ran");  // the steps that ran, blank-separated
+    QTest::newRow("picker") << "GET_DATALOCATION" << true << "picker";
+    QTest::newRow("table check") << "CHECK_TABLES" << true << "picker";
+    QTest::newRow("ask to create") << "DATAMAKE" << false << "picker ask";
+    QTest::newRow("table creation") << "MAKETABL" << false << "picker ask create";
+    QTest::newRow("settings file") << "UPDATE_INIFILE" << true << "picker";
+    QTest::newRow("structure check") << "UPDATE_STRU" << true << "picker structure";
+    QTest::newRow("main menu") << "MENUMAIN" << true << "picker structure menu";
+  }
+  void aFailureNamesItsStepAndLine() {
+    QFETCH(QString, procedure);
+    QFETCH(bool, hasContainer);
+    QFETCH(QString, ran);
+    if (hasContainer) touch(site_ + QStringLiteral("Voltrell.DBC"));
+    picks_ << site_ << site_;
+    const auto fail = [] {
+      throw engine::EngineError(engine::ErrorKind::Io, engine::ErrorNumber::ReadFailed,
+                                "Read failed", "/data/POPPM.DBF");
+    };
+    MainLoopSteps steps = scriptedSteps();
+    if (procedure == u"GET_DATALOCATION") {
+      steps.pickDatabase = [this, fail](RunState&) {
+        steps_ << QStringLiteral("picker");
+        fail();
+      };
+    } else if (procedure == u"CHECK_TABLES") {
+      steps.checkTables = [fail](RunState&, store::DataFolder&) { fail(); };
+    } else if (procedure == u"DATAMAKE") {
+      steps.askToCreate = [this, fail](const RunState&) -> bool {
+        steps_ << QStringLiteral("ask");
+        fail();
+        return true;
+      };
+    } else if (procedure == u"MAKETABL") {
+      steps.askToCreate = [this](const RunState&) {
+        steps_ << QStringLiteral("ask");
+        return true;
+      };
+      steps.createTables = [this, fail](RunState&, store::DataFolder&) {
+        steps_ << QStringLiteral("create");
+        fail();
+      };
+    } else if (procedure == u"UPDATE_INIFILE") {
+      // The picker has written the file; the next write goes to a folder that is not there.
+      steps.checkTables = [](RunState& state, store::DataFolder&) {
+        state.inifile = state.whereami + QStringLiteral("gone/Voltrell.INI");
+      };
+    } else if (procedure == u"UPDATE_STRU") {
+      steps.checkStructure = [this, fail](RunState&, store::DataFolder&) {
+        steps_ << QStringLiteral("structure");
+        fail();
+      };
+    } else {
+      steps.mainMenu = [this, fail](RunState&, store::DataFolder&) {
+        steps_ << QStringLiteral("menu");
+        fail();
+      };
+    }
+    std::vector<Failure> failures;
+    setFailureHandler([&failures](const Failure& failure) {
+      failures.push_back(failure);
+      requestEnd();
+    });
+    runMainLoop(state_, steps);
+    setFailureHandler({});
+
+    QCOMPARE(failures.size(), std::size_t(1));
+    QCOMPARE(failures[0].procedure, procedure);
+    QVERIFY(lineOfStep(procedure) > 0);
+    QCOMPARE(failures[0].line, lineOfStep(procedure));
+    QCOMPARE(steps_, ran.split(QLatin1Char(' ')));
+  }
+
+  void anIncompleteDatabaseIsOfferedTableCreationAgain() {
+    ScopedService<MessageService> scope(messages_);
+    touch(site_ + QStringLiteral("Voltrell.DBC"));
+    picks_ << site_;
+    bool created = false;
+    MainLoopSteps steps = scriptedSteps();
+    steps.databaseComplete = [&created](const store::DataFolder&) { return created; };
+    steps.askToCreate = [this](const RunState&) {
+      steps_ << QStringLiteral("ask");
+      return true;
+    };
+    steps.createTables = [this, &created](RunState&, store::DataFolder&) {
+      steps_ << QStringLiteral("create");
+      created = true;
+    };
+    runMainLoop(state_, steps);
+    QCOMPARE(steps_, (QStringList{QStringLiteral("picker"), QStringLiteral("ask"),
+                                  QStringLiteral("create"), QStringLiteral("structure"),
+                                  QStringLiteral("menu"), QStringLiteral("picker")}));
   }
 
   void aWindowThatEndsTheProgramStopsTheLoop() {

@@ -109,6 +109,15 @@ TEST_F(TableCreation, ANewFolderGetsTheContainerEveryTableAndTheVersionRecord) {
           QStringLiteral("PopHol Done:       0 Records")}));
 }
 
+TEST_F(TableCreation, AnEmptyParameterTableLeftByAnInterruptedRunIsSeeded) {
+  engine::Container::create(nativePath(data_.file(QStringLiteral("Voltrell.DBC"))));
+  Table::create(nativePath(data_.file(QStringLiteral("POPPM.DBF"))), popPm().fields);
+  ASSERT_FALSE(databaseComplete(data_.folder()));
+  ASSERT_EQ(run(), CreationOutcome::Done);
+  EXPECT_EQ(parameterRows(data_), (std::vector<ParameterRow>{{"0", "-1", "1.00"}}));
+  EXPECT_TRUE(databaseComplete(data_.folder()));
+}
+
 TEST_F(TableCreation, DefaultsSeedTheParametersWithTheVersionSetTo100) {
   {
     auto defaults =
