@@ -11,7 +11,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
-#include <QSet>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,16 +61,17 @@ class OpeningUser {
   void poll() {
     QWidget* top = QApplication::activeModalWidget();
     if (top == nullptr || !top->isVisible() || handled_.contains(top)) return;
-    handled_.insert(top);
+    // Held as guarded pointers: a later window may be made at the address of a closed one.
+    handled_ << top;
     seen_ << top->objectName();
     if (top->objectName() == u"DATAMAKE") press(*top, "Try");
     if (top->objectName() == u"STRUCTURE") {
       press(*top, "DOIT");
-      press(*top, "Done");
+      clickWhenEnabled(child<QPushButton>(*top, "Done"));
     }
   }
   QTimer timer_;
-  QSet<QWidget*> handled_;
+  QList<QPointer<QWidget>> handled_;
   QStringList seen_;
 };
 

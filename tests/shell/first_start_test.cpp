@@ -146,7 +146,7 @@ class FirstStartTest : public QObject {
       QCOMPARE(child<QPlainTextEdit>(w, "Text")->toPlainText(),
                QStringLiteral("Database Structure Not up-to-date, Update It Now\n"));
       press(w, "DOIT");
-      press(w, "Done");
+      clickWhenEnabled(child<QPushButton>(w, "Done"));
     });
     user.then("MENUPROJ", [number, title](QWidget& w) {
       QCOMPARE(w.windowTitle(), QStringLiteral("Select Database"));
