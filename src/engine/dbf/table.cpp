@@ -6,6 +6,7 @@
 
 #include "engine/dbf/crash_repair.h"
 #include "engine/dbf/dbf_format.h"
+#include "engine/dbf/record_undo.h"
 #include "engine/dbf/rewrite_journal.h"
 #include "engine/dbf/table_files.h"
 #include "engine/dbf/table_impl.h"
@@ -123,10 +124,21 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const Open
         start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
     auto bytes = io::readBytes(*impl->dbf, 0, std::max(headerLength, dbf::kHeaderSize));
     impl->setHeader(dbf::TableHeader::parse(bytes, size, path));
+    if (lookForDeadWriter) {
+      // Records that a writer died in the middle of go back first: the tags are then
+      // rebuilt, where they need to be, from whole records.
+      if (const std::uint32_t restored =
+              dbf::restoreTornRecords(*impl->fs, path, impl->header)) {
+        repaired = std::to_string(restored) + (restored == 1 ? " record" : " records") + " of " +
+                   path.string() +
+                   " put back as before a write that a program stopped in the middle of";
+      }
+    }
     if (lookForDeadWriter && dbf::indexLeftByDeadWriter(*impl->fs, path, impl->header)) {
       FileSystem& fs = *impl->fs;
       impl.reset();
-      repaired = dbf::repairAfterDeadWriter(fs, path);
+      const std::string rebuilt = dbf::repairAfterDeadWriter(fs, path);
+      repaired += (repaired.empty() || rebuilt.empty() ? "" : "; ") + rebuilt;
       continue;
     }
     impl->headerDateOnDisk = impl->header.lastUpdate;

@@ -50,6 +50,7 @@ struct Table::Impl {
   dbf::TableHeader header;
   std::unique_ptr<dbf::RecordCodec> codec;
   std::unique_ptr<fpt::MemoFile> memo;
+  std::unique_ptr<File> undo;  // NAME.DBF.undo, opened at the first write that needs it
   std::unique_ptr<TableIndex> index;
   TagOrder* order = nullptr;  // set through useOrder()
   // Where `order`'s key holds each field as stored (by the field's place), or -1; filled on
@@ -150,7 +151,8 @@ struct Table::Impl {
   void requireExclusive(const char* what) const;
   void requireCurrent() const;
   // Writes record n and, when `change` is active, its tags' changes; a failure puts the
-  // record back as `before`.
+  // record back as `before`. A record that crosses a page of the file keeps its old bytes in
+  // the undo file while it is written.
   void writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
                    const std::vector<std::uint8_t>& before, IndexChange& change);
   void touchHeaderDate();

@@ -9,9 +9,11 @@
 // killed part-way leaves the index's in-flight mark for the next opening to find.
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/dbf/dbf_format.h"
+#include "engine/dbf/record_undo.h"
 #include "engine/dbf/table_impl.h"
 #include "engine/error.h"
 #include "engine/fpt/memo_format.h"
@@ -106,8 +108,14 @@ void Table::Impl::touchHeaderDate() {
 
 void Table::Impl::writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
                               const std::vector<std::uint8_t>& before, IndexChange& change) {
+  std::optional<dbf::RecordUndo> undoing;
+  if (dbf::crossesPage(recordOffset(n), bytes.size())) {
+    if (!undo) undo = dbf::openUndoFile(*fs, path);
+    undoing.emplace(*undo, n, before, path);
+  }
   try {
     io::writeBytes(*dbf, recordOffset(n), bytes);
+    if (undoing) undoing->done();
     if (change.active()) {
       index->recordReplaced(n, view(before), view(bytes));
       change.commit();

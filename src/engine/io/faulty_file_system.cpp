@@ -17,6 +17,7 @@ const char* faultName(Fault fault) {
     case Fault::FailSync: return "FailSync";
     case Fault::FailRename: return "FailRename";
     case Fault::KillBeforeWrite: return "KillBeforeWrite";
+    case Fault::KillInsideWrite: return "KillInsideWrite";
   }
   return "";
 }
@@ -78,6 +79,11 @@ class FaultyFile final : public File {
   }
   void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
     if (state_->strikes(Fault::KillBeforeWrite, path_)) std::raise(SIGKILL);
+    if (state_->strikes(Fault::KillInsideWrite, path_)) {
+      const std::uint64_t boundary = (offset / 4096 + 1) * 4096;
+      if (boundary < offset + data.size()) base_->writeAt(offset, data.first(boundary - offset));
+      std::raise(SIGKILL);
+    }
     Fault which{};
     const std::uint64_t size = base_->size();
     state_->note(FaultyFileSystem::Operation::Write, path_);

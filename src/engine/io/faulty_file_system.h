@@ -20,6 +20,8 @@ enum class Fault {
   FailSync,         // sync / syncFolder throw
   FailRename,       // rename throws, nothing renamed
   KillBeforeWrite,  // the process is killed (SIGKILL) just before the write, as a writer dies
+  KillInsideWrite,  // the bytes up to the first 4 KiB page boundary the write spans reach the
+                    // file, then the process is killed, as the kernel stops a write between pages
 };
 
 const char* faultName(Fault fault);  // the enumerator's name, e.g. "ShortWrite"
