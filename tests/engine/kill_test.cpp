@@ -189,6 +189,11 @@ constexpr int kRounds = 100;
 
 TableState baseState() { return testing::stampedState(kBaseRecords, kDeletedEvery); }
 
+// Record replaced by write i: every record in turn, in a scattered order.
+std::uint32_t replacedRecord(long i) {
+  return static_cast<std::uint32_t>(i * 37 % kBaseRecords + 1);
+}
+
 // The live records in a shuffled order: write i deletes the i-th of them, and once every one
 // is deleted the writes that follow recall them in the same order, then delete them again.
 const std::vector<std::uint32_t>& deletionOrder() {
@@ -236,6 +241,12 @@ const Work kWorks[] = {
      [](TableState& s, long i) {
        s.records.push_back({kBaseRecords + i, false});
      }},
+    {"Replace", false, kUntilKilled, 150,
+     [](Table& t, long i) {
+       t.go(replacedRecord(i));
+       t.replace(testing::stampedValues(kBaseRecords + i));
+     },
+     [](TableState& s, long i) { s.records[replacedRecord(i) - 1].stamp = kBaseRecords + i; }},
     {"Delete", false, kUntilKilled, 150,
      [](Table& t, long i) {
        t.go(toggledRecord(i));
