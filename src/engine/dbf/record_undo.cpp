@@ -45,8 +45,15 @@ std::filesystem::path undoPath(const std::filesystem::path& table) {
   return std::filesystem::path(table.string() + ".undo");
 }
 
-bool crossesPage(std::uint64_t offset, std::size_t length) {
-  return length > 0 && offset / kPage != (offset + length - 1) / kPage;
+bool changeCrossesPage(std::uint64_t offset, std::span<const std::uint8_t> before,
+                       std::span<const std::uint8_t> after) {
+  const std::size_t length = std::min(before.size(), after.size());
+  std::size_t first = 0;
+  while (first < length && before[first] == after[first]) ++first;
+  if (first == length) return false;
+  std::size_t last = length - 1;
+  while (before[last] == after[last]) --last;
+  return (offset + first) / kPage != (offset + last) / kPage;
 }
 
 std::unique_ptr<File> openUndoFile(FileSystem& fs, const std::filesystem::path& table) {
@@ -62,10 +69,11 @@ std::unique_ptr<File> openUndoFile(FileSystem& fs, const std::filesystem::path& 
 }
 
 RecordUndo::RecordUndo(File& undo, std::uint32_t recno, std::span<const std::uint8_t> before,
-                       const std::filesystem::path& table)
-    : undo_(&undo), slot_(recno % kSlots) {
-  io::acquireLock(undo, kSlotLock + slot_, 1, LockType::Exclusive, undoPath(table),
-                  "Undo slot of record " + std::to_string(recno));
+                       bool shared, const std::filesystem::path& table)
+    : undo_(&undo), slot_(recno % kSlots), locked_(shared) {
+  if (locked_)
+    io::acquireLock(undo, kSlotLock + slot_, 1, LockType::Exclusive, undoPath(table),
+                    "Undo slot of record " + std::to_string(recno));
   const auto length = static_cast<std::uint32_t>(before.size());
   std::vector<std::uint8_t> entry(kSlotHeader + before.size());
   std::copy(kMagic.begin(), kMagic.end(), entry.begin());
@@ -76,21 +84,26 @@ RecordUndo::RecordUndo(File& undo, std::uint32_t recno, std::span<const std::uin
   try {
     io::writeBytes(undo, slot_ * kSlotSize, entry);
   } catch (...) {
-    undo.unlock(kSlotLock + slot_, 1);
+    unlock();
     throw;
   }
 }
 
+void RecordUndo::unlock() {
+  if (std::exchange(locked_, false)) undo_->unlock(kSlotLock + slot_, 1);
+}
+
 void RecordUndo::done() {
   if (!undo_) return;
-  File* undo = std::exchange(undo_, nullptr);
   try {
-    emptySlot(*undo, slot_);
+    emptySlot(*undo_, slot_);
   } catch (...) {
-    undo->unlock(kSlotLock + slot_, 1);
+    unlock();
+    undo_ = nullptr;
     throw;
   }
-  undo->unlock(kSlotLock + slot_, 1);
+  unlock();
+  undo_ = nullptr;
 }
 
 RecordUndo::~RecordUndo() {

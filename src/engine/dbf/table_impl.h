@@ -151,8 +151,8 @@ struct Table::Impl {
   void requireExclusive(const char* what) const;
   void requireCurrent() const;
   // Writes record n and, when `change` is active, its tags' changes; a failure puts the
-  // record back as `before`. A record that crosses a page of the file keeps its old bytes in
-  // the undo file while it is written.
+  // record back as `before`. A write whose changes cross a page of the file keeps the old record
+  // in the undo file while it is written.
   void writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
                    const std::vector<std::uint8_t>& before, IndexChange& change);
   void touchHeaderDate();

@@ -109,9 +109,9 @@ void Table::Impl::touchHeaderDate() {
 void Table::Impl::writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& bytes,
                               const std::vector<std::uint8_t>& before, IndexChange& change) {
   std::optional<dbf::RecordUndo> undoing;
-  if (dbf::crossesPage(recordOffset(n), bytes.size())) {
+  if (dbf::changeCrossesPage(recordOffset(n), before, bytes)) {
     if (!undo) undo = dbf::openUndoFile(*fs, path);
-    undoing.emplace(*undo, n, before, path);
+    undoing.emplace(*undo, n, before, shared(), path);
   }
   try {
     io::writeBytes(*dbf, recordOffset(n), bytes);
