@@ -87,6 +87,23 @@ TEST(SaveAppliance, NumbersNewPairsAndUpdatesAHeldPairKeepingItsNumber) {
   EXPECT_EQ(back.descrip, QStringLiteral("KETTLE").leftJustified(30));
 }
 
+TEST(SaveAppliance, UpdatesThePairThatAnotherWorkstationAddedMeanwhile) {
+  Register reg;
+  reg.addAppliance(number10(1), "SN0", "ACME");
+  reg.assets->setOrder(store::POPASS2);
+  reg.assets->goTop();  // this workstation's window has read the table before the other adds
+  auto other = reg.folder.open(store::POPASSET);
+  const SavedAppliance first = saveAppliance(*other, details("SN1", "ACME", "LAMP"), QString());
+  const SavedAppliance again = saveAppliance(*reg.assets, details("SN1", "ACME", "DESK LAMP"), QString());
+  EXPECT_EQ(again.code, first.code);
+  EXPECT_FALSE(again.added);
+  EXPECT_EQ(reg.assets->recordCount(), 2u);
+  EXPECT_EQ(store::trimmed(reg.assets->text(f::DESCRIP)), "DESK LAMP");
+  // A new pair from here gets the number after the other workstation's.
+  EXPECT_EQ(saveAppliance(*reg.assets, details("SN2", "ACME", "FAN"), QString()).code.toStdString(),
+            number10(3));
+}
+
 TEST(FindAppliance, ComparesBothFieldsWholeAndLeavesTheEndWhenNothingMatches) {
   Register reg;
   reg.addAppliance(number10(1), "SN10", "ACME");
