@@ -10,6 +10,7 @@
 
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
+#include "forms/long_work.h"
 #include "forms/services/messages.h"
 #include "forms/window_parts.h"
 #include "store/data_folder.h"
@@ -59,13 +60,14 @@ MakeTablesWindow::MakeTablesWindow(common::RunState& state, DataFolder& folder,
   setMinimumWidth(520);
 }
 
-void MakeTablesWindow::status(const QString& text) { setStatus(text); }
+void MakeTablesWindow::status(const QString& text) {
+  forms::postToWindow(this, [this, text] { setStatus(text); });
+}
 
 void MakeTablesWindow::box(const QString& box, const QString& text) {
   QLineEdit* field = boxes_.value(box);
   if (field == nullptr) return;
-  field->setText(text);
-  field->repaint();
+  forms::postToWindow(field, [field, text] { field->setText(text); });
 }
 
 void MakeTablesWindow::showEvent(QShowEvent* event) {
@@ -82,7 +84,9 @@ void MakeTablesWindow::doIt() {
     return;
   }
   const DataFolder defaults(state_.whereami + QStringLiteral("DEFAULTS/"));
-  switch (createPackAndReindex(folder_, defaults, *this)) {
+  CreationOutcome outcome = CreationOutcome::Done;
+  forms::runLongWork([&] { outcome = createPackAndReindex(folder_, defaults, *this); });
+  switch (outcome) {
     case CreationOutcome::AlreadyLocked:
       // Another workstation took the lock after the main loop's test: the window stays,
       // now in manual mode, so the user can close it.

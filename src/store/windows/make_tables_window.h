@@ -2,7 +2,8 @@
 // MAKETABL: runs table creation, packing and reindexing of the data folder and shows
 // each step in its status boxes. Immediate mode (from the main loop) starts at once with its
 // buttons hidden and closes itself at the end; manual mode waits for "Do It!" (its close
-// button changes nothing) and ends the program with a request to restart.
+// button changes nothing) and ends the program with a request to restart. The work runs as
+// long work (forms/long_work.h): the window stays painted and its boxes change as it goes.
 
 #include <QHash>
 
@@ -27,6 +28,7 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
   MakeTablesWindow(common::RunState& state, DataFolder& folder, TableCreationMode mode,
                    QWidget* parent);
 
+  // Called from the work's thread too: the texts are posted to the window.
   void status(const QString& text) override;
   void box(const QString& box, const QString& text) override;
 

@@ -8,6 +8,7 @@
 
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
+#include "forms/long_work.h"
 #include "forms/services/messages.h"
 #include "forms/window_parts.h"
 #include "store/data_folder.h"
@@ -66,19 +67,25 @@ StructureWindow::StructureWindow(common::RunState& state, DataFolder& folder,
   }
 }
 
-void StructureWindow::status(const QString& text) { setStatus(text); }
+void StructureWindow::status(const QString& text) {
+  forms::postToWindow(this, [this, text] { setStatus(text); });
+}
 
 void StructureWindow::append(const QString& text) {
   QString shown = text;
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  text_->moveCursor(QTextCursor::End);
-  text_->insertPlainText(shown);
-  text_->repaint();
+  forms::postToWindow(text_, [this, shown] {
+    text_->moveCursor(QTextCursor::End);
+    text_->insertPlainText(shown);
+  });
 }
 
 void StructureWindow::updateNow() {
   done_->setEnabled(false);
-  switch (upgradeStructure(folder_, state_.version.toStdString(), *this)) {
+  UpgradeOutcome outcome = UpgradeOutcome::Done;
+  forms::runLongWork(
+      [&] { outcome = upgradeStructure(folder_, state_.version.toStdString(), *this); });
+  switch (outcome) {
     case UpgradeOutcome::CannotLock:
       forms::showMessage(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
       forms::requestEnd();

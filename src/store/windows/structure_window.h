@@ -1,7 +1,8 @@
 #pragma once
 // STRUCTURE, the upgrade screen, in one of three states: view only (the database is newer
 // than the program: `userid` becomes "U"; "Done" and "Exit System"), waiting ("Update
-// Structure Now" and "Exit System") and finished ("Done" and "Exit System").
+// Structure Now" and "Exit System") and finished ("Done" and "Exit System"). The upgrade runs
+// as long work (forms/long_work.h), its texts posted to the window as it goes.
 
 #include <string>
 

@@ -4,6 +4,7 @@
 
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
+#include "forms/long_work.h"
 #include "forms/services/messages.h"
 #include "store/data_folder.h"
 #include "store/table_check.h"
@@ -25,7 +26,9 @@ void rebuild(common::RunState& state, DataFolder& folder, const std::vector<std:
   }
   lines << QStringLiteral("It Will Be Rebuilt Now");
   forms::showMessage(lines.join(state.crlf), QStringLiteral("Damaged Index"));
-  switch (rebuildIndexes(folder, tables)) {
+  IndexRepairOutcome outcome = IndexRepairOutcome::Done;
+  forms::runLongWork([&] { outcome = rebuildIndexes(folder, tables); });
+  switch (outcome) {
     case IndexRepairOutcome::CannotLock:
       endWith(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));
       return;

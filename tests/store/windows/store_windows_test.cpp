@@ -1,6 +1,8 @@
 // The data store's windows on the offscreen platform: the ask-to-create dialog, table
 // creation in both modes, and the upgrade screen in its three states.
 #include <QApplication>
+#include <QFile>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,6 +39,22 @@ class NoProgress : public CreationProgress {
  public:
   void status(const QString&) override {}
   void box(const QString&, const QString&) override {}
+};
+
+// Counts the paint events of the widgets it watches while `lockFile` exists (the work runs).
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QString lockFile) : lockFile_(std::move(lockFile)) {}
+  int duringWork = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && QFile::exists(lockFile_)) ++duringWork;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QString lockFile_;
 };
 
 template <class T>
@@ -114,6 +132,51 @@ class StoreWindowsTest : public QObject {
     QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Creating Tables"));
     QVERIFY(!runState().doitnow);
     QVERIFY(!forms::endRequested());
+  }
+
+  // Creation over a folder holding a large POPASSET: while the work runs (the lock file is
+  // there) the window keeps being painted and its boxes change, step by step.
+  void creationOnALargeTableKeepsTheWindowPaintedAndMoving() {
+    {
+      auto assets = engine::Table::create(
+          nativePath(runState().datalocation + QStringLiteral("POPASSET.DBF")),
+          popAssetAsCreated().fields);
+      engine::AppendBatch batch(*assets);
+      for (int record = 0; record < 60000; ++record) {
+        assets->append({{fields::CODE, QStringLiteral("%1").arg(record, 10).toStdString()},
+                        {fields::DESCRIP, std::string("DRILL")}});
+      }
+      batch.commit();
+    }
+    forms::ScriptedMessages messages;
+    forms::ScopedService<forms::MessageService> scope(messages);
+    MakeTablesWindow window(runState(), dataFolder(), TableCreationMode::Immediate, nullptr);
+    const QString lockFile = runState().datalocation + QStringLiteral("Locked.DCT");
+    PaintCounter paints(lockFile);
+    window.installEventFilter(&paints);
+    for (QWidget* widget : window.findChildren<QWidget*>()) widget->installEventFilter(&paints);
+    QStringList seen;  // the boxes' texts as sampled while the work runs, each change once
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+      if (!QFile::exists(lockFile)) return;
+      QStringList boxes;
+      for (const char* box : {"POPPJ", "POPPM", "POPASSET", "POPEVENT", "PopAtt", "PopHol"}) {
+        boxes << child<QLineEdit>(window, box)->text();
+      }
+      const QString state = boxes.join(QLatin1Char('|'));
+      if (seen.isEmpty() || seen.back() != state) seen << state;
+    });
+    sampler.start(2);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 60000);
+
+    QVERIFY2(seen.size() >= 3, qPrintable(seen.join(u'\n')));
+    QVERIFY(std::any_of(seen.begin(), seen.end(), [](const QString& state) {
+      return state.section(QLatin1Char('|'), 2, 2) == QStringLiteral("Packing...");
+    }));
+    QVERIFY(paints.duringWork > 0);
+    QCOMPARE(child<QLineEdit>(window, "POPASSET")->text(), QStringLiteral("Done:   60000 Records"));
+    QVERIFY(messages.shown().empty());
   }
 
   void manualModeCloseButtonChangesNothing() {
