@@ -396,7 +396,11 @@ void PageStore::bumpCounter(InFlight mark) {
 }
 
 void PageStore::flush(bool finishing) {
-  wroteFile_ = wroteFile_ || !dirty_.empty();
+  if (dirty_.empty()) return;
+  // No page reaches the file before the mark (a held append batch whose pages outgrow the
+  // cache writes some before its commit).
+  markInFlight();
+  wroteFile_ = true;
   // The file header goes last: a shared change's mark is cleared only once its pages are in.
   std::sort(dirty_.begin(), dirty_.end(),
             [](std::uint32_t a, std::uint32_t b) { return a != 0 && (b == 0 || a < b); });
