@@ -49,10 +49,10 @@ QString descriptionFor(const DatabaseList& list, const QString& title, const QSt
 
 }  // namespace
 
-FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
-                                             const SearchStatus& status,
-                                             FolderSearchCounts& counts) {
+FolderSearchOutcome findDatabases(const QString& folder, const SearchStatus& status,
+                                  FolderSearchCounts& counts, std::vector<FoundDatabase>& found) {
   counts = {};
+  found.clear();
   if (!QFileInfo(folder).isDir()) return FolderSearchOutcome::FolderMissing;
   QStringList names;
   for (const QString& name : QDir(folder).entryList(
@@ -70,20 +70,37 @@ FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& 
       continue;
     }
     const QString path = folder + name + common::pathSeparator();
-    if (!QFileInfo(path).isDir() || !list.canStorePath(path)) continue;
-    const std::optional<QString> title = projectTitle(store::DataFolder(path));
-    if (!title) continue;
-    if (list.hasPathStartingWith(path)) {
+    if (!QFileInfo(path).isDir()) continue;
+    if (const std::optional<QString> title = projectTitle(store::DataFolder(path))) {
+      found.push_back({name, path, *title});
+    }
+  }
+  return FolderSearchOutcome::Done;
+}
+
+void addFoundDatabases(DatabaseList& list, const std::vector<FoundDatabase>& found,
+                       const SearchStatus& status, FolderSearchCounts& counts) {
+  for (const FoundDatabase& database : found) {
+    if (!list.canStorePath(database.path)) continue;
+    if (list.hasPathStartingWith(database.path)) {
       ++counts.alreadyListed;
       continue;
     }
-    const QString desc = descriptionFor(list, *title, name);
+    const QString desc = descriptionFor(list, database.title, database.name);
     if (!list.toListText(desc)) continue;
     status(QStringLiteral("Adding ") + desc.trimmed());
-    list.append(desc, path);
+    list.append(desc, database.path);
     ++counts.added;
   }
-  return FolderSearchOutcome::Done;
+}
+
+FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
+                                             const SearchStatus& status,
+                                             FolderSearchCounts& counts) {
+  std::vector<FoundDatabase> found;
+  const FolderSearchOutcome outcome = findDatabases(folder, status, counts, found);
+  if (outcome == FolderSearchOutcome::Done) addFoundDatabases(list, found, status, counts);
+  return outcome;
 }
 
 QString folderSearchSummary(const FolderSearchCounts& counts, const QString& crlf) {

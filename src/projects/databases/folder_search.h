@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace voltrell::projects {
 
@@ -27,8 +28,21 @@ enum class FolderSearchOutcome { Done, FolderMissing, NothingFound };
 // Shows a progress text in the window's status line.
 using SearchStatus = std::function<void(const QString& text)>;
 
-// `folder` ends with a separator. A candidate that cannot be read, whose header cannot be
-// opened, or whose path the list cannot store counts as a folder without data.
+// A database below the searched folder: its folder name, path and trimmed PROJTITLE.
+struct FoundDatabase {
+  QString name, path, title;
+};
+
+// The search in two parts, so that the slow first one can run as long work: the first reads
+// the folders and touches no list (it sets possibilities and skipped), the second adds what
+// it found to the list.
+FolderSearchOutcome findDatabases(const QString& folder, const SearchStatus& status,
+                                  FolderSearchCounts& counts, std::vector<FoundDatabase>& found);
+void addFoundDatabases(DatabaseList& list, const std::vector<FoundDatabase>& found,
+                       const SearchStatus& status, FolderSearchCounts& counts);
+
+// Both parts. `folder` ends with a separator. A candidate that cannot be read, whose header
+// cannot be opened, or whose path the list cannot store counts as a folder without data.
 FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
                                              const SearchStatus& status,
                                              FolderSearchCounts& counts);

@@ -9,6 +9,7 @@
 #include "common/path_helpers.h"
 #include "common/run_state.h"
 #include "forms/choice_inputs.h"
+#include "forms/long_work.h"
 #include "forms/services/choosers.h"
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
@@ -212,8 +213,17 @@ void NewProjectWindow::searchFolder() {
   if (!folder.isEmpty()) folder = common::withClosingSeparator(folder);
   dataPath_->setText(folder);
   FolderSearchCounts counts;
+  // The folders are read as long work; the list, which the picker's grid shows, is changed
+  // on the window's thread afterwards.
+  std::vector<FoundDatabase> found;
+  FolderSearchOutcome outcome = FolderSearchOutcome::Done;
+  const auto posted = [this](const QString& text) {
+    forms::postToWindow(this, [this, text] { setStatus(text); });
+  };
+  forms::runLongWork([&] { outcome = findDatabases(folder, posted, counts, found); });
   const auto status = [this](const QString& text) { setStatus(text); };
-  switch (searchFolderForDatabases(list_, folder, status, counts)) {
+  if (outcome == FolderSearchOutcome::Done) addFoundDatabases(list_, found, status, counts);
+  switch (outcome) {
     case FolderSearchOutcome::FolderMissing:
       forms::showMessage(QStringLiteral("Sorry the path you have specified is NOT valid"),
                          QStringLiteral("Problem"));
