@@ -58,6 +58,19 @@ int main(int argc, char** argv) {
        {QStringLiteral("The Database has been renumbered.") + crlf +
             QStringLiteral("Please restart the System to use the new number."),
         QStringLiteral("Restart"), forms::MessageIcon::None, forms::MessageButtons::Ok}},
+      {"MSG-damaged-index",
+       {QStringLiteral("The Index Of /home/ann/Documents/VoltrellData/Voltrell6/POPPM.DBF Is "
+                       "Damaged") +
+            crlf + QStringLiteral("It Will Be Rebuilt Now"),
+        QStringLiteral("Damaged Index"), forms::MessageIcon::Exclamation,
+        forms::MessageButtons::Ok}},
+      {"MSG-damaged-file",
+       {QStringLiteral("Unable to Read /home/ann/Documents/VoltrellData/Voltrell6/POPASSET.DBF") +
+            crlf + QStringLiteral("Header length beyond the end of the file") + crlf + crlf +
+            QStringLiteral("Nothing has been changed. Restore the database from a backup,") + crlf +
+            QStringLiteral("or contact support with the name of the file."),
+        QStringLiteral("Damaged File"), forms::MessageIcon::Exclamation,
+        forms::MessageButtons::Ok}},
   };
   for (const Sample& sample : samples) {
     pictureAndAnswer(folder, QString::fromLatin1(sample.name));
