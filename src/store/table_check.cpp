@@ -1,5 +1,6 @@
 #include "store/table_check.h"
 
+#include "engine/container.h"
 #include "engine/error.h"
 #include "engine/table.h"
 #include "store/data_folder.h"
@@ -20,6 +21,16 @@ UnreadableTable unreadableBy(const engine::EngineError& error) {
 
 TableCheck checkTables(const DataFolder& folder) {
   TableCheck check;
+  if (folder.hasContainer()) {
+    try {
+      folder.openContainer(engine::OpenMode::Shared);
+    } catch (const engine::EngineError& error) {
+      if (!inUse(error)) {
+        check.unreadable = unreadableBy(error);
+        return check;
+      }
+    }
+  }
   for (const TableDef* def : databaseTables()) {
     if (!folder.hasTable(def->name)) continue;
     try {

@@ -2,7 +2,8 @@
 // The check of a database's tables at each opening. A table whose structural index cannot be
 // opened while the table itself can (the engine's repair opening) has a damaged index, which
 // is rebuilt under the lock file with the tags it still names and those of the schema. A
-// table that cannot be opened even so cannot be read; a table in use elsewhere is neither.
+// table that cannot be opened even so cannot be read, as a container that cannot be opened;
+// a file in use elsewhere is neither.
 
 #include <QString>
 #include <optional>
@@ -19,11 +20,13 @@ struct UnreadableTable {
 };
 
 struct TableCheck {
-  std::vector<std::string> damagedIndexes;    // schema names of the tables, in schema order
-  std::optional<UnreadableTable> unreadable;  // the first table that cannot be read
+  std::vector<std::string> damagedIndexes;  // schema names of the tables, in schema order
+  // The container or the first table that cannot be read.
+  std::optional<UnreadableTable> unreadable;
 };
 
-// Opens each table of the database that the folder holds, shared, and closes it again.
+// Opens the container and each table of the database that the folder holds, shared, and
+// closes them again.
 TableCheck checkTables(const DataFolder& folder);
 
 enum class IndexRepairOutcome {
