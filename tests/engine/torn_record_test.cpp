@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "engine/io/faulty_file_system.h"
 #include "engine/io/byte_order.h"
+#include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
@@ -119,7 +119,8 @@ TEST_P(TornRecord, AReplaceKilledInsideAnyOfItsTableWritesLeavesTheRecordOldOrNe
   EXPECT_GE(tornBefore, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TornRecord, ::testing::Values(OpenMode::Shared, OpenMode::Exclusive),
+INSTANTIATE_TEST_SUITE_P(Modes, TornRecord,
+                         ::testing::Values(OpenMode::Shared, OpenMode::Exclusive),
                          [](const auto& mode) {
                            return mode.param == OpenMode::Shared ? "Shared" : "Exclusive";
                          });

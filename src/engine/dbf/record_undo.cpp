@@ -48,12 +48,17 @@ std::filesystem::path undoPath(const std::filesystem::path& table) {
 bool changeCrossesPage(std::uint64_t offset, std::span<const std::uint8_t> before,
                        std::span<const std::uint8_t> after) {
   const std::size_t length = std::min(before.size(), after.size());
-  std::size_t first = 0;
-  while (first < length && before[first] == after[first]) ++first;
-  if (first == length) return false;
-  std::size_t last = length - 1;
-  while (before[last] == after[last]) --last;
-  return (offset + first) / kPage != (offset + last) / kPage;
+  // Most records lie within one page: they need no comparison.
+  if (length == 0 || offset / kPage == (offset + length - 1) / kPage) return false;
+  const auto oldBytes = before.first(length);
+  const auto newBytes = after.first(length);
+  const auto first = std::mismatch(oldBytes.begin(), oldBytes.end(), newBytes.begin()).first;
+  if (first == oldBytes.end()) return false;
+  const auto last = std::mismatch(oldBytes.rbegin(), oldBytes.rend(), newBytes.rbegin()).first;
+  const std::uint64_t from = offset + static_cast<std::uint64_t>(first - oldBytes.begin());
+  const std::uint64_t to =
+      offset + length - 1 - static_cast<std::uint64_t>(last - oldBytes.rbegin());
+  return from / kPage != to / kPage;
 }
 
 std::unique_ptr<File> openUndoFile(FileSystem& fs, const std::filesystem::path& table) {
@@ -138,9 +143,10 @@ std::uint32_t restoreTornRecords(FileSystem& fs, const std::filesystem::path& ta
     try {
       if (whole) {
         if (!records) records = fs.open(table, OpenFlags::ReadWrite);
-        io::writeBytes(*records, header.headerLength +
-                                     static_cast<std::uint64_t>(recno - 1) * header.recordLength,
-                       bytes);
+        io::writeBytes(
+            *records,
+            header.headerLength + static_cast<std::uint64_t>(recno - 1) * header.recordLength,
+            bytes);
         ++restored;
       }
       emptySlot(*undo, slot);

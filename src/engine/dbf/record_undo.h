@@ -1,10 +1,10 @@
 #pragma once
-// Before-images of record writes whose changes cross a 4 KiB page of the table file. The kernel copies
-// a write into the file page by page and stops between pages for a fatal signal, so a process
-// killed inside such a write can leave a record half old, half new; a write inside one page is
-// whole or not done at all. Before a write whose changed bytes lie on two pages the old record goes into a slot of
-// NAME.DBF.undo (a file other tools ignore), locked for as long as the slot is filled; the next
-// opening that finds a filled slot whose lock is free puts the old record back.
+// Before-images of record writes whose changes cross a 4 KiB page of the table file. The kernel
+// copies a write into the file page by page and stops between pages for a fatal signal, so a
+// process killed inside such a write can leave a record half old, half new; a write inside one page
+// is whole or not done at all. Before a write whose changed bytes lie on two pages the old record
+// goes into a slot of NAME.DBF.undo (a file other tools ignore), locked for as long as the slot is
+// filled; the next opening that finds a filled slot whose lock is free puts the old record back.
 
 #include <cstdint>
 #include <filesystem>
