@@ -9,9 +9,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -105,9 +105,16 @@ class DatabaseOpeningTest : public QObject {
   bool completeAtMenu_ = false;
   std::vector<Failure> failures_;
 
-  // Opens the site once through the program's steps; the main menu only records that it was
-  // reached and how the folder was then.
+  std::vector<Message> shown_;  // the messages of the last opening
+  QStringList seen_;            // its windows
+
+  // Opens the site once through the program's steps, answered by an OpeningUser, with the
+  // messages recorded; the main menu only records that it was reached and how the folder
+  // was then.
   void openTheSite() {
+    ScriptedMessages messages;
+    ScopedService<MessageService> scope(messages);
+    OpeningUser user;
     QMainWindow mainWindow;
     shell::MainLoopSteps steps = shell::programSteps(mainWindow);
     QStringList picks{site_};
@@ -119,6 +126,8 @@ class DatabaseOpeningTest : public QObject {
       completeAtMenu_ = store::databaseComplete(folder);
     };
     shell::runMainLoop(state_, steps);
+    shown_ = messages.shown();
+    seen_ = user.seen();
   }
 
   void makeDatabase() {
@@ -198,17 +207,14 @@ class DatabaseOpeningTest : public QObject {
     QVERIFY(QFile::exists(site_ + QStringLiteral("Locked.DCT")));
     QVERIFY(!store::databaseComplete(store::DataFolder(site_)));
 
-    ScriptedMessages messages;
-    ScopedService<MessageService> scope(messages);
-    OpeningUser user;
     openTheSite();
 
     QVERIFY(failures_.empty());
     // Table creation may close itself between two looks of the user.
-    QStringList seen = user.seen();
+    QStringList seen = seen_;
     seen.removeAll(QStringLiteral("MAKETABL"));
     QCOMPARE(seen, (QStringList{QStringLiteral("DATAMAKE"), QStringLiteral("STRUCTURE")}));
-    QVERIFY(messages.shown().empty());
+    QVERIFY(shown_.empty());
     QVERIFY(menuReached_);
     QVERIFY(completeAtMenu_);
     QCOMPARE(store::readStoredVersion(store::DataFolder(site_)), std::string("1.01"));
@@ -230,19 +236,15 @@ class DatabaseOpeningTest : public QObject {
     cutFile(site_ + index, size);
     const QString table = index.left(index.indexOf(QLatin1Char('.')));
 
-    ScriptedMessages messages;
-    ScopedService<MessageService> scope(messages);
-    OpeningUser user;
     openTheSite();
 
     QVERIFY(failures_.empty());
-    QCOMPARE(messages.shown().size(), std::size_t(1));
-    QCOMPARE(
-        messages.shown()[0],
-        (Message{QStringLiteral("The Index Of ") + site_ + table +
-                     QStringLiteral(".DBF Is Damaged\r\nIt Will Be Rebuilt Now"),
-                 QStringLiteral("Damaged Index"), MessageIcon::Exclamation, MessageButtons::Ok}));
-    QVERIFY(user.seen().isEmpty());
+    QCOMPARE(shown_.size(), std::size_t(1));
+    QCOMPARE(shown_[0], (Message{QStringLiteral("The Index Of ") + site_ + table +
+                                     QStringLiteral(".DBF Is Damaged\r\nIt Will Be Rebuilt Now"),
+                                 QStringLiteral("Damaged Index"), MessageIcon::Exclamation,
+                                 MessageButtons::Ok}));
+    QVERIFY(seen_.isEmpty());
     QVERIFY(menuReached_);
     QVERIFY(!QFile::exists(site_ + QStringLiteral("Locked.DCT")));
     auto rebuilt = engine::Table::open(store::nativePath(site_ + table + QStringLiteral(".DBF")));
@@ -263,14 +265,11 @@ class DatabaseOpeningTest : public QObject {
     }
     const QByteArray before = folderDigest(site_);
 
-    ScriptedMessages messages;
-    ScopedService<MessageService> scope(messages);
-    OpeningUser user;
     openTheSite();
 
     QVERIFY(failures_.empty());
-    QCOMPARE(messages.shown().size(), std::size_t(1));
-    const Message& shown = messages.shown()[0];
+    QCOMPARE(shown_.size(), std::size_t(1));
+    const Message& shown = shown_[0];
     QVERIFY2(shown.text.startsWith(QStringLiteral("Unable to Read ") + site_ +
                                    QStringLiteral("POPASSET.DBF\r\n")),
              qPrintable(shown.text));
@@ -279,7 +278,7 @@ class DatabaseOpeningTest : public QObject {
     QCOMPARE(shown.icon, MessageIcon::Exclamation);
     QVERIFY(endRequested());
     QVERIFY(!menuReached_);
-    QVERIFY(user.seen().isEmpty());
+    QVERIFY(seen_.isEmpty());
     QCOMPARE(folderDigest(site_), before);
   }
 };
