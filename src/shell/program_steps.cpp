@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "events/windows/test_list_window.h"
 #include "forms/navigator.h"
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
@@ -34,6 +35,7 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
   };
   navigator->addAsset = registers::ADDASSET;
   navigator->editAsset = registers::EDITASSET;
+  navigator->testEvents = events::LISTEVENTS;
   return navigator;
 }
 
