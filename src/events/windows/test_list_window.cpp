@@ -1,5 +1,6 @@
 #include "events/windows/test_list_window.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -50,13 +51,18 @@ TestListWindow::TestListWindow(common::RunState& state, const forms::RegisterTab
   model_ = new forms::TableGridModel(*copy_, testColumns(), this);
   grid_->setGridModel(model_);
   grid_->setMinimumHeight(grid_->verticalHeader()->defaultSectionSize() * 10);
-  // Each column as wide as its header and most of its field's text.
+  // Each column as wide as its header (drawn bold) and most of its field's text, the window
+  // wide enough for all nine.
+  QFont bold = grid_->font();
+  bold.setBold(true);
+  int gridWidth = 0;
   for (int column = 0; column < model_->columnCount(); ++column) {
-    const int chars = column == 0 || column == 1 || column == 8 ? 10 : 14;
-    const int header = grid_->fontMetrics().horizontalAdvance(
+    const int chars = column == 0 || column == 1 || column == 8 ? 10 : 12;
+    const int header = QFontMetrics(bold).horizontalAdvance(
         model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     const int text = grid_->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0')));
-    grid_->setColumnWidth(column, std::max(header, text) + 16);
+    grid_->setColumnWidth(column, std::max(header, text) + 12);
+    gridWidth += grid_->columnWidth(column);
   }
   connect(grid_, &forms::Grid::currentRecordChanged, this, [this] { enableButtons(); });
   body()->addWidget(grid_, 1);
@@ -72,7 +78,7 @@ TestListWindow::TestListWindow(common::RunState& state, const forms::RegisterTab
   row->addWidget(quit);
   body()->addLayout(row);
   onClick(delete_, [this] { removeSelected(); });
-  resize(960, 420);
+  resize(gridWidth + 28, 420);
 }
 
 TestListWindow::~TestListWindow() = default;
