@@ -94,15 +94,6 @@ void addFoundDatabases(DatabaseList& list, const std::vector<FoundDatabase>& fou
   }
 }
 
-FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
-                                             const SearchStatus& status,
-                                             FolderSearchCounts& counts) {
-  std::vector<FoundDatabase> found;
-  const FolderSearchOutcome outcome = findDatabases(folder, status, counts, found);
-  if (outcome == FolderSearchOutcome::Done) addFoundDatabases(list, found, status, counts);
-  return outcome;
-}
-
 QString folderSearchSummary(const FolderSearchCounts& counts, const QString& crlf) {
   const int real = counts.possibilities - counts.skipped;
   return QStringLiteral("Located :%1 'Real' Possibilities.").arg(real) + crlf +

@@ -35,17 +35,12 @@ struct FoundDatabase {
 
 // The search in two parts, so that the slow first one can run as long work: the first reads
 // the folders and touches no list (it sets possibilities and skipped), the second adds what
-// it found to the list.
+// it found to the list. `folder` ends with a separator. A candidate that cannot be read, whose
+// header cannot be opened, or whose path the list cannot store counts as a folder without data.
 FolderSearchOutcome findDatabases(const QString& folder, const SearchStatus& status,
                                   FolderSearchCounts& counts, std::vector<FoundDatabase>& found);
 void addFoundDatabases(DatabaseList& list, const std::vector<FoundDatabase>& found,
                        const SearchStatus& status, FolderSearchCounts& counts);
-
-// Both parts. `folder` ends with a separator. A candidate that cannot be read, whose header
-// cannot be opened, or whose path the list cannot store counts as a folder without data.
-FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
-                                             const SearchStatus& status,
-                                             FolderSearchCounts& counts);
 
 // The four lines of the summary box, numbers without blanks, joined by crlf.
 QString folderSearchSummary(const FolderSearchCounts& counts, const QString& crlf);

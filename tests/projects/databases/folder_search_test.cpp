@@ -10,6 +10,16 @@
 namespace voltrell::projects {
 namespace {
 
+// Both parts of the search, one after the other, as the new-database window runs them.
+FolderSearchOutcome searchFolderForDatabases(DatabaseList& list, const QString& folder,
+                                             const SearchStatus& status,
+                                             FolderSearchCounts& counts) {
+  std::vector<FoundDatabase> found;
+  const FolderSearchOutcome outcome = findDatabases(folder, status, counts, found);
+  if (outcome == FolderSearchOutcome::Done) addFoundDatabases(list, found, status, counts);
+  return outcome;
+}
+
 using testing::makeDatabase;
 
 class FolderSearch : public ::testing::Test {
