@@ -101,21 +101,49 @@ std::vector<std::pair<std::string, engine::Value>> testFields(const Table& event
   };
 }
 
+namespace {
+
+// Makes current the appliance's test of that date, if there is one, in POPEVNT1 order.
+bool seekTestOfDate(Table& events, const QString& assetNo, engine::Date edate) {
+  if (edate.isEmpty()) throw std::invalid_argument("a test is saved with its date");
+  events.setOrder(store::POPEVNT1);
+  return events.seek(padded(events, assetNo, 10) + edate.dtos());
+}
+
+// Puts back the order the table had, keeping the current record.
+void keepRecordIn(Table& events, const std::string& order) {
+  const std::uint32_t recno = events.recno();
+  events.setOrder(order);
+  events.go(recno);
+}
+
+}  // namespace
+
 bool saveTestOfDate(Table& events, const QString& assetNo, const TestValues& values) {
-  if (values.edate.isEmpty()) throw std::invalid_argument("a test is saved with its date");
   const auto record = testFields(events, assetNo, values);
   const std::string order = events.order();
-  events.setOrder(store::POPEVNT1);
-  const bool found = events.seek(padded(events, assetNo, 10) + values.edate.dtos());
+  const bool found = seekTestOfDate(events, assetNo, values.edate);
   if (found) {
     events.replace(record);
   } else {
     events.append(record);
   }
-  const std::uint32_t recno = events.recno();
-  events.setOrder(order);
-  events.go(recno);
+  keepRecordIn(events, order);
   return found;
+}
+
+bool addTestOfDate(Table& events, const QString& assetNo, const TestValues& values) {
+  const auto record = testFields(events, assetNo, values);
+  const std::string order = events.order();
+  const common::TablePlace place(events);
+  const engine::AppendLock lock(events);
+  if (seekTestOfDate(events, assetNo, values.edate)) {
+    place.restore();
+    return false;
+  }
+  events.append(record);
+  keepRecordIn(events, order);
+  return true;
 }
 
 }  // namespace voltrell::events

@@ -68,4 +68,11 @@ std::vector<std::pair<std::string, engine::Value>> testFields(const engine::Tabl
 // current; the table's order is kept. The test date must not be empty.
 bool saveTestOfDate(engine::Table& events, const QString& assetNo, const TestValues& values);
 
+// Appends the test unless the appliance already has a test of that date (tag POPEVNT1), and
+// returns whether it did. The look and the append run while this opener holds the table's
+// append lock, so that workstations saving at the same moment never store two tests of one
+// appliance on one date. The appended test is current; the table's order is kept. The test
+// date must not be empty.
+bool addTestOfDate(engine::Table& events, const QString& assetNo, const TestValues& values);
+
 }  // namespace voltrell::events

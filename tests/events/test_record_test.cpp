@@ -165,5 +165,30 @@ TEST(SaveTestOfDate, OverwritesTheTestOfThatDateAndAddsAnother) {
   EXPECT_EQ(store::trimmed(reg.events->text(f::WORKER)), "OTHER APPLIANCE");
 }
 
+TEST(AddTestOfDate, AddsOnlyWhenTheApplianceHasNoTestThatDate) {
+  Register reg;
+  reg.addTest(number10(1), ymd(2024, 3, 15), "FIRST");
+  reg.addTest(number10(2), ymd(2024, 3, 16), "OTHER APPLIANCE");
+  reg.events->setOrder(store::POPEVNT2);
+  reg.events->go(1);
+  TestValues values = complete();
+  values.worker = QStringLiteral("SECOND");
+
+  values.edate = ymd(2024, 3, 15);  // appliance 1 has a test that day
+  EXPECT_FALSE(addTestOfDate(*reg.events, QString::fromStdString(number10(1)), values));
+  EXPECT_EQ(reg.events->recordCount(), 2u);
+  EXPECT_EQ(reg.events->order(), store::POPEVNT2);
+  EXPECT_EQ(reg.events->recno(), 1u);
+  EXPECT_EQ(store::trimmed(reg.events->text(f::WORKER)), "FIRST");
+
+  values.edate = ymd(2024, 3, 16);  // only appliance 2 has a test that day
+  EXPECT_TRUE(addTestOfDate(*reg.events, QString::fromStdString(number10(1)), values));
+  EXPECT_EQ(reg.events->recordCount(), 3u);
+  EXPECT_EQ(reg.events->order(), store::POPEVNT2);
+  EXPECT_EQ(reg.events->recno(), 3u);
+  EXPECT_EQ(reg.events->text(f::ASSETNO), number10(1));
+  EXPECT_EQ(store::trimmed(reg.events->text(f::WORKER)), "SECOND");
+}
+
 }  // namespace
 }  // namespace voltrell::events
