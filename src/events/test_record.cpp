@@ -26,19 +26,21 @@ TestValues lastTestResults(Table& events) {
   const common::TablePlace place(events);
   events.setOrder("");
   events.goBottom();
-  TestValues values;
-  if (events.eof()) {
-    place.restore();
-    return values;
-  }
-  values.visualTest = store::fieldText(events, fields::VISUALTEST);
-  values.earthBond = store::fieldText(events, fields::EARTHBOND);
-  values.continuity = store::fieldText(events, fields::CONTINUITY);
-  values.insulation = store::fieldText(events, fields::INSULATION);
-  values.operation = store::fieldText(events, fields::OPERATION);
-  values.other = store::fieldText(events, fields::OTHER);
-  values.worker = store::fieldText(events, fields::WORKER);
+  const TestValues values = resultsOf(events);
   place.restore();
+  return values;
+}
+
+TestValues resultsOf(const Table& tests) {
+  TestValues values;
+  if (tests.eof() || tests.bof()) return values;
+  values.visualTest = store::fieldText(tests, fields::VISUALTEST);
+  values.earthBond = store::fieldText(tests, fields::EARTHBOND);
+  values.continuity = store::fieldText(tests, fields::CONTINUITY);
+  values.insulation = store::fieldText(tests, fields::INSULATION);
+  values.operation = store::fieldText(tests, fields::OPERATION);
+  values.other = store::fieldText(tests, fields::OTHER);
+  values.worker = store::fieldText(tests, fields::WORKER);
   return values;
 }
 

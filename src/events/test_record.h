@@ -40,6 +40,9 @@ struct TestValues {
 // record of POPEVENT in storage order, deleted records not counted), the rest of the values
 // empty; all empty when there is no test. The table's order and record are kept.
 TestValues lastTestResults(engine::Table& events);
+// The six results and the tester of the current record of POPEVENT or TMPEVENT, the rest
+// empty; all empty when the table stands on no record.
+TestValues resultsOf(const engine::Table& tests);
 
 // The checks of a save, in their order: the first that fails, or None.
 enum class TestRefusal {

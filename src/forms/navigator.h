@@ -36,6 +36,11 @@ using RegisterEntry = std::function<void(common::RunState& state, store::DataFol
 using AddAssetEntry = std::function<QString(common::RunState& state, store::DataFolder& folder,
                                             const RegisterTables& tables, QWidget* parent)>;
 
+// The register's tables and the test list's working copy TMPEVENT, standing on the selected row.
+using TestRowEntry =
+    std::function<void(common::RunState& state, store::DataFolder& folder,
+                       const RegisterTables& tables, engine::Table& copy, QWidget* parent)>;
+
 struct Navigator {
   WindowEntry projectMenu;  // MENUPROJ, the project menu
   // EDITPROJ, the settings of the project with that number
@@ -50,6 +55,7 @@ struct Navigator {
   RegisterEntry editAsset;     // EDITASSET, the current appliance
   RegisterEntry testEvents;    // EVENTS, the current appliance's tests (from TMPEVENT)
   RegisterEntry assetPreview;  // PRNASSDETAIL in preview, the current appliance's history
+  TestRowEntry addEvent;       // ADDEVENT, a further test of the current appliance
 };
 
 }  // namespace voltrell::forms

@@ -7,6 +7,7 @@
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
 #include "register/windows/add_asset_window.h"
+#include "register/windows/add_event_window.h"
 #include "register/windows/edit_asset_window.h"
 #include "register/windows/register_window.h"
 #include "shell/error_handlers.h"
@@ -35,7 +36,11 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
   };
   navigator->addAsset = registers::ADDASSET;
   navigator->editAsset = registers::EDITASSET;
-  navigator->testEvents = events::LISTEVENTS;
+  navigator->testEvents = [&windows](common::RunState& state, store::DataFolder& folder,
+                                     const forms::RegisterTables& tables, QWidget* parent) {
+    events::LISTEVENTS(state, folder, windows, tables, parent);
+  };
+  navigator->addEvent = registers::ADDEVENT;
   return navigator;
 }
 

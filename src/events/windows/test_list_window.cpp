@@ -8,6 +8,7 @@
 
 #include "common/run_state.h"
 #include "events/test_deletion.h"
+#include "forms/end_of_program.h"
 #include "forms/failure.h"
 #include "forms/grid.h"
 #include "forms/table_grid_model.h"
@@ -41,10 +42,14 @@ std::unique_ptr<engine::Table> openCopy(const QString& tempdir) {
 
 }  // namespace
 
-TestListWindow::TestListWindow(common::RunState& state, const forms::RegisterTables& tables,
-                               QWidget* parent)
+TestListWindow::TestListWindow(common::RunState& state, store::DataFolder& folder,
+                               const forms::Navigator& windows,
+                               const forms::RegisterTables& tables, QWidget* parent)
     : FormWindow(QStringLiteral("listevents"), QStringLiteral("Events for ") + state.assetno,
                  parent),
+      state_(state),
+      folder_(folder),
+      windows_(windows),
       tables_(tables),
       copy_(openCopy(state.tempdir)) {
   grid_ = new forms::Grid(QStringLiteral("Grid1"), this);
@@ -77,6 +82,7 @@ TestListWindow::TestListWindow(common::RunState& state, const forms::RegisterTab
   row->addStretch(1);
   row->addWidget(quit);
   body()->addLayout(row);
+  onClick(addEvent_, [this] { add(); });
   onClick(delete_, [this] { removeSelected(); });
   resize(gridWidth + 28, 420);
 }
@@ -86,6 +92,12 @@ TestListWindow::~TestListWindow() = default;
 void TestListWindow::showEvent(QShowEvent* event) {
   FormWindow::showEvent(event);
   forms::guardAs(QStringLiteral("listevents.Init"), [this] { redrawList(); });
+}
+
+void TestListWindow::add() {
+  windows_.addEvent(state_, folder_, tables_, *copy_, this);
+  if (forms::endRequested()) return;
+  redrawList();
 }
 
 void TestListWindow::removeSelected() {
@@ -99,17 +111,17 @@ void TestListWindow::redrawList() {
   enableButtons();
 }
 
-// The add-test and edit-test windows are not there yet: their buttons stay disabled.
+// The edit-test window is not there yet: its button stays disabled.
 void TestListWindow::enableButtons() {
   const bool onRow = !copy_->eof() && !copy_->bof();
-  addEvent_->setEnabled(false);
+  addEvent_->setEnabled(static_cast<bool>(windows_.addEvent));
   editEvent_->setEnabled(false);
   delete_->setEnabled(onRow);
 }
 
-void LISTEVENTS(common::RunState& state, store::DataFolder&, const forms::RegisterTables& tables,
-                QWidget* parent) {
-  TestListWindow window(state, tables, parent);
+void LISTEVENTS(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
+                const forms::RegisterTables& tables, QWidget* parent) {
+  TestListWindow window(state, folder, windows, tables, parent);
   window.exec();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // LISTEVENTS, the test list of one appliance ("Events for " and its number): the working copy
 // TMPEVENT, opened for this window's sole use, newest test first in a read-only grid of nine
-// columns, and Delete Test, which deletes the selected test from POPEVENT and the copy at once.
+// columns; Add Test (through the navigator) and Delete Test, which deletes the selected test
+// from POPEVENT and the copy at once.
 // The caller leaves the appliance's number in the run state's assetno and the copy filled.
 
 #include <memory>
@@ -22,17 +23,23 @@ namespace voltrell::events {
 class TestListWindow : public forms::FormWindow {
   Q_OBJECT
  public:
-  TestListWindow(common::RunState& state, const forms::RegisterTables& tables, QWidget* parent);
+  TestListWindow(common::RunState& state, store::DataFolder& folder,
+                 const forms::Navigator& windows, const forms::RegisterTables& tables,
+                 QWidget* parent);
   ~TestListWindow() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void add();
   void removeSelected();
   void redrawList();
   void enableButtons();
 
+  common::RunState& state_;
+  store::DataFolder& folder_;
+  const forms::Navigator& windows_;
   const forms::RegisterTables& tables_;
   std::unique_ptr<engine::Table> copy_;
   forms::TableGridModel* model_ = nullptr;
@@ -43,7 +50,7 @@ class TestListWindow : public forms::FormWindow {
 };
 
 // Shows the test list over `parent` and waits until it is closed.
-void LISTEVENTS(common::RunState& state, store::DataFolder& folder,
+void LISTEVENTS(common::RunState& state, store::DataFolder& folder, const forms::Navigator& windows,
                 const forms::RegisterTables& tables, QWidget* parent);
 
 }  // namespace voltrell::events

@@ -6,6 +6,7 @@
 
 #include "common/run_state.h"
 #include "events/windows/test_list_window.h"
+#include "forms/navigator.h"
 #include "forms/testing/window_picture.h"
 #include "register/register_fixture.h"
 #include "register/test_copy.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   state.assetno = QString::fromStdString(code);
   registers::makeTestCopy(state.tempdir, *tables.events, code, registers::TestCopyUse::TestList);
   const forms::RegisterTables open{*tables.assets, *tables.events};
-  events::TestListWindow window(state, open, nullptr);
+  const forms::Navigator windows;
+  events::TestListWindow window(state, tables.folder, windows, open, nullptr);
   forms::saveWindowPicture(window, folder, QStringLiteral("listevents"));
   return 0;
 }

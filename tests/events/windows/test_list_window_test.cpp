@@ -1,6 +1,6 @@
 // LISTEVENTS on the offscreen platform: the caption, the nine columns newest first with the
-// first row selected, Delete Test with the row it selects afterwards, the empty list, and
-// Escape closing the window.
+// first row selected, Add Test through the navigator, Delete Test with the row it selects
+// afterwards, the empty list, and Escape closing the window.
 #include "events/windows/test_list_window.h"
 
 #include <QHeaderView>
@@ -17,6 +17,7 @@
 #include "forms/testing/widget_lookup.h"
 #include "register/register_fixture.h"
 #include "register/test_copy.h"
+#include "store/conversions.h"
 
 using namespace voltrell;
 using namespace voltrell::registers::testing;
@@ -39,6 +40,7 @@ class TestListWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> temp_;
   common::RunState state_;
   std::unique_ptr<forms::RegisterTables> tables_;
+  forms::Navigator windows_;
   std::unique_ptr<events::TestListWindow> window_;
 
   const std::string kettle_ = number10(2);
@@ -56,7 +58,8 @@ class TestListWindowTest : public QObject {
     state_.assetno = QString::fromStdString(code);
     registers::makeTestCopy(state_.tempdir, *register_->events, code,
                             registers::TestCopyUse::TestList);
-    window_ = std::make_unique<events::TestListWindow>(state_, *tables_, nullptr);
+    window_ = std::make_unique<events::TestListWindow>(state_, register_->folder, windows_,
+                                                      *tables_, nullptr);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -91,6 +94,7 @@ class TestListWindowTest : public QObject {
     register_ = std::make_unique<Register>();
     temp_ = std::make_unique<QTemporaryDir>();
     state_ = common::RunState();
+    windows_ = forms::Navigator();
     state_.tempdir = temp_->path() + QLatin1Char('/');
     tables_ = std::make_unique<forms::RegisterTables>(
         forms::RegisterTables{*register_->assets, *register_->events});
@@ -165,11 +169,34 @@ class TestListWindowTest : public QObject {
 
   void anApplianceWithoutTestsShowsAnEmptyList() {
     addTests();
+    windows_.addEvent = [](common::RunState&, store::DataFolder&, const forms::RegisterTables&,
+                           engine::Table&, QWidget*) {};
     open(number10(7));
     QCOMPARE(dates(), QStringList());
+    QVERIFY(child<QPushButton>(*window_, "AddEvent")->isEnabled());
     QVERIFY(!child<QPushButton>(*window_, "Delete")->isEnabled());
     QVERIFY(!child<QPushButton>(*window_, "EditEvent")->isEnabled());
     QCOMPARE(storedDates(kettle_).size(), 3);
+  }
+
+  void addTestOpensTheAddWindowOnTheSelectedRowAndShowsTheNewRowInDateOrder() {
+    addTests();
+    QString selectedWorker;
+    windows_.addEvent = [&](common::RunState& state, store::DataFolder&,
+                            const forms::RegisterTables& tables, engine::Table& copy, QWidget*) {
+      QCOMPARE(state.assetno, QString::fromStdString(kettle_));
+      QCOMPARE(&tables.events, register_->events.get());
+      selectedWorker = QString::fromStdString(store::trimmed(copy.text(f::WORKER)));
+      copy.append({{f::ASSETNO, engine::Value(kettle_)}, {f::EDATE, ymd(2023, 8, 1)}});
+    };
+    open(kettle_);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    auto* add = child<QPushButton>(*window_, "AddEvent");
+    QVERIFY(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(selectedWorker, QStringLiteral("BOB"));
+    QCOMPARE(dates(), texts({"20/05/2024", "01/08/2023", "15/02/2023", "10/01/2022"}));
+    QCOMPARE(window_->focusWidget(), grid());
   }
 
   void escapeClosesTheWindow() {
