@@ -44,6 +44,20 @@ TestValues resultsOf(const Table& tests) {
   return values;
 }
 
+TestValues storedTest(const Table& tests) {
+  TestValues values = resultsOf(tests);
+  if (tests.eof() || tests.bof()) {
+    values.period = 0;
+    return values;
+  }
+  values.refno = store::fieldText(tests, fields::REFNO);
+  values.edate = tests.date(fields::EDATE);
+  values.period = static_cast<int>(tests.number(fields::PERIOD));
+  values.renew = tests.date(fields::RENEW);
+  values.comments = common::UNCODETEXT(store::fieldText(tests, fields::COMMENTS));
+  return values;
+}
+
 TestRefusal checkTestSave(const QString& description, const TestValues& values) {
   if (blank(description)) return TestRefusal::DescriptionMissing;
   if (values.edate.isEmpty()) return TestRefusal::None;
@@ -146,6 +160,25 @@ bool addTestOfDate(Table& events, const QString& assetNo, const TestValues& valu
   events.append(record);
   keepRecordIn(events, order);
   return true;
+}
+
+TestRewrite rewriteTestOfDate(Table& events, const QString& assetNo, engine::Date openingDate,
+                              const TestValues& values) {
+  const auto record = testFields(events, assetNo, values);
+  const std::string order = events.order();
+  const common::TablePlace place(events);
+  const engine::AppendLock lock(events);
+  if (values.edate != openingDate && seekTestOfDate(events, assetNo, values.edate)) {
+    place.restore();
+    return TestRewrite::DateTaken;
+  }
+  if (openingDate.isEmpty() || !seekTestOfDate(events, assetNo, openingDate)) {
+    place.restore();
+    return TestRewrite::TestMissing;
+  }
+  events.replace(record);
+  keepRecordIn(events, order);
+  return TestRewrite::Rewritten;
 }
 
 }  // namespace voltrell::events

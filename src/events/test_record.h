@@ -43,6 +43,9 @@ TestValues lastTestResults(engine::Table& events);
 // The six results and the tester of the current record of POPEVENT or TMPEVENT, the rest
 // empty; all empty when the table stands on no record.
 TestValues resultsOf(const engine::Table& tests);
+// Every value of the current record of POPEVENT or TMPEVENT, the comments unescaped; all
+// empty (period 0) when the table stands on no record.
+TestValues storedTest(const engine::Table& tests);
 
 // The checks of a save, in their order: the first that fails, or None.
 enum class TestRefusal {
@@ -77,5 +80,14 @@ bool saveTestOfDate(engine::Table& events, const QString& assetNo, const TestVal
 // appliance on one date. The appended test is current; the table's order is kept. The test
 // date must not be empty.
 bool addTestOfDate(engine::Table& events, const QString& assetNo, const TestValues& values);
+
+enum class TestRewrite { Rewritten, DateTaken, TestMissing };
+// Overwrites the appliance's test of `openingDate` with the values, its date included; refused
+// when the values move it to a date on which the appliance has another test, or when no test
+// of `openingDate` is stored (deleted elsewhere meanwhile). The looks and the write run while
+// this opener holds the append lock (as addTestOfDate). The rewritten test is current; the
+// table's order is kept. The test date must not be empty.
+TestRewrite rewriteTestOfDate(engine::Table& events, const QString& assetNo,
+                              engine::Date openingDate, const TestValues& values);
 
 }  // namespace voltrell::events

@@ -56,6 +56,7 @@ struct Navigator {
   RegisterEntry testEvents;    // EVENTS, the current appliance's tests (from TMPEVENT)
   RegisterEntry assetPreview;  // PRNASSDETAIL in preview, the current appliance's history
   TestRowEntry addEvent;       // ADDEVENT, a further test of the current appliance
+  TestRowEntry editEvent;      // EDITEVENT, the test selected in the test list
 };
 
 }  // namespace voltrell::forms

@@ -1,7 +1,7 @@
 #pragma once
-// The save of the add-test window: the appliance's details and reference stored first, then
-// the new test added to POPEVENT and to the test list's working copy TMPEVENT, unless it has
-// no date or the appliance already has a test that day. No widgets.
+// The saves of the add-test and edit-test windows: the appliance's details stored first, then
+// the test added to (or rewritten in) POPEVENT and the test list's working copy TMPEVENT,
+// unless it has no date or the appliance already has a test that day. No widgets.
 
 #include <QString>
 
@@ -19,5 +19,13 @@ enum class TestAddition { Added, NoTestDate, DateTaken, ApplianceMissing };
 // ApplianceMissing (deleted elsewhere meanwhile) stores nothing.
 TestAddition saveAddedTest(engine::Table& assets, engine::Table& events, engine::Table& copy,
                            const ApplianceDetails& details, const events::TestValues& test);
+
+enum class TestEdit { Rewritten, NoTestDate, DateTaken, TestMissing, ApplianceMissing };
+
+// As saveAddedTest, but REFNO of the appliance is not written, and the test stored on
+// `openingDate` is rewritten (see events::rewriteTestOfDate), the copy's current row with it.
+TestEdit saveEditedTest(engine::Table& assets, engine::Table& events, engine::Table& copy,
+                        const ApplianceDetails& details, const events::TestValues& test,
+                        engine::Date openingDate);
 
 }  // namespace voltrell::registers

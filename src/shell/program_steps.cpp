@@ -7,7 +7,7 @@
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
 #include "register/windows/add_asset_window.h"
-#include "register/windows/add_event_window.h"
+#include "register/windows/test_event_window.h"
 #include "register/windows/edit_asset_window.h"
 #include "register/windows/register_window.h"
 #include "shell/error_handlers.h"
@@ -41,6 +41,7 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
     events::LISTEVENTS(state, folder, windows, tables, parent);
   };
   navigator->addEvent = registers::ADDEVENT;
+  navigator->editEvent = registers::EDITEVENT;
   return navigator;
 }
 

@@ -82,7 +82,8 @@ TestListWindow::TestListWindow(common::RunState& state, store::DataFolder& folde
   row->addStretch(1);
   row->addWidget(quit);
   body()->addLayout(row);
-  onClick(addEvent_, [this] { add(); });
+  onClick(addEvent_, [this] { open(windows_.addEvent); });
+  onClick(editEvent_, [this] { open(windows_.editEvent); });
   onClick(delete_, [this] { removeSelected(); });
   resize(gridWidth + 28, 420);
 }
@@ -94,8 +95,8 @@ void TestListWindow::showEvent(QShowEvent* event) {
   forms::guardAs(QStringLiteral("listevents.Init"), [this] { redrawList(); });
 }
 
-void TestListWindow::add() {
-  windows_.addEvent(state_, folder_, tables_, *copy_, this);
+void TestListWindow::open(const forms::TestRowEntry& window) {
+  window(state_, folder_, tables_, *copy_, this);
   if (forms::endRequested()) return;
   redrawList();
 }
@@ -111,11 +112,10 @@ void TestListWindow::redrawList() {
   enableButtons();
 }
 
-// The edit-test window is not there yet: its button stays disabled.
 void TestListWindow::enableButtons() {
   const bool onRow = !copy_->eof() && !copy_->bof();
   addEvent_->setEnabled(static_cast<bool>(windows_.addEvent));
-  editEvent_->setEnabled(false);
+  editEvent_->setEnabled(onRow && static_cast<bool>(windows_.editEvent));
   delete_->setEnabled(onRow);
 }
 

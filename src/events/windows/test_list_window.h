@@ -1,7 +1,7 @@
 #pragma once
 // LISTEVENTS, the test list of one appliance ("Events for " and its number): the working copy
 // TMPEVENT, opened for this window's sole use, newest test first in a read-only grid of nine
-// columns; Add Test (through the navigator) and Delete Test, which deletes the selected test
+// columns; Add Test and Edit Test (through the navigator) and Delete Test, which deletes the selected test
 // from POPEVENT and the copy at once.
 // The caller leaves the appliance's number in the run state's assetno and the copy filled.
 
@@ -32,7 +32,8 @@ class TestListWindow : public forms::FormWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void add();
+  // Opens the add-test or edit-test window on the selected row, then shows the list again.
+  void open(const forms::TestRowEntry& window);
   void removeSelected();
   void redrawList();
   void enableButtons();

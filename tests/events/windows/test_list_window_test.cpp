@@ -171,6 +171,7 @@ class TestListWindowTest : public QObject {
     addTests();
     windows_.addEvent = [](common::RunState&, store::DataFolder&, const forms::RegisterTables&,
                            engine::Table&, QWidget*) {};
+    windows_.editEvent = windows_.addEvent;
     open(number10(7));
     QCOMPARE(dates(), QStringList());
     QVERIFY(child<QPushButton>(*window_, "AddEvent")->isEnabled());
@@ -189,7 +190,9 @@ class TestListWindowTest : public QObject {
       selectedWorker = QString::fromStdString(store::trimmed(copy.text(f::WORKER)));
       copy.append({{f::ASSETNO, engine::Value(kettle_)}, {f::EDATE, ymd(2023, 8, 1)}});
     };
+    windows_.editEvent = windows_.addEvent;
     open(kettle_);
+    QVERIFY(child<QPushButton>(*window_, "EditEvent")->isEnabled());
     QTest::keyClick(grid(), Qt::Key_Down);
     auto* add = child<QPushButton>(*window_, "AddEvent");
     QVERIFY(add->isEnabled());
