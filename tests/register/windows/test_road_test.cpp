@@ -1,7 +1,8 @@
 // The road of one test through the register on the offscreen platform, as a user drives it:
-// Review Test Events on an appliance, a later and an earlier test added, one edited to a taken
-// date and then to a free one, the newest and then the others deleted, and after each visit
-// the register's "Reg. Ref No." following the newest remaining test. Today is 13 March 2024.
+// an appliance registered with its first test, Review Test Events, a later and an earlier test
+// added, one edited to a taken date and then to a free one, the newest and then the middle one
+// deleted with the selection that follows, and after each visit the register's "Reg. Ref No."
+// following the newest remaining test until it is blank. Today is 13 March 2024.
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "forms/text_box.h"
 #include "projects/databases/window_test_support.h"
 #include "register/register_fixture.h"
+#include "register/windows/add_asset_window.h"
 #include "register/windows/register_window.h"
 #include "register/windows/test_event_window.h"
 
@@ -40,8 +42,6 @@ class TestRoadTest : public QObject {
     common::setDateOrderInForce(common::DateOrder::British);
     registers::testing::Register reg;
     qputenv("VOLTRELL_HOME", reg.database.program().toUtf8());
-    reg.addAppliance(number10(1), "SN1", "ACME", "KETTLE", "      0001");
-    reg.addTest(number10(1), ymd(2023, 3, 1), "FIRST", "      0001");
     reg.assets.reset();
     reg.events.reset();
     QTemporaryDir temp;
@@ -54,6 +54,7 @@ class TestRoadTest : public QObject {
                                     const forms::RegisterTables& tables, QWidget* parent) {
       events::LISTEVENTS(s, folder, windows, tables, parent);
     };
+    windows.addAsset = registers::ADDASSET;
     windows.addEvent = registers::ADDEVENT;
     windows.editEvent = registers::EDITEVENT;
     registers::RegisterWindow window(state, reg.folder, windows, nullptr);
@@ -93,6 +94,27 @@ class TestRoadTest : public QObject {
                         grid->visualRect(grid->model()->index(row, 0)).center());
     };
 
+    // The appliance is registered with its first test, of 1 March 2023.
+    whenShown("addasset", [](QWidget& add) {
+      auto* serial = child<forms::TextBox>(add, "SERIALNO");
+      serial->setFocus();
+      QTest::keyClicks(serial, QStringLiteral("sn1"));
+      auto* maker = child<forms::TextBox>(add, "MANUFACT");
+      maker->setFocus();
+      QTest::keyClicks(maker, QStringLiteral("acme"));
+      QTest::mouseClick(child<QPushButton>(add, "More"), Qt::LeftButton);
+      child<forms::TextBox>(add, "Desc")->setText(QStringLiteral("KETTLE"));
+      child<forms::TextBox>(add, "Worker")->setText(QStringLiteral("FIRST"));
+      for (const char* result : {"VisualTest", "EarthBond", "Continuity", "Insulation", "Operation"})
+        child<forms::TextBox>(add, result)->setText(QStringLiteral("PASS"));
+      child<forms::DateBox>(add, "eDATE")->setText(QStringLiteral("01/03/2023"));
+      QTest::mouseClick(child<QPushButton>(add, "Save"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(window, "AddAsset"), Qt::LeftButton);
+    QCOMPARE(referenceShown(), QStringLiteral("      0001"));
+    visit([](QWidget&) {});
+    QCOMPARE(shown, QStringList({QStringLiteral("01/03/2023")}));
+
     visit([&](QWidget& list) {
       inTestWindow(list, "AddEvent", "addevent", QStringLiteral("13/03/2024"),
                    QStringLiteral("      0002"), 1);
@@ -120,13 +142,33 @@ class TestRoadTest : public QObject {
                                  QStringLiteral("01/03/2023")}));
     QCOMPARE(referenceShown(), QStringLiteral("      0005"));
 
+    const auto selectedDate = [](QWidget& list) {
+      auto* grid = child<forms::Grid>(list, "Grid1");
+      return grid->model()->index(grid->selectionModel()->currentIndex().row(), 0).data().toString();
+    };
+    QString afterDeletion;
     visit([&](QWidget& list) {
       QTest::mouseClick(child<QPushButton>(list, "Delete"), Qt::LeftButton);  // the newest
+      afterDeletion = selectedDate(list);
     });
+    QCOMPARE(afterDeletion, QStringLiteral("13/03/2024"));  // the first row again
     QCOMPARE(referenceShown(), QStringLiteral("      0002"));
     visit([&](QWidget& list) {
+      inTestWindow(list, "AddEvent", "addevent", QStringLiteral("01/01/2024"),
+                   QStringLiteral("      0006"), 1);
+    });
+    QCOMPARE(shown, QStringList({QStringLiteral("13/03/2024"), QStringLiteral("01/01/2024"),
+                                 QStringLiteral("01/03/2023")}));
+    visit([&](QWidget& list) {
       selectRow(list, 1);
-      QTest::mouseClick(child<QPushButton>(list, "Delete"), Qt::LeftButton);  // the oldest
+      QTest::mouseClick(child<QPushButton>(list, "Delete"), Qt::LeftButton);  // the middle
+      afterDeletion = selectedDate(list);
+    });
+    QCOMPARE(afterDeletion, QStringLiteral("13/03/2024"));  // the next newer row
+    QCOMPARE(shown, QStringList({QStringLiteral("13/03/2024"), QStringLiteral("01/03/2023")}));
+    QCOMPARE(referenceShown(), QStringLiteral("      0002"));
+    visit([&](QWidget& list) {
+      QTest::mouseClick(child<QPushButton>(list, "Delete"), Qt::LeftButton);
       QTest::mouseClick(child<QPushButton>(list, "Delete"), Qt::LeftButton);  // the last
     });
     QCOMPARE(shown, QStringList());
@@ -138,6 +180,8 @@ class TestRoadTest : public QObject {
     };
     QCOMPARE(messages.shown(),
              (std::vector<Message>{
+                 Message{QStringLiteral("      0001"), QStringLiteral("Register No. Ref"),
+                         MessageIcon::None},
                  warning("Unable to save - Test Already exists on this date", "Problem"),
                  warning("Unable to save changes, a test result already exists on this date",
                          "Problem")}));
