@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sqlite_database.h"
 #include "engine/table.h"
+#include "sqlite_database.h"
 
 namespace {
 

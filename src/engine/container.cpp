@@ -161,8 +161,8 @@ std::unique_ptr<Container> Container::open(const fs::path& path, const OpenOptio
       std::all_of(catalogueFields().begin(), catalogueFields().begin() + 4,
                   [&](const FieldSpec& field) { return table->hasField(field.name); });
   if ((table->flags() & 0x04) == 0 || !hasCatalogueFields) {
-    throw EngineError(ErrorKind::Corrupt, ErrorNumber::NotATable,
-                      "Not a database container", path.string());
+    throw EngineError(ErrorKind::Corrupt, ErrorNumber::NotATable, "Not a database container",
+                      path.string());
   }
   FileSystem& files = options.fileSystem ? *options.fileSystem : FileSystem::real();
   return std::unique_ptr<Container>(new Container(std::move(table), files));
@@ -202,8 +202,8 @@ void Container::registerTable(Table& table, std::string_view tableName) {
       toLower(tableName.empty() ? table.path().stem().string() : tableName), mark, "Table name");
   const std::string tablePath =
       inCodePage(storedRelative(table.path(), path().parent_path()), mark, "Table path");
-  const std::string backlink = inCodePage(
-      storedRelative(path(), table.path().parent_path()), table.codePageMark(), "Container path");
+  const std::string backlink = inCodePage(storedRelative(path(), table.path().parent_path()),
+                                          table.codePageMark(), "Container path");
   if (const auto other = otherContainer(table, backlink, files_)) {
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
                       "Table belongs to another database container (" + *other + ")",

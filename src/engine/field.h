@@ -44,9 +44,9 @@ struct Field {
   std::uint32_t offset = 0;  // inside the record; the deletion flag is byte 0
   int length = 0;
   int decimals = 0;
-  std::uint8_t flags = 0;   // descriptor byte 18
-  int nullBit = -1;         // bit in _NullFlags, or -1
-  int varLengthBit = -1;    // V/Q length bit in _NullFlags, or -1
+  std::uint8_t flags = 0;      // descriptor byte 18
+  int nullBit = -1;            // bit in _NullFlags, or -1
+  int varLengthBit = -1;       // V/Q length bit in _NullFlags, or -1
   std::uint32_t autoNext = 0;  // autoincrement: next value (descriptor bytes 19-22)
   std::uint8_t autoStep = 0;   // autoincrement: step (descriptor byte 23)
   bool isSystem() const { return (flags & 0x01) != 0; }

@@ -101,7 +101,7 @@ class Table {
   // Writes the 263-byte backlink (code-page bytes, NUL-padded; "" makes the table free).
   // Needs exclusive use; a name over 263 bytes throws InvalidArgument.
   void setContainerBacklink(std::string_view container);
-  const std::vector<Field>& fields() const;   // includes the hidden _NullFlags, if any
+  const std::vector<Field>& fields() const;         // includes the hidden _NullFlags, if any
   const Field& field(std::string_view name) const;  // any case; throws FieldNotFound
   bool hasField(std::string_view name) const;
   OpenMode mode() const;

@@ -96,7 +96,7 @@ class TableIndex {
 
 struct IndexContext {
   FileSystem* fileSystem = nullptr;
-  std::filesystem::path path;            // NAME.CDX beside the table
+  std::filesystem::path path;                  // NAME.CDX beside the table
   const std::vector<Field>* fields = nullptr;  // the table's layout (stable while open)
   OpenMode mode = OpenMode::Shared;
   bool readOnly = false;

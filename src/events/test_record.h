@@ -4,7 +4,6 @@
 // order, and the writing of the values into a POPEVENT record. No widgets.
 
 #include <QString>
-
 #include <string>
 #include <utility>
 #include <vector>

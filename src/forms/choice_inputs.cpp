@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QRadioButton>
-
 #include <algorithm>
 
 #include "forms/focus_colour.h"
@@ -28,9 +27,8 @@ OptionGroup::OptionGroup(const QString& objectName, const QStringList& captions,
                          Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), group_(new QButtonGroup(this)) {
   setObjectName(objectName);
-  auto* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom
-                                                            : QBoxLayout::LeftToRight,
-                                this);
+  auto* layout = new QBoxLayout(
+      orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
   layout->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < captions.size(); ++i) {
     auto* option = new QRadioButton(captions.at(i), this);

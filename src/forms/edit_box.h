@@ -12,7 +12,8 @@ namespace voltrell::forms {
 class EditBox : public QPlainTextEdit {
   Q_OBJECT
  public:
-  explicit EditBox(const QString& objectName, const TextRules& rules = {}, QWidget* parent = nullptr);
+  explicit EditBox(const QString& objectName, const TextRules& rules = {},
+                   QWidget* parent = nullptr);
 
   const TextRules& rules() const { return rules_; }
   void setRules(const TextRules& rules) { rules_ = rules; }

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QShortcutEvent>
 #include <QTabBar>
-
 #include <memory>
 
 namespace voltrell::forms {
@@ -28,23 +27,41 @@ struct Item {
 
 void apply(EditAction action, QLineEdit* box) {
   switch (action) {
-    case EditAction::Cut: box->cut(); break;
-    case EditAction::Copy: box->copy(); break;
-    case EditAction::Paste: box->paste(); break;
-    case EditAction::Clear: box->del(); break;
-    case EditAction::SelectAll: box->selectAll(); break;
+    case EditAction::Cut:
+      box->cut();
+      break;
+    case EditAction::Copy:
+      box->copy();
+      break;
+    case EditAction::Paste:
+      box->paste();
+      break;
+    case EditAction::Clear:
+      box->del();
+      break;
+    case EditAction::SelectAll:
+      box->selectAll();
+      break;
   }
 }
 
 void apply(EditAction action, QPlainTextEdit* box) {
   switch (action) {
-    case EditAction::Cut: box->cut(); break;
-    case EditAction::Copy: box->copy(); break;
-    case EditAction::Paste: box->paste(); break;
+    case EditAction::Cut:
+      box->cut();
+      break;
+    case EditAction::Copy:
+      box->copy();
+      break;
+    case EditAction::Paste:
+      box->paste();
+      break;
     case EditAction::Clear:
       if (!box->isReadOnly()) box->textCursor().removeSelectedText();
       break;
-    case EditAction::SelectAll: box->selectAll(); break;
+    case EditAction::SelectAll:
+      box->selectAll();
+      break;
   }
 }
 
@@ -105,13 +122,14 @@ bool windowHasAccessKey(const QWidget* window, const QKeySequence& key) {
 }  // namespace
 
 void applyEditAction(EditAction action, QWidget* focus) {
-  if (auto* combo = qobject_cast<QComboBox*>(focus); combo != nullptr && combo->lineEdit() != nullptr) {
+  if (auto* combo = qobject_cast<QComboBox*>(focus);
+      combo != nullptr && combo->lineEdit() != nullptr) {
     focus = combo->lineEdit();
   }
   if (auto* line = qobject_cast<QLineEdit*>(focus)) {
     // A line's own cut, paste and delete change even a read-only line: it is only copied from.
-    const bool changes = action == EditAction::Cut || action == EditAction::Paste ||
-                         action == EditAction::Clear;
+    const bool changes =
+        action == EditAction::Cut || action == EditAction::Paste || action == EditAction::Clear;
     if (changes && line->isReadOnly()) return;
     // Clear on a box without a selection removes nothing, as Cut would.
     if (action != EditAction::Clear || line->hasSelectedText()) apply(action, line);
@@ -129,11 +147,16 @@ void installEditMenu(QMenuBar* bar) {
   pad->menuAction()->setStatusTip(QStringLiteral("Edits text or current selection"));
   bar->installEventFilter(new PadAccessKey(bar, pad));
   const Item items[] = {
-      {EditAction::Cut, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), "Removes the selection and places it onto the Clipboard"},
-      {EditAction::Copy, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), "Copies the selection onto the Clipboard"},
-      {EditAction::Paste, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), "Pastes the contents of the Clipboard"},
-      {EditAction::Clear, "Cle&ar", QKeySequence(), "Removes the selection and does not place it onto the Clipboard"},
-      {EditAction::SelectAll, "Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_A), "Selects all text or items in the current window"},
+      {EditAction::Cut, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X),
+       "Removes the selection and places it onto the Clipboard"},
+      {EditAction::Copy, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C),
+       "Copies the selection onto the Clipboard"},
+      {EditAction::Paste, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V),
+       "Pastes the contents of the Clipboard"},
+      {EditAction::Clear, "Cle&ar", QKeySequence(),
+       "Removes the selection and does not place it onto the Clipboard"},
+      {EditAction::SelectAll, "Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_A),
+       "Selects all text or items in the current window"},
   };
   auto focusedWhenShown = std::make_shared<QPointer<QWidget>>();
   QObject::connect(pad, &QMenu::aboutToShow, pad, [focusedWhenShown] {

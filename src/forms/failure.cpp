@@ -1,7 +1,6 @@
 #include "forms/failure.h"
 
 #include <QDebug>
-
 #include <exception>
 #include <filesystem>
 #include <string_view>

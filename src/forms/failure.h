@@ -5,7 +5,6 @@
 // No exception leaves guard(), so none crosses the Qt event loop.
 
 #include <QString>
-
 #include <functional>
 #include <source_location>
 

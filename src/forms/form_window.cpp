@@ -58,8 +58,8 @@ QPushButton* FormWindow::addCloseButton(const QString& objectName, std::function
 
 void FormWindow::onClick(QAbstractButton* button, std::function<void()> action,
                          std::source_location where) {
-  const QString procedure = objectName() + QLatin1Char('.') + button->objectName() +
-                            QStringLiteral(".Click");
+  const QString procedure =
+      objectName() + QLatin1Char('.') + button->objectName() + QStringLiteral(".Click");
   connect(button, &QAbstractButton::clicked, this,
           [procedure, action = std::move(action), where] { guardAs(procedure, action, where); });
 }
@@ -84,8 +84,10 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
     QWidget* focus = focusWidget();
     if (auto* button = qobject_cast<QPushButton*>(focus)) {
       button->click();
-    } else if (qobject_cast<QLineEdit*>(focus) != nullptr || qobject_cast<QComboBox*>(focus) != nullptr ||
-               qobject_cast<QCheckBox*>(focus) != nullptr || qobject_cast<QRadioButton*>(focus) != nullptr) {
+    } else if (qobject_cast<QLineEdit*>(focus) != nullptr ||
+               qobject_cast<QComboBox*>(focus) != nullptr ||
+               qobject_cast<QCheckBox*>(focus) != nullptr ||
+               qobject_cast<QRadioButton*>(focus) != nullptr) {
       focusNextChild();
     }
     event->accept();

@@ -10,7 +10,6 @@
 
 #include <QDialog>
 #include <QString>
-
 #include <functional>
 #include <source_location>
 #include <vector>

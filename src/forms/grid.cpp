@@ -57,8 +57,8 @@ void Grid::showCurrentRecord() {
   following_ = true;
   if (row) {
     const QModelIndex index = model_->index(*row, std::max(currentIndex().column(), 0));
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                 QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
   } else {
     selectionModel()->clear();

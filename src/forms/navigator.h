@@ -5,7 +5,6 @@
 // An entry left empty disables the button that would open its window.
 
 #include <QString>
-
 #include <functional>
 
 #include "forms/window_entry.h"

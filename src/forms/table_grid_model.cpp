@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QTime>
 #include <QTimer>
-
 #include <exception>
 
 #include "common/date_text.h"
@@ -31,7 +30,8 @@ QString gridColumnText(engine::Table& table, const GridColumn& column, engine::C
   if (const auto* integer = std::get_if<std::int64_t>(&value)) return QString::number(*integer);
   if (const auto* stamp = std::get_if<engine::DateTime>(&value)) {
     return common::formatDate(stamp->date) + QLatin1Char(' ') +
-           QTime::fromMSecsSinceStartOfDay(static_cast<int>(stamp->milliseconds)).toString(QStringLiteral("HH:mm:ss"));
+           QTime::fromMSecsSinceStartOfDay(static_cast<int>(stamp->milliseconds))
+               .toString(QStringLiteral("HH:mm:ss"));
   }
   return {};
 }
@@ -52,7 +52,8 @@ QVariant gridHeaderData(const GridColumn& column, bool highlighted, int role) {
   }
 }
 
-TableGridModel::TableGridModel(engine::Table& table, std::vector<GridColumn> columns, QObject* parent)
+TableGridModel::TableGridModel(engine::Table& table, std::vector<GridColumn> columns,
+                               QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
       columns_(std::move(columns)),
@@ -75,7 +76,8 @@ QVariant TableGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  return gridHeaderData(columns_.at(static_cast<std::size_t>(section)), section == highlighted_, role);
+  return gridHeaderData(columns_.at(static_cast<std::size_t>(section)), section == highlighted_,
+                        role);
 }
 
 Qt::ItemFlags TableGridModel::flags(const QModelIndex& index) const {
@@ -187,7 +189,8 @@ const QStringList& TableGridModel::rowTexts(int row) const {
     const Position saved = remember();
     table_.go(recnos_.at(static_cast<std::size_t>(row)));
     ++rowsRead_;
-    for (const GridColumn& column : columns_) texts->append(gridColumnText(table_, column, codePage_));
+    for (const GridColumn& column : columns_)
+      texts->append(gridColumnText(table_, column, codePage_));
     restore(saved);
   } catch (...) {
     reportLater(std::current_exception());
@@ -205,7 +208,8 @@ void TableGridModel::reportLater(const std::exception_ptr& failure) const {
   } catch (...) {
     described = describeCurrentException();
   }
-  described.procedure = objectName().isEmpty() ? QStringLiteral("Grid.Paint") : objectName() + QStringLiteral(".Paint");
+  described.procedure = objectName().isEmpty() ? QStringLiteral("Grid.Paint")
+                                               : objectName() + QStringLiteral(".Paint");
   QTimer::singleShot(0, [described] { reportFailure(described); });
 }
 

@@ -9,7 +9,6 @@
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 #include <optional>

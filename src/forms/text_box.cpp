@@ -1,7 +1,6 @@
 #include "forms/text_box.h"
 
 #include <QKeyEvent>
-
 #include <algorithm>
 
 #include "forms/focus_colour.h"
@@ -23,7 +22,8 @@ bool isTypedText(const QKeyEvent* event) {
 }  // namespace
 
 bool handleSharedKey(const QKeyEvent* event, const std::function<void(const QString&)>& type) {
-  if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) return false;
+  if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)
+    return false;
   if (event->key() == Qt::Key_Insert) {
     inputSettings().overtype = !inputSettings().overtype;
     return true;
@@ -52,7 +52,8 @@ void TextBox::setOptions(const BoxOptions& options) {
 void TextBox::typeText(const QString& text) {
   const int start = cursorPosition();
   if (inputSettings().overtype && !hasSelectedText() && inputMask().isEmpty()) {
-    const int over = std::min(static_cast<int>(text.size()), static_cast<int>(this->text().size()) - start);
+    const int over =
+        std::min(static_cast<int>(text.size()), static_cast<int>(this->text().size()) - start);
     if (over > 0) setSelection(start, over);
   }
   const QString before = this->text();

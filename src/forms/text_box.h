@@ -5,7 +5,6 @@
 // selected on entry, and the code page of the table its text is stored in.
 
 #include <QLineEdit>
-
 #include <functional>
 
 #include "forms/text_rules.h"

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringView>
 #include <QValidator>
-
 #include <optional>
 
 #include "engine/codepage.h"

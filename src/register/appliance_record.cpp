@@ -87,9 +87,9 @@ QString GETNEXTASSETNO(Table& assets) {
 
 SavedAppliance saveAppliance(Table& assets, const ApplianceDetails& details, const QString& refno) {
   auto values = detailValues(assets, details);
-  values.emplace_back(fields::REFNO, store::tableBytes(assets, refno.leftJustified(
-                                                                   kApplianceNumberWidth,
-                                                                   QLatin1Char(' '), true)));
+  values.emplace_back(fields::REFNO,
+                      store::tableBytes(assets, refno.leftJustified(kApplianceNumberWidth,
+                                                                    QLatin1Char(' '), true)));
   const engine::AppendLock lock(assets);
   if (findAppliance(assets, details.serialNo, details.manufact)) {
     assets.replace(values);

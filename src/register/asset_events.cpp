@@ -1,8 +1,8 @@
 #include "register/asset_events.h"
 
 #include "common/date_text.h"
-#include "store/field_text.h"
 #include "register/register_orders.h"
+#include "store/field_text.h"
 #include "store/schema.h"
 
 namespace voltrell::registers {

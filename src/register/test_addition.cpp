@@ -19,9 +19,10 @@ bool storeDetails(engine::Table& assets, const ApplianceDetails& details, const 
   if (!findAppliance(assets, details.serialNo, details.manufact)) return false;
   updateAppliance(assets, details);
   if (refno) {
-    assets.replace(store::fields::REFNO,
-                   engine::Value(store::tableBytes(
-                       assets, refno->leftJustified(kApplianceNumberWidth, QLatin1Char(' '), true))));
+    assets.replace(
+        store::fields::REFNO,
+        engine::Value(store::tableBytes(
+            assets, refno->leftJustified(kApplianceNumberWidth, QLatin1Char(' '), true))));
   }
   const std::uint32_t appliance = assets.recno();
   assets.setOrder(store::POPASS1);

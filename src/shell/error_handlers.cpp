@@ -19,8 +19,7 @@ QString usualMessage(const forms::Failure& failure) {
         << QStringLiteral("Details:") + failure.detail;
   if (!failure.procedure.isEmpty()) lines << QStringLiteral("Procedure:") + failure.procedure;
   if (failure.line > 0) lines << QStringLiteral("Line No.:") + QString::number(failure.line);
-  lines << QString()
-        << QStringLiteral("It would be very helpful if you wrote down the ")
+  lines << QString() << QStringLiteral("It would be very helpful if you wrote down the ")
         << QStringLiteral("details above when calling for assistance.");
   return lines.join(kCrLf) + kCrLf;
 }
@@ -39,7 +38,8 @@ QString printerProblemMessage(const QString& systemname) {
           QStringLiteral(" default and try again."),
       QString(),
       QStringLiteral("IF NONE OF THE ABOVE WORK, CONTACT YOUR IT SUPPORT"),
-  }.join(kCrLf);
+  }
+      .join(kCrLf);
 }
 
 bool isPrinterFailure(const QString& message) {
@@ -54,8 +54,8 @@ void USUAL(const forms::Failure& failure, const QString& systemname) {
                        forms::MessageIcon::Exclamation, forms::MessageButtons::Ok);
     return;
   }
-  forms::showMessage(usualMessage(failure), QStringLiteral("Error"), forms::MessageIcon::Exclamation,
-                     forms::MessageButtons::Ok);
+  forms::showMessage(usualMessage(failure), QStringLiteral("Error"),
+                     forms::MessageIcon::Exclamation, forms::MessageButtons::Ok);
   forms::requestEnd();
 }
 

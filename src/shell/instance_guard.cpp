@@ -31,8 +31,8 @@ std::unique_ptr<InstanceGuard> takeHandleFile(const common::RunState& state) {
   auto guard = InstanceGuard::take(handleFilePath(state));
   if (guard == nullptr) {
     forms::showMessage(QStringLiteral("Unable to Access ") + state.systemname + state.crlf +
-                           QStringLiteral("It is Probably Already Loaded") + state.crlf + state.crlf +
-                           QStringLiteral("Look on Your Taskbar"),
+                           QStringLiteral("It is Probably Already Loaded") + state.crlf +
+                           state.crlf + QStringLiteral("Look on Your Taskbar"),
                        QStringLiteral("Error"), forms::MessageIcon::Exclamation,
                        forms::MessageButtons::Ok);
     forms::requestEnd();

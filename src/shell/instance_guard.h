@@ -5,7 +5,6 @@
 // finished or killed run does not block the next start. The file is not deleted at exit.
 
 #include <QString>
-
 #include <memory>
 
 #include "engine/file.h"

@@ -87,7 +87,8 @@ void runMainLoop(common::RunState& state, const MainLoopSteps& steps) {
         break;
       }
       if (create) {
-        if (!forms::runStep(QStringLiteral("MAKETABL"), [&] { steps.createTables(state, folder); })) {
+        if (!forms::runStep(QStringLiteral("MAKETABL"),
+                            [&] { steps.createTables(state, folder); })) {
           break;
         }
         complete = steps.databaseComplete(folder);
@@ -98,11 +99,13 @@ void runMainLoop(common::RunState& state, const MainLoopSteps& steps) {
     if (state.datalocation != kMultiple && complete) {
       state.base_path = common::MYPATHABOVE(state.datalocation);
       if (!forms::runStep(QStringLiteral("UPDATE_INIFILE"), [&] { UPDATE_INIFILE(state); })) break;
-      if (!forms::runStep(QStringLiteral("UPDATE_STRU"), [&] { steps.checkStructure(state, folder); })) {
+      if (!forms::runStep(QStringLiteral("UPDATE_STRU"),
+                          [&] { steps.checkStructure(state, folder); })) {
         break;
       }
       tidyFolders(state);
-      if (!forms::runStep(QStringLiteral("MENUMAIN"), [&] { steps.mainMenu(state, folder); })) break;
+      if (!forms::runStep(QStringLiteral("MENUMAIN"), [&] { steps.mainMenu(state, folder); }))
+        break;
       state.datalocation = kMultiple;
     }
     state.project.clear();

@@ -4,8 +4,8 @@
 #include <QMenuBar>
 #include <QPalette>
 
-#include "forms/end_of_program.h"
 #include "forms/edit_menu.h"
+#include "forms/end_of_program.h"
 
 namespace voltrell::shell {
 

@@ -7,9 +7,9 @@
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
 #include "register/windows/add_asset_window.h"
-#include "register/windows/test_event_window.h"
 #include "register/windows/edit_asset_window.h"
 #include "register/windows/register_window.h"
+#include "register/windows/test_event_window.h"
 #include "shell/error_handlers.h"
 #include "shell/windows/main_menu_window.h"
 #include "store/data_folder.h"
@@ -31,7 +31,8 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
                                       QWidget* parent) {
     projects::MENUPROJ(state, folder, windows, parent);
   };
-  navigator->assets = [&windows](common::RunState& state, store::DataFolder& folder, QWidget* parent) {
+  navigator->assets = [&windows](common::RunState& state, store::DataFolder& folder,
+                                 QWidget* parent) {
     registers::ASSETS(state, folder, windows, parent);
   };
   navigator->addAsset = registers::ADDASSET;

@@ -10,12 +10,12 @@
 #include "common/date_text.h"
 #include "common/run_state.h"
 #include "engine/table.h"
+#include "forms/edit_menu.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
 #include "forms/input_settings.h"
 #include "forms/services/messages.h"
 #include "forms/services/printers.h"
-#include "forms/edit_menu.h"
 #include "shell/error_handlers.h"
 #include "shell/instance_guard.h"
 #include "shell/main_window.h"
@@ -40,7 +40,8 @@ void showSplash(MainWindow& window, const common::RunState& state) {
   installUsual(state);
 }
 
-void selectStoredPrinter(const common::RunState& state, const InstalledPrinters& installedPrinters) {
+void selectStoredPrinter(const common::RunState& state,
+                         const InstalledPrinters& installedPrinters) {
   if (state.printername.isEmpty() || state.printername == u"DEFAULT") return;
   const QStringList installed = installedPrinters();
   for (const QString& name : installed) {

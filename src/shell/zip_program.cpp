@@ -14,9 +14,11 @@ bool writeZipProgram(const QString& whereami, const QString& resource) {
   if (!source.open(QIODevice::ReadOnly)) return false;
   QSaveFile file(target);
   const bool written =
-      file.open(QIODevice::WriteOnly) && file.write(source.readAll()) == source.size() && file.commit() &&
-      QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+      file.open(QIODevice::WriteOnly) && file.write(source.readAll()) == source.size() &&
+      file.commit() &&
+      QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther);
   if (!written) {
     throw engine::EngineError(engine::ErrorKind::Io, engine::ErrorNumber::WriteFailed,
                               "Cannot write the zip program",

@@ -1,10 +1,10 @@
 #pragma once
 // Table creation, packing and reindexing of a data folder under its lock file: creates the
 // container and each missing table (POPPM seeded from the defaults folder, also when an
-// interrupted creation left it empty), packs and reindexes the tables that exist, packs the catalogue and every other table it registers,
-// and deletes the leftover *.TB*, *.BAK and *.ZIP files of the folder. Engine failures
-// propagate (the caller's general handler reports them and ends the program); the lock is
-// released as they pass.
+// interrupted creation left it empty), packs and reindexes the tables that exist, packs the
+// catalogue and every other table it registers, and deletes the leftover *.TB*, *.BAK and *.ZIP
+// files of the folder. Engine failures propagate (the caller's general handler reports them and
+// ends the program); the lock is released as they pass.
 
 #include <QString>
 #include <cstdint>

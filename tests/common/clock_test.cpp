@@ -54,10 +54,9 @@ TEST(DoubleClick, IsAClickWithinFourTenthsOfThePrevious) {
   ManualClock manual(ymd(2024, 3, 13), 0);
   const ScopedClock installed(manual);
   int lastclickt = 1000;
-  const ClickCase clicks[] = {{2000, false},   {2004, true}, {2009, false},
-                              {2013, true},    {2013, true}, {2018, false},
-                              {863998, false}, {2, true},    {500, false},
-                              {863000, false}, {10, false}};
+  const ClickCase clicks[] = {{2000, false}, {2004, true},    {2009, false},   {2013, true},
+                              {2013, true},  {2018, false},   {863998, false}, {2, true},
+                              {500, false},  {863000, false}, {10, false}};
   for (const ClickCase& click : clicks) {
     manual.setTenths(click.time);
     EXPECT_EQ(DBLCLICK(lastclickt), click.doubleClick) << "at " << click.time;

@@ -68,7 +68,8 @@ struct TextCase {
 class ClosedDataPath : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ClosedDataPath, GetsItsClosingSeparatorUnlessItEndsAFolderOrDrive) {
-  EXPECT_EQ(closedDataPath(QString::fromLatin1(GetParam().typed)), QString::fromLatin1(GetParam().expected));
+  EXPECT_EQ(closedDataPath(QString::fromLatin1(GetParam().typed)),
+            QString::fromLatin1(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ClosedDataPath,

@@ -25,7 +25,9 @@ Values row(int i) {
 
 class AppendBatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { engineSettings().today = [] { return *Date::fromYmd(2025, 6, 1); }; }
+  void SetUp() override {
+    engineSettings().today = [] { return *Date::fromYmd(2025, 6, 1); };
+  }
   void TearDown() override { engineSettings() = {}; }
 
   static std::unique_ptr<Table> openExclusive(const std::filesystem::path& file) {
@@ -78,7 +80,8 @@ TEST_F(AppendBatchTest, WritesWhatTheAppendsWriteOneByOneAndNothingBeforeTheComm
 // one write it.
 TEST_F(AppendBatchTest, RecordNumbersGrowingPastAWidthWriteWhatOneByOneWrites) {
   auto make = [](const std::filesystem::path& file) {
-    auto table = Table::create(file, {{"CODE", FieldType::Character, 10}});  // 8-bit records up to 255
+    auto table =
+        Table::create(file, {{"CODE", FieldType::Character, 10}});  // 8-bit records up to 255
     for (int i = 0; i < 200; ++i) table->append({{"CODE", "C" + std::to_string(i * 37 % 200)}});
     table->createTag({"CODE", "CODE", "", false, false});
     table->createTag({"DOWN", "CODE", "", true, false});
@@ -89,7 +92,8 @@ TEST_F(AppendBatchTest, RecordNumbersGrowingPastAWidthWriteWhatOneByOneWrites) {
   make(expected);
   // Records 201..255 land between the keys there are; the later ones all go to the end.
   auto code = [](int recno) {
-    return Values{{"CODE", recno <= 255 ? "C" + std::to_string(recno * 53 % 200) + "x" : "Z" + std::to_string(recno)}};
+    return Values{{"CODE", recno <= 255 ? "C" + std::to_string(recno * 53 % 200) + "x"
+                                        : "Z" + std::to_string(recno)}};
   };
   {
     auto table = openExclusive(expected);
@@ -139,10 +143,14 @@ TEST_F(AppendBatchTest, IsRefusedInSharedUseAndRefusesOtherWritesWhileOpen) {
       [&] { table->replace("NAME", std::string("x")); },
       [&] { table->deleteRecord(); },
       [&] { table->pack(); },
-      [&] { table->createTag({"NEWTAG", "NAME", "", false, false}); },
+      [&] {
+        table->createTag({"NEWTAG", "NAME", "", false, false});
+      },
       [&] { AppendBatch again(*table); },
       // A value that does not fit is refused before it changes anything.
-      [&] { table->append({{"NAME", std::string(61, 'x')}}); },
+      [&] {
+        table->append({{"NAME", std::string(61, 'x')}});
+      },
   };
   for (const auto& write : refused) EXPECT_THROW(write(), EngineError);
   table->append(row(2));

@@ -46,8 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CatalogueProperties, SeveralEntriesRoundTripInOrder) {
   const std::vector<CatalogueProperty> properties = {
-      stringProperty(property_id::kPath, "popasset.dbf"), {property_id::kClass, "\x01"},
-      stringProperty(7, ""), {99, std::string(300, 'x')}};
+      stringProperty(property_id::kPath, "popasset.dbf"),
+      {property_id::kClass, "\x01"},
+      stringProperty(7, ""),
+      {99, std::string(300, 'x')}};
   const auto decoded = decodeProperties(encodeProperties(properties));
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->size(), properties.size());

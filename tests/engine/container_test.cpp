@@ -62,8 +62,11 @@ class ContainerTest : public ::testing::Test {
     reading.nullable = true;
     CreateOptions options;
     options.fileSystem = fileSystem;
-    Table::create(path, {{"CODE", FieldType::Character, 10}, {"ACQUIRED", FieldType::Date, 8},
-                         reading, {"COMMENTS", FieldType::Memo, 4}},
+    Table::create(path,
+                  {{"CODE", FieldType::Character, 10},
+                   {"ACQUIRED", FieldType::Date, 8},
+                   reading,
+                   {"COMMENTS", FieldType::Memo, 4}},
                   options)
         .reset();
     std::unique_ptr<Table> table = Table::open(path, exclusive(fileSystem));
@@ -101,10 +104,14 @@ TEST_F(ContainerTest, NewContainerHasItsFilesFlagsFieldsRecordsAndTags) {
     bool binary;
   };
   const Expected fields[] = {
-      {"OBJECTID", FieldType::Integer, 4, true},      {"PARENTID", FieldType::Integer, 4, true},
-      {"OBJECTTYPE", FieldType::Character, 10, false}, {"OBJECTNAME", FieldType::Character, 128, false},
-      {"PROPERTY", FieldType::Memo, 4, true},         {"CODE", FieldType::Memo, 4, true},
-      {"RIINFO", FieldType::Character, 6, false},     {"USER", FieldType::Memo, 4, false},
+      {"OBJECTID", FieldType::Integer, 4, true},
+      {"PARENTID", FieldType::Integer, 4, true},
+      {"OBJECTTYPE", FieldType::Character, 10, false},
+      {"OBJECTNAME", FieldType::Character, 128, false},
+      {"PROPERTY", FieldType::Memo, 4, true},
+      {"CODE", FieldType::Memo, 4, true},
+      {"RIINFO", FieldType::Character, 6, false},
+      {"USER", FieldType::Memo, 4, false},
   };
   ASSERT_EQ(catalogue.fields().size(), std::size(fields));
   for (std::size_t i = 0; i < std::size(fields); ++i) {

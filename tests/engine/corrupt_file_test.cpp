@@ -49,7 +49,7 @@ void writeSample(const std::filesystem::path& dir) {
   }
 }
 
-constexpr std::size_t kHeader = 296 + 6 * 32;  // five fields and _NullFlags
+constexpr std::size_t kHeader = 296 + 6 * 32;      // five fields and _NullFlags
 constexpr std::size_t kNotes = 1 + 5 + 8 + 5 + 1;  // offset of NOTES in a record
 
 struct Damage {
@@ -61,7 +61,8 @@ struct Damage {
 };
 
 void setLe(Bytes& b, std::size_t at, std::uint32_t v, int width) {
-  for (int i = 0; i < width; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 class DamagedFile : public ::testing::TestWithParam<Damage> {};
@@ -96,23 +97,38 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"TruncatedInsideTheHeader", false, [](Bytes& b) { b.resize(10); }, kNotATable},
         Damage{"TruncatedInsideTheDescriptors", false, [](Bytes& b) { b.resize(100); }, kNotATable},
         Damage{"UnknownVersion", false, [](Bytes& b) { b[0] = 0x99; }, kNotATable},
-        Damage{"HeaderLengthPastTheEnd", false, [](Bytes& b) { setLe(b, 8, 60000, 2); }, kNotATable},
+        Damage{"HeaderLengthPastTheEnd", false, [](Bytes& b) { setLe(b, 8, 60000, 2); },
+               kNotATable},
         Damage{"HeaderLengthTooSmall", false, [](Bytes& b) { setLe(b, 8, 20, 2); }, kNotATable},
         Damage{"RecordLengthDisagrees", false, [](Bytes& b) { setLe(b, 10, 30, 2); }, kNotATable},
         Damage{"RecordLengthZero", false, [](Bytes& b) { setLe(b, 10, 0, 2); }, kNotATable},
         Damage{"UnknownFieldType", false, [](Bytes& b) { b[32 + 11] = 'Z'; }, kNotATable},
         Damage{"DateOfNineBytes", false, [](Bytes& b) { b[64 + 16] = 9; }, kNotATable},
-        Damage{"NoTerminator", false, [](Bytes& b) { std::fill(b.begin() + 224, b.begin() + kHeader, 'A'); }, kNotATable},
+        Damage{"NoTerminator", false,
+               [](Bytes& b) { std::fill(b.begin() + 224, b.begin() + kHeader, 'A'); }, kNotATable},
         Damage{"FieldWithoutName", false, [](Bytes& b) { b[32] = 0; }, kNotATable},
-        Damage{"NullFlagsMissing", false, [](Bytes& b) { b[192 + 11] = 'C'; b[192 + 0] = 'X'; }, kNotATable},
-        Damage{"MemoPointerPastTheEnd", false, [](Bytes& b) { setLe(b, kHeader + kNotes, 5000, 4); }, kMemo},
-        Damage{"MemoPointerInsideTheHeader", false, [](Bytes& b) { setLe(b, kHeader + kNotes, 3, 4); }, kMemo},
-        Damage{"MemoBlockSizeZero", true, [](Bytes& b) { b[6] = 0; b[7] = 0; }, kMemo},
+        Damage{"NullFlagsMissing", false,
+               [](Bytes& b) {
+                 b[192 + 11] = 'C';
+                 b[192 + 0] = 'X';
+               },
+               kNotATable},
+        Damage{"MemoPointerPastTheEnd", false,
+               [](Bytes& b) { setLe(b, kHeader + kNotes, 5000, 4); }, kMemo},
+        Damage{"MemoPointerInsideTheHeader", false,
+               [](Bytes& b) { setLe(b, kHeader + kNotes, 3, 4); }, kMemo},
+        Damage{"MemoBlockSizeZero", true,
+               [](Bytes& b) {
+                 b[6] = 0;
+                 b[7] = 0;
+               },
+               kMemo},
         Damage{"MemoHeaderTruncated", true, [](Bytes& b) { b.resize(100); }, kMemo},
         Damage{"MemoNextFreeInsideTheHeader", true, [](Bytes& b) { b[3] = 2; }, kMemo},
         Damage{"MemoLengthPastTheEndIsClipped", true, [](Bytes& b) { b[512 + 4] = 0x7F; }, 0, 3},
         Damage{"CountLargerThanTheFile", false, [](Bytes& b) { setLe(b, 4, 1000, 4); }, 0, 3},
-        Damage{"TrailingPartialRecord", false, [](Bytes& b) { b.resize(kHeader + 2 * 29 + 7); }, 0, 2},
+        Damage{"TrailingPartialRecord", false, [](Bytes& b) { b.resize(kHeader + 2 * 29 + 7); }, 0,
+               2},
         Damage{"NoEndOfFileMarker", false, [](Bytes& b) { b.pop_back(); }, 0, 3},
         Damage{"OddDeletionFlagMeansLive", false, [](Bytes& b) { b[kHeader] = 'X'; }, 0, 3}),
     [](const ::testing::TestParamInfo<Damage>& row) { return row.param.name; });
@@ -164,9 +180,12 @@ TEST(MutationFuzz, DamagedHeadersRecordsAndMemosNeverCrashOrLoop) {
     const int flips = 1 + static_cast<int>(random() % 6);
     for (int i = 0; i < flips; ++i) {
       // Mostly the header and the first block; sometimes anywhere.
-      std::size_t span = random() % 4 == 0 ? target.size() : std::min<std::size_t>(target.size(), onMemo ? 600 : 40);
+      std::size_t span = random() % 4 == 0
+                             ? target.size()
+                             : std::min<std::size_t>(target.size(), onMemo ? 600 : 40);
       std::size_t at = random() % span;
-      target[at] = random() % 2 ? static_cast<std::uint8_t>(random()) : static_cast<std::uint8_t>(target[at] ^ (1u << (random() % 8)));
+      target[at] = random() % 2 ? static_cast<std::uint8_t>(random())
+                                : static_cast<std::uint8_t>(target[at] ^ (1u << (random() % 8)));
     }
     if (random() % 8 == 0) target.resize(random() % target.size());
     testing::writeFileBytes(dir / "S.DBF", t);

@@ -50,8 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Date, RejectsImpossibleDates) {
-  for (auto [y, m, d] : {std::tuple{2023, 2, 29}, {1900, 2, 29}, {2100, 2, 29}, {2024, 13, 1}, {2024, 4, 31},
-                         {0, 1, 1}, {2024, 0, 10}, {2024, 1, 0}}) {
+  for (auto [y, m, d] : {std::tuple{2023, 2, 29},
+                         {1900, 2, 29},
+                         {2100, 2, 29},
+                         {2024, 13, 1},
+                         {2024, 4, 31},
+                         {0, 1, 1},
+                         {2024, 0, 10},
+                         {2024, 1, 0}}) {
     EXPECT_FALSE(Date::fromYmd(y, m, d).has_value()) << y << "-" << m << "-" << d;
   }
   for (const char* text : {"2024131", "2024-3-1", "2024023A", "20230229", "        1"}) {

@@ -46,7 +46,8 @@ struct FaultCase {
 class InjectedFault : public ::testing::TestWithParam<FaultCase> {
  protected:
   void SetUp() override {
-    auto table = Table::create(path, {{"CODE", FieldType::Character, 6}, {"NOTES", FieldType::Memo}});
+    auto table =
+        Table::create(path, {{"CODE", FieldType::Character, 6}, {"NOTES", FieldType::Memo}});
     for (int i = 1; i <= 4; ++i) {
       table->appendBlank();
       table->replace({{"CODE", "R" + std::to_string(i)}, {"NOTES", std::string(20 * i, 'a')}});
@@ -55,7 +56,8 @@ class InjectedFault : public ::testing::TestWithParam<FaultCase> {
     table->deleteRecord();
   }
   void restore(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::remove(entry.path());
     for (const auto& [name, bytes] : files) testing::writeFileBytes(dir / name, bytes);
   }
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> snapshot() {
@@ -96,7 +98,8 @@ TEST_P(InjectedFault, LeavesTheTableAsBeforeTheFailedWrite) {
       fs.disarm();
       const std::string now = dump(path);
       EXPECT_TRUE(now == before || (now == after && c.op.name.rfind("Rewrite", 0) == 0))
-          << c.op.name << " failing at step " << step << ": " << e.what() << "\n" << now;
+          << c.op.name << " failing at step " << step << ": " << e.what() << "\n"
+          << now;
       continue;
     }
     EXPECT_EQ(fs.fired(), 0) << "a fault fired but the operation reported success at step " << step;
@@ -104,36 +107,52 @@ TEST_P(InjectedFault, LeavesTheTableAsBeforeTheFailedWrite) {
     EXPECT_EQ(dump(path), after);
     break;
   }
-  if (c.fault != Fault::FailSync && c.fault != Fault::FailRename && (c.fault != Fault::DiskFull || c.op.grows)) {
+  if (c.fault != Fault::FailSync && c.fault != Fault::FailRename &&
+      (c.fault != Fault::DiskFull || c.op.grows)) {
     EXPECT_GT(failures, 0) << "the operation writes something";
   }
 }
 
 const Operation kAppend{"Append", OpenMode::Shared, true, [](Table& t) { t.appendBlank(); }};
-const Operation kAppendValues{"AppendValues", OpenMode::Shared, true, [](Table& t) {
-  t.append({{"CODE", std::string("NEW")}, {"NOTES", std::string(90, 'v')}});
-}};
+const Operation kAppendValues{
+    "AppendValues", OpenMode::Shared, true, [](Table& t) {
+      t.append({{"CODE", std::string("NEW")}, {"NOTES", std::string(90, 'v')}});
+    }};
 const Operation kAppendValuesExclusive{
-    "AppendValuesExclusive", OpenMode::Exclusive, true,
-    [](Table& t) { t.append({{"NOTES", std::string(200, 'x')}, {"CODE", std::string("EXCL")}}); }};
-const Operation kReplace{"Replace", OpenMode::Shared, false, [](Table& t) { t.go(3); t.replace("CODE", std::string("CHANGE")); }};
-const Operation kMemoGrows{"MemoGrows", OpenMode::Shared, true, [](Table& t) {
-  t.go(1);
-  t.replace({{"CODE", std::string("GROWN")}, {"NOTES", std::string(500, 'g')}});
-}};
+    "AppendValuesExclusive", OpenMode::Exclusive, true, [](Table& t) {
+      t.append({{"NOTES", std::string(200, 'x')}, {"CODE", std::string("EXCL")}});
+    }};
+const Operation kReplace{"Replace", OpenMode::Shared, false, [](Table& t) {
+                           t.go(3);
+                           t.replace("CODE", std::string("CHANGE"));
+                         }};
+const Operation kMemoGrows{
+    "MemoGrows", OpenMode::Shared, true, [](Table& t) {
+      t.go(1);
+      t.replace({{"CODE", std::string("GROWN")}, {"NOTES", std::string(500, 'g')}});
+    }};
 // A memo that would fit its old blocks goes to fresh ones all the same: the file grows.
-const Operation kMemoFitsOldBlocks{"MemoFitsOldBlocks", OpenMode::Shared, true, [](Table& t) { t.go(4); t.replace("NOTES", std::string(70, 'p')); }};
-const Operation kDelete{"Delete", OpenMode::Shared, false, [](Table& t) { t.go(1); t.deleteRecord(); }};
+const Operation kMemoFitsOldBlocks{"MemoFitsOldBlocks", OpenMode::Shared, true, [](Table& t) {
+                                     t.go(4);
+                                     t.replace("NOTES", std::string(70, 'p'));
+                                   }};
+const Operation kDelete{"Delete", OpenMode::Shared, false, [](Table& t) {
+                          t.go(1);
+                          t.deleteRecord();
+                        }};
 const Operation kPack{"RewritePack", OpenMode::Exclusive, true, [](Table& t) { t.pack(); }};
-const Operation kAddField{"RewriteAddField", OpenMode::Exclusive, true, [](Table& t) { t.addField({"FLAG", FieldType::Logical}); }};
+const Operation kAddField{"RewriteAddField", OpenMode::Exclusive, true, [](Table& t) {
+                            t.addField({"FLAG", FieldType::Logical});
+                          }};
 
 std::vector<FaultCase> cases() {
   std::vector<FaultCase> all;
-  for (const Operation& op :
-       {kAppend, kAppendValues, kAppendValuesExclusive, kReplace, kMemoGrows, kMemoFitsOldBlocks, kDelete})
+  for (const Operation& op : {kAppend, kAppendValues, kAppendValuesExclusive, kReplace, kMemoGrows,
+                              kMemoFitsOldBlocks, kDelete})
     for (Fault f : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull}) all.push_back({op, f});
   for (const Operation& op : {kPack, kAddField})
-    for (Fault f : {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull, Fault::FailSync, Fault::FailRename})
+    for (Fault f :
+         {Fault::FailWrite, Fault::ShortWrite, Fault::DiskFull, Fault::FailSync, Fault::FailRename})
       all.push_back({op, f});
   return all;
 }
@@ -153,11 +172,12 @@ TEST(RefusedLock, WriteFailsWithRecordInUseAfterItsWaitAndChangesNothing) {
   FaultyFileSystem fs;
   auto table = Table::open(dir / "L.DBF", {OpenMode::Shared, false, &fs});
   const auto before = testing::fileBytes(dir / "L.DBF");
-  for (const std::function<void()>& write :
-       std::vector<std::function<void()>>{[&] { table->replace("CODE", std::string("X")); },
-                                          [&] { table->appendBlank(); },
-                                          [&] { table->append({{"CODE", std::string("Y")}}); },
-                                          [&] { table->deleteRecord(); }}) {
+  for (const std::function<void()>& write : std::vector<std::function<void()>>{
+           [&] { table->replace("CODE", std::string("X")); }, [&] { table->appendBlank(); },
+           [&] {
+             table->append({{"CODE", std::string("Y")}});
+           },
+           [&] { table->deleteRecord(); }}) {
     fs.arm(Fault::RefuseLock, 0, true);
     try {
       write();

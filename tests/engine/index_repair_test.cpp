@@ -167,28 +167,22 @@ TEST_F(IndexRepair, HealthyOrTreeDamagedIndexOpensForRepairAsUsualAndReindexRebu
 struct Defect {
   const char* name;
   std::function<void(const std::filesystem::path& dbf, const std::filesystem::path& cdx)> apply;
-  std::string found;        // what the checker reports before the reindex ("": no tags open)
-  std::string unbuilt;      // what the error of reindex names; "": it succeeds
-  std::string keyLengths;   // of the tags afterwards
+  std::string found;       // what the checker reports before the reindex ("": no tags open)
+  std::string unbuilt;     // what the error of reindex names; "": it succeeds
+  std::string keyLengths;  // of the tags afterwards
 };
 
 std::vector<Defect> defects() {
   return {
       {"StaleKeyLengthInAHeader",
        [](const auto&, const auto& cdx) { patch(cdx, kSecondTagHeader + 12, "\x06"); },
-       "tag NOTED: its header gives keys of 6 bytes, its expression keys of 8",
-       "",
-       "8 8 8"},
+       "tag NOTED: its header gives keys of 6 bytes, its expression keys of 8", "", "8 8 8"},
       {"ExpressionNamesAFieldTheTableLacks",
        [](const auto&, const auto& cdx) { patch(cdx, kSecondTagHeader + 512, "GONE"); },
-       "tag NOTED: cannot be checked",
-       "tag NOTED (",
-       "8 8 8"},
+       "tag NOTED: cannot be checked", "tag NOTED (", "8 8 8"},
       {"IndexFlagCleared",
-       [](const auto& dbf, const auto&) { patch(dbf, dbf::kOffFlags, std::string(1, '\0')); },
-       "",
-       "",
-       "8 8 8"},
+       [](const auto& dbf, const auto&) { patch(dbf, dbf::kOffFlags, std::string(1, '\0')); }, "",
+       "", "8 8 8"},
   };
 }
 
@@ -241,10 +235,12 @@ INSTANTIATE_TEST_SUITE_P(Defects, HonestReindex, ::testing::ValuesIn(defects()),
 TEST_F(IndexedTable, TagChangesAndReindexNeedExclusiveUse) {
   auto table = Table::open(path, {OpenMode::Shared});
   const auto before = testing::fileBytes(cdx);
-  for (const auto& change : std::vector<std::function<void()>>{
-           [&] { table->reindex(); },
-           [&] { table->createTag({"NEW", "CODE", "", false, false}); },
-           [&] { table->deleteTag("CODE"); }}) {
+  for (const auto& change :
+       std::vector<std::function<void()>>{[&] { table->reindex(); },
+                                          [&] {
+                                            table->createTag({"NEW", "CODE", "", false, false});
+                                          },
+                                          [&] { table->deleteTag("CODE"); }}) {
     try {
       change();
       ADD_FAILURE() << "changed the index in shared use";

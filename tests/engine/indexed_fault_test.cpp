@@ -32,7 +32,8 @@ std::string state(const std::filesystem::path& path) {
         break;
       }
       text += std::to_string(table->recno()) + (table->deleted() ? "* " : " ");
-      if (order.empty()) text += table->text("CODE") + "/" + std::to_string(table->text("NOTES").size()) + " ";
+      if (order.empty())
+        text += table->text("CODE") + "/" + std::to_string(table->text("NOTES").size()) + " ";
     }
     text += "\n";
   }
@@ -51,11 +52,13 @@ struct Write {
 class IndexedFault : public ::testing::TestWithParam<std::tuple<Write, Fault, const char*>> {
  protected:
   void SetUp() override {
-    auto table = Table::create(path, {{"CODE", FieldType::Character, 8}, {"NOTES", FieldType::Memo}});
+    auto table =
+        Table::create(path, {{"CODE", FieldType::Character, 8}, {"NOTES", FieldType::Memo}});
     // Enough keys for a tree of two levels, so that writes split and merge pages.
     for (int i = 1; i <= 120; ++i) {
       table->appendBlank();
-      table->replace({{"CODE", "K" + std::to_string(i * 37 % 120)}, {"NOTES", std::string(i % 9, 'n')}});
+      table->replace(
+          {{"CODE", "K" + std::to_string(i * 37 % 120)}, {"NOTES", std::string(i % 9, 'n')}});
     }
     table->createTag({"CODE", "CODE", "", false, false});
     table->createTag({"NOTED", "CODE", "!DELETED()", true, false});
@@ -100,23 +103,29 @@ TEST_P(IndexedFault, LeavesRecordsAndTagsAsBefore) {
 
 const Write kWrites[] = {
     {"Append", [](Table& t) { t.appendBlank(); }},
-    {"AppendValues", [](Table& t) {
+    {"AppendValues",
+     [](Table& t) {
        t.append({{"CODE", std::string("K60")}, {"NOTES", std::string(100, 'a')}});
      }},
-    {"ReplaceKey", [](Table& t) {
+    {"ReplaceKey",
+     [](Table& t) {
        t.go(5);
        t.replace({{"CODE", std::string("A-FIRST")}, {"NOTES", std::string(300, 'g')}});
      }},
-    {"Delete", [](Table& t) {
+    {"Delete",
+     [](Table& t) {
        t.go(7);
        t.deleteRecord();
      }},
-    {"AppendBatch", [](Table& t) {
+    {"AppendBatch",
+     [](Table& t) {
        AppendBatch batch(t);
        for (int i = 0; i < 40; ++i)
-         t.append({{"CODE", "B" + std::to_string(i * 13 % 40)}, {"NOTES", std::string(i % 3 * 50, 'b')}});
+         t.append({{"CODE", "B" + std::to_string(i * 13 % 40)},
+                   {"NOTES", std::string(i % 3 * 50, 'b')}});
        batch.commit();
-     }, OpenMode::Exclusive},
+     },
+     OpenMode::Exclusive},
 };
 
 // Every write with every fault, in any file or in the index only; a full disk only refuses
@@ -134,11 +143,10 @@ std::vector<std::tuple<Write, Fault, const char*>> cases() {
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, IndexedFault, ::testing::ValuesIn(cases()), [](const auto& row) {
-      return std::string(std::get<0>(row.param).name) + "_" + io::faultName(std::get<1>(row.param)) +
-             (std::string(std::get<2>(row.param)).empty() ? "" : "_InIndex");
-    });
+INSTANTIATE_TEST_SUITE_P(Writes, IndexedFault, ::testing::ValuesIn(cases()), [](const auto& row) {
+  return std::string(std::get<0>(row.param).name) + "_" + io::faultName(std::get<1>(row.param)) +
+         (std::string(std::get<2>(row.param)).empty() ? "" : "_InIndex");
+});
 
 }  // namespace
 }  // namespace voltrell::engine

@@ -7,7 +7,6 @@
 // an index in step with the records. Each of these tests prints its counts of damage.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -29,7 +28,9 @@ namespace {
 using testing::forkChild;
 using testing::waitChild;
 
-std::string memoFor(int n) { return "memo of record " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 90), '.'); }
+std::string memoFor(int n) {
+  return "memo of record " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 90), '.');
+}
 
 TEST(KilledProcess, MidAppendLeavesEveryFinishedRecord) {
   std::mt19937 random(7);
@@ -84,7 +85,8 @@ class KilledRewrite : public ::testing::TestWithParam<Rewrite> {
   static constexpr int kRecords = 3000;
 
   void SetUp() override {
-    auto table = Table::create(templateDir / "P.DBF", {{"N", FieldType::Numeric, 8}, {"NOTES", FieldType::Memo}});
+    auto table = Table::create(templateDir / "P.DBF",
+                               {{"N", FieldType::Numeric, 8}, {"NOTES", FieldType::Memo}});
     for (int i = 1; i <= kRecords; ++i) {
       table->appendBlank();
       table->replace({{"N", static_cast<double>(i)}, {"NOTES", memoFor(i)}});
@@ -96,8 +98,10 @@ class KilledRewrite : public ::testing::TestWithParam<Rewrite> {
   void copyTemplate(const std::filesystem::path& to) { testing::copyFiles(templateDir.path(), to); }
 
   void run(Table& table) {
-    if (GetParam() == Rewrite::Pack) table.pack();
-    else table.addField({"ADDED", FieldType::Character, 5});
+    if (GetParam() == Rewrite::Pack)
+      table.pack();
+    else
+      table.addField({"ADDED", FieldType::Character, 5});
   }
 
   // "old" or "new" when the table is whole in that state; anything else is a failure.
@@ -108,7 +112,8 @@ class KilledRewrite : public ::testing::TestWithParam<Rewrite> {
     int deleted = 0;
     for (table->goTop(); !table->eof(); table->skip()) {
       const int n = static_cast<int>(table->number("N"));
-      if (table->text("NOTES") != memoFor(n)) return "memo of record " + std::to_string(table->recno()) + " wrong";
+      if (table->text("NOTES") != memoFor(n))
+        return "memo of record " + std::to_string(table->recno()) + " wrong";
       if (table->deleted()) ++deleted;
       if (added && table->text("ADDED") != "     ") return "added field not blank";
     }
@@ -117,15 +122,18 @@ class KilledRewrite : public ::testing::TestWithParam<Rewrite> {
     std::uint32_t visited = 0;
     double previous = 1e9;
     for (table->goTop(); !table->eof(); table->skip(), ++visited) {
-      if (table->number("N") >= previous) return "tag out of order at record " + std::to_string(table->recno());
+      if (table->number("N") >= previous)
+        return "tag out of order at record " + std::to_string(table->recno());
       previous = table->number("N");
     }
-    if (visited != count) return "tag holds " + std::to_string(visited) + " of " + std::to_string(count) + " records";
+    if (visited != count)
+      return "tag holds " + std::to_string(visited) + " of " + std::to_string(count) + " records";
     const bool packed = count == kRecords - kRecords / 3 && deleted == 0;
     const bool original = count == kRecords && deleted == kRecords / 3 && !added;
     if (original) return "old";
     if (GetParam() == Rewrite::Pack && packed && !added) return "new";
-    if (GetParam() == Rewrite::AddField && added && count == kRecords && deleted == kRecords / 3) return "new";
+    if (GetParam() == Rewrite::AddField && added && count == kRecords && deleted == kRecords / 3)
+      return "new";
     return "mixed: " + std::to_string(count) + " records, " + std::to_string(deleted) + " deleted";
   }
 
@@ -159,12 +167,14 @@ TEST_P(KilledRewrite, NextOpeningFindsTheOldTableOrTheNewOneWhole) {
       ready.receive();
     });
     ASSERT_EQ(ready.receive(), 1);
-    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(took) * static_cast<long>(random() % 130) / 100;
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(took) *
+                      static_cast<long>(random() % 130) / 100;
     std::this_thread::sleep_for(wait);
     ::kill(child, SIGKILL);
     waitChild(child);
     const std::string found = state(dir / "P.DBF");
-    EXPECT_TRUE(found == "old" || found == "new") << "killed after " << wait.count() << " us: " << found;
+    EXPECT_TRUE(found == "old" || found == "new")
+        << "killed after " << wait.count() << " us: " << found;
     ++outcomes[found];
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const auto name = entry.path().filename().string();
@@ -172,11 +182,13 @@ TEST_P(KilledRewrite, NextOpeningFindsTheOldTableOrTheNewOneWhole) {
       EXPECT_EQ(name.find(".journal"), std::string::npos) << name;
     }
   }
-  std::printf("outcomes: old %d, new %d (rewrite takes %lld us)\n", outcomes["old"], outcomes["new"],
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+  std::printf(
+      "outcomes: old %d, new %d (rewrite takes %lld us)\n", outcomes["old"], outcomes["new"],
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rewrites, KilledRewrite, ::testing::Values(Rewrite::Pack, Rewrite::AddField),
+INSTANTIATE_TEST_SUITE_P(Rewrites, KilledRewrite,
+                         ::testing::Values(Rewrite::Pack, Rewrite::AddField),
                          [](const ::testing::TestParamInfo<Rewrite>& row) {
                            return row.param == Rewrite::Pack ? "Pack" : "AddField";
                          });

@@ -31,7 +31,8 @@ struct MemoStep {
 class MemoRewrite : public ::testing::Test {
  protected:
   void SetUp() override {
-    Table::create(dir / "M.DBF", {{"NOTES", FieldType::Memo}, {"OTHER", FieldType::Memo}})->appendBlank();
+    Table::create(dir / "M.DBF", {{"NOTES", FieldType::Memo}, {"OTHER", FieldType::Memo}})
+        ->appendBlank();
     table = Table::open(dir / "M.DBF");  // shared: the memo header is written with every value
   }
   testing::TempDir dir;
@@ -92,7 +93,8 @@ TEST_F(MemoRewrite, ExclusiveUseWritesNextFreeByCloseAndAKilledWriterLosesNoBloc
   std::filesystem::copy_file(dir / "M.FPT", dir / "KILLED.FPT");
   table.reset();
   EXPECT_EQ(nextFree(dir / "M.FPT"), 10u);
-  std::filesystem::copy_file(dir / "KILLED.FPT", dir / "M.FPT", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(dir / "KILLED.FPT", dir / "M.FPT",
+                             std::filesystem::copy_options::overwrite_existing);
   table.reset();
   table = Table::open(dir / "M.DBF");
   table->replace("OTHER", std::string(10, 'o'));
@@ -150,7 +152,8 @@ TEST_F(MemoRewrite, ARewriteIsReadBackOnTheSameHandleAndKeptByAPack) {
 
 TEST_F(MemoRewrite, PackCompactsTheMemoFile) {
   table->replace("NOTES", std::string(10, 'x'));
-  for (std::size_t n : {100u, 300u, 700u}) table->replace("NOTES", std::string(n, 'g'));  // dead space
+  for (std::size_t n : {100u, 300u, 700u})
+    table->replace("NOTES", std::string(n, 'g'));  // dead space
   table->appendBlank();
   table->replace({{"NOTES", std::string("deleted")}, {"OTHER", std::string("gone")}});
   table->deleteRecord();

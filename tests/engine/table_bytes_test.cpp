@@ -14,17 +14,18 @@ using testing::fromHex;
 
 class WrittenBytes : public ::testing::Test {
  protected:
-  void SetUp() override { engineSettings().today = [] { return *Date::fromYmd(2024, 3, 15); }; }
+  void SetUp() override {
+    engineSettings().today = [] { return *Date::fromYmd(2024, 3, 15); };
+  }
   void TearDown() override { engineSettings() = {}; }
 
   std::unique_ptr<Table> workedExample() {
-    auto table = Table::create(dir / "ASSET.DBF",
-                               {{"ID", FieldType::Integer},
-                                {"assetno", FieldType::Character, 10},
-                                {"TESTED", FieldType::Date},
-                                {"PASSED", FieldType::Logical},
-                                {"READING", FieldType::Numeric, 6, 2, true},
-                                {"NOTES", FieldType::Memo}});
+    auto table = Table::create(dir / "ASSET.DBF", {{"ID", FieldType::Integer},
+                                                   {"assetno", FieldType::Character, 10},
+                                                   {"TESTED", FieldType::Date},
+                                                   {"PASSED", FieldType::Logical},
+                                                   {"READING", FieldType::Numeric, 6, 2, true},
+                                                   {"NOTES", FieldType::Memo}});
     table->appendBlank();
     table->replace({{"ID", std::int64_t{1}},
                     {"ASSETNO", std::string("PAT-000123")},
@@ -39,13 +40,20 @@ class WrittenBytes : public ::testing::Test {
     std::vector<std::uint8_t> bytes = fromHex(
         "30 18 03 0F 01 00 00 00 08 02 23 00 00 00 00 00"
         "00 00 00 00 00 00 00 00 00 00 00 00 02 03 00 00"
-        "49 44 00 00 00 00 00 00 00 00 00 49 01 00 00 00 04 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "41 53 53 45 54 4E 4F 00 00 00 00 43 05 00 00 00 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "54 45 53 54 45 44 00 00 00 00 00 44 0F 00 00 00 08 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "50 41 53 53 45 44 00 00 00 00 00 4C 17 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "52 45 41 44 49 4E 47 00 00 00 00 4E 18 00 00 00 06 02 02 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "4E 4F 54 45 53 00 00 00 00 00 00 4D 1E 00 00 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "5F 4E 75 6C 6C 46 6C 61 67 73 00 30 22 00 00 00 01 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00"
+        "49 44 00 00 00 00 00 00 00 00 00 49 01 00 00 00 04 00 04 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00"
+        "41 53 53 45 54 4E 4F 00 00 00 00 43 05 00 00 00 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00"
+        "54 45 53 54 45 44 00 00 00 00 00 44 0F 00 00 00 08 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00"
+        "50 41 53 53 45 44 00 00 00 00 00 4C 17 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00"
+        "52 45 41 44 49 4E 47 00 00 00 00 4E 18 00 00 00 06 02 02 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00"
+        "4E 4F 54 45 53 00 00 00 00 00 00 4D 1E 00 00 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00"
+        "5F 4E 75 6C 6C 46 6C 61 67 73 00 30 22 00 00 00 01 00 05 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00"
         "0D");
     bytes.resize(bytes.size() + 263, 0);
     auto record = fromHex(
@@ -95,7 +103,8 @@ TEST_F(WrittenBytes, HeaderCountDateAndEndMarkerFollowEveryWrite) {
   table->appendBlank();
   auto bytes = fileBytes(dir / "ASSET.DBF");
   ASSERT_EQ(bytes.size(), 520u + 2 * 35 + 1);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 1, bytes.begin() + 8), fromHex("19 0C 1F 02 00 00 00"));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 1, bytes.begin() + 8),
+            fromHex("19 0C 1F 02 00 00 00"));
   EXPECT_EQ(bytes.back(), 0x1A);
   // A blank record: blanks, the empty date, a blank logical, zero binary fields.
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 555, bytes.begin() + 590),
@@ -106,7 +115,8 @@ TEST_F(WrittenBytes, HeaderCountDateAndEndMarkerFollowEveryWrite) {
   table->replace("NOTES", std::string());
   bytes = fileBytes(dir / "ASSET.DBF");
   EXPECT_EQ(bytes[520], '*');
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 520 + 30, bytes.begin() + 520 + 34), fromHex("00 00 00 00"));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 520 + 30, bytes.begin() + 520 + 34),
+            fromHex("00 00 00 00"));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ void apply(Table& table, const std::string& op) {
   if (op == "top") return table.goTop();
   if (op == "bottom") return table.goBottom();
   if (op.rfind("skip ", 0) == 0) return table.skip(std::stoll(op.substr(5)));
-  if (op.rfind("go ", 0) == 0) return table.go(static_cast<std::uint32_t>(std::stoul(op.substr(3))));
+  if (op.rfind("go ", 0) == 0)
+    return table.go(static_cast<std::uint32_t>(std::stoul(op.substr(3))));
   FAIL() << "unknown step " << op;
 }
 
@@ -61,26 +62,59 @@ TEST_P(Cursor, MovesAsXbaseDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Cursor,
-    ::testing::Values(
-        CursorCase{"EmptyTable", false, 0, {},
-                   {{"top", 1, true, true}, {"skip -1", 1, true, true}, {"bottom", 1, true, true},
-                    {"skip 1", 1, true, true}}},
-        CursorCase{"FiveRecords", false, 5, {},
-                   {{"top", 1, false, false}, {"skip -1", 1, true, false}, {"skip 1", 2, false, false},
-                    {"bottom", 5, false, false}, {"skip 1", 6, false, true}, {"skip -1", 5, false, false},
-                    {"skip 10", 6, false, true}, {"skip -2", 4, false, false}, {"skip -10", 1, true, false},
-                    {"go 3", 3, false, false}, {"skip 0", 3, false, false}}},
-        CursorCase{"DeletedHidden", true, 5, {1, 3, 5},
-                   {{"top", 2, false, false}, {"skip -1", 2, true, false}, {"skip 1", 4, false, false},
-                    {"skip 1", 6, false, true}, {"bottom", 4, false, false}, {"go 5", 5, false, false},
-                    {"skip -1", 4, false, false}, {"skip -1", 2, false, false}}},
-        CursorCase{"DeletedShown", false, 5, {1, 3, 5},
-                   {{"top", 1, false, false}, {"skip 2", 3, false, false}, {"bottom", 5, false, false}}},
-        CursorCase{"EveryRecordHidden", true, 3, {1, 2, 3},
-                   {{"top", 4, true, true}, {"bottom", 4, true, true}, {"skip -1", 4, true, true}}}),
-    [](const ::testing::TestParamInfo<CursorCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Cursor,
+                         ::testing::Values(CursorCase{"EmptyTable",
+                                                      false,
+                                                      0,
+                                                      {},
+                                                      {{"top", 1, true, true},
+                                                       {"skip -1", 1, true, true},
+                                                       {"bottom", 1, true, true},
+                                                       {"skip 1", 1, true, true}}},
+                                           CursorCase{"FiveRecords",
+                                                      false,
+                                                      5,
+                                                      {},
+                                                      {{"top", 1, false, false},
+                                                       {"skip -1", 1, true, false},
+                                                       {"skip 1", 2, false, false},
+                                                       {"bottom", 5, false, false},
+                                                       {"skip 1", 6, false, true},
+                                                       {"skip -1", 5, false, false},
+                                                       {"skip 10", 6, false, true},
+                                                       {"skip -2", 4, false, false},
+                                                       {"skip -10", 1, true, false},
+                                                       {"go 3", 3, false, false},
+                                                       {"skip 0", 3, false, false}}},
+                                           CursorCase{"DeletedHidden",
+                                                      true,
+                                                      5,
+                                                      {1, 3, 5},
+                                                      {{"top", 2, false, false},
+                                                       {"skip -1", 2, true, false},
+                                                       {"skip 1", 4, false, false},
+                                                       {"skip 1", 6, false, true},
+                                                       {"bottom", 4, false, false},
+                                                       {"go 5", 5, false, false},
+                                                       {"skip -1", 4, false, false},
+                                                       {"skip -1", 2, false, false}}},
+                                           CursorCase{"DeletedShown",
+                                                      false,
+                                                      5,
+                                                      {1, 3, 5},
+                                                      {{"top", 1, false, false},
+                                                       {"skip 2", 3, false, false},
+                                                       {"bottom", 5, false, false}}},
+                                           CursorCase{"EveryRecordHidden",
+                                                      true,
+                                                      3,
+                                                      {1, 2, 3},
+                                                      {{"top", 4, true, true},
+                                                       {"bottom", 4, true, true},
+                                                       {"skip -1", 4, true, true}}}),
+                         [](const ::testing::TestParamInfo<CursorCase>& row) {
+                           return row.param.name;
+                         });
 
 TEST(CursorRange, GoOutsideTheRecordsIsRefused) {
   testing::TempDir dir;
@@ -100,7 +134,8 @@ TEST(CursorRange, GoOutsideTheRecordsIsRefused) {
 class TagCursor : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = Table::create(dir / "T.DBF", {{"CODE", FieldType::Character, 4}, {"N", FieldType::Numeric, 2}});
+    table = Table::create(dir / "T.DBF",
+                          {{"CODE", FieldType::Character, 4}, {"N", FieldType::Numeric, 2}});
     for (const char* code : {"DD", "BB", "EE", "AA", "CC", "BA"}) {
       table->appendBlank();
       table->replace("CODE", std::string(code));
@@ -112,7 +147,8 @@ class TagCursor : public ::testing::Test {
 
   std::string walk() {
     std::string seen;
-    for (table->goTop(); !table->eof(); table->skip()) seen += table->text("CODE").substr(0, 2) + " ";
+    for (table->goTop(); !table->eof(); table->skip())
+      seen += table->text("CODE").substr(0, 2) + " ";
     return seen;
   }
 
@@ -174,10 +210,13 @@ TEST(TagCursorKeyFields, ReadTheSameValuesAsTheRecord) {
     std::string note;
   };
   auto day = [](int y, int m, int d) { return *Date::fromYmd(y, m, d); };
-  std::vector<Row> rows = {{"b", day(2024, 3, 1), "one"},  {"a b", Date(), "two"},
-                           {"b", day(2023, 12, 31), ""},   {"", day(2024, 1, 2), "four"},
+  std::vector<Row> rows = {{"b", day(2024, 3, 1), "one"},
+                           {"a b", Date(), "two"},
+                           {"b", day(2023, 12, 31), ""},
+                           {"", day(2024, 1, 2), "four"},
                            {"a b", day(1999, 9, 9), "five"}};
-  for (const Row& row : rows) table->append({{"NAME", row.name}, {"EDATE", row.edate}, {"NOTE", row.note}});
+  for (const Row& row : rows)
+    table->append({{"NAME", row.name}, {"EDATE", row.edate}, {"NOTE", row.note}});
   table->createTag({"UP", "NAME+DTOS(EDATE)", "", false, false});
   table->createTag({"DOWN", "NAME+DTOS(EDATE)", "", true, false});
   auto expectRecordValues = [&] {

@@ -22,17 +22,21 @@ std::string csvValue(Table& table, const Field& field) {
       std::string s = d.dtos();
       return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
     }
-    case FieldType::Logical: return table.logical(field.name) ? "T" : "F";
+    case FieldType::Logical:
+      return table.logical(field.name) ? "T" : "F";
     case FieldType::Numeric:
     case FieldType::Float: {
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.*f", field.decimals, table.number(field.name));
       return buffer;
     }
-    case FieldType::Integer: return std::to_string(std::get<std::int64_t>(table.get(field.name)));
+    case FieldType::Integer:
+      return std::to_string(std::get<std::int64_t>(table.get(field.name)));
     case FieldType::General:
-    case FieldType::Picture: return testing::hex(table.text(field.name));
-    default: return table.text(field.name);
+    case FieldType::Picture:
+      return testing::hex(table.text(field.name));
+    default:
+      return table.text(field.name);
   }
 }
 

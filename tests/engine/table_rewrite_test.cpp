@@ -20,7 +20,8 @@ using testing::fileBytes;
 class Rewrite : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto table = Table::create(path, {{"CODE", FieldType::Character, 4}, {"NOTES", FieldType::Memo}});
+    auto table =
+        Table::create(path, {{"CODE", FieldType::Character, 4}, {"NOTES", FieldType::Memo}});
     for (int i = 1; i <= 6; ++i) {
       table->appendBlank();
       table->replace({{"CODE", std::to_string(i)}, {"NOTES", "memo " + std::to_string(i)}});
@@ -247,8 +248,8 @@ TEST_F(Rewrite, OpeningFinishesACommittedRenameSetAndDropsAnUncommittedOne) {
   SetUp();  // the unpacked table again
   testing::writeFileBytes(dir / "R.DBF.new", packed);
   testing::writeFileBytes(dir / "R.FPT.new", packedMemo);
-  testing::writeFileBytes(dir / "R.DBF.journal",
-                          {'v', 'o', 'l', 't', 'r', 'e', 'l', 'l', ' ', 'r', 'e', 'w', 'r', 'i', 't', 'e', ' ', '1', '\n'});
+  testing::writeFileBytes(dir / "R.DBF.journal", {'v', 'o', 'l', 't', 'r', 'e', 'l', 'l', ' ', 'r',
+                                                  'e', 'w', 'r', 'i', 't', 'e', ' ', '1', '\n'});
   {
     // A journal cut short: not committed, everything staged goes.
     auto table = Table::open(path);
@@ -261,7 +262,8 @@ TEST_F(Rewrite, OpeningFinishesACommittedRenameSetAndDropsAnUncommittedOne) {
   testing::writeFileBytes(dir / "R.FPT.new", packedMemo);
   std::filesystem::rename(dir / "R.FPT.new", dir / "R.FPT");  // the first rename happened
   const std::string journal = "voltrell rewrite 1\nR.FPT.new\tR.FPT\nR.DBF.new\tR.DBF\nend 2\n";
-  testing::writeFileBytes(dir / "R.DBF.journal", std::vector<std::uint8_t>(journal.begin(), journal.end()));
+  testing::writeFileBytes(dir / "R.DBF.journal",
+                          std::vector<std::uint8_t>(journal.begin(), journal.end()));
   auto table = Table::open(path);
   EXPECT_EQ(codes(*table), "1:memo 1 3:memo 3 5:memo 5 ");
   EXPECT_FALSE(std::filesystem::exists(dir / "R.DBF.journal"));

@@ -16,12 +16,12 @@ namespace {
 using testing::fromHex;
 
 std::vector<FieldSpec> allTypes() {
-  return {{"C", FieldType::Character, 5},     {"N", FieldType::Numeric, 6, 2},
-          {"W", FieldType::Numeric, 3},       {"L", FieldType::Logical},
-          {"D", FieldType::Date},             {"I", FieldType::Integer},
-          {"Y", FieldType::Currency},         {"B", FieldType::Double, 0, 3},
-          {"T", FieldType::DateTime},         {"M", FieldType::Memo},
-          {"G", FieldType::General},          {"CN", FieldType::Character, 2, 0, true},
+  return {{"C", FieldType::Character, 5}, {"N", FieldType::Numeric, 6, 2},
+          {"W", FieldType::Numeric, 3},   {"L", FieldType::Logical},
+          {"D", FieldType::Date},         {"I", FieldType::Integer},
+          {"Y", FieldType::Currency},     {"B", FieldType::Double, 0, 3},
+          {"T", FieldType::DateTime},     {"M", FieldType::Memo},
+          {"G", FieldType::General},      {"CN", FieldType::Character, 2, 0, true},
           {"F", FieldType::Float, 8, 3}};
 }
 

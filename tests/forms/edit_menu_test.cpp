@@ -1,5 +1,7 @@
 // The Edit pad: its items, what they do to the focused text box, and the pad of a modal
 // window, which blocks the main window's bar, opened by a click and by Alt+E.
+#include "forms/edit_menu.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -11,10 +13,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "forms/edit_menu.h"
 #include "forms/form_window.h"
-#include "forms/text_box.h"
 #include "forms/testing/widget_lookup.h"
+#include "forms/text_box.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;
@@ -58,18 +59,22 @@ class EditMenuTest : public QObject {
     QCOMPARE(pad->statusTip(), QStringLiteral("Edits text or current selection"));
     QStringList items;
     for (const QAction* item : pad->menu()->actions()) {
-      items << (item->isSeparator() ? QStringLiteral("-")
-                                    : item->text() + QLatin1Char('|') + item->shortcut().toString() +
-                                          QLatin1Char('|') + item->statusTip());
+      items << (item->isSeparator()
+                    ? QStringLiteral("-")
+                    : item->text() + QLatin1Char('|') + item->shortcut().toString() +
+                          QLatin1Char('|') + item->statusTip());
     }
-    QCOMPARE(items, (QStringList{
-                        QStringLiteral("Cu&t|Ctrl+X|Removes the selection and places it onto the Clipboard"),
-                        QStringLiteral("&Copy|Ctrl+C|Copies the selection onto the Clipboard"),
-                        QStringLiteral("&Paste|Ctrl+V|Pastes the contents of the Clipboard"),
-                        QStringLiteral("Cle&ar||Removes the selection and does not place it onto the Clipboard"),
-                        QStringLiteral("-"),
-                        QStringLiteral("Se&lect All|Ctrl+A|Selects all text or items in the current window"),
-                    }));
+    QCOMPARE(
+        items,
+        (QStringList{
+            QStringLiteral("Cu&t|Ctrl+X|Removes the selection and places it onto the Clipboard"),
+            QStringLiteral("&Copy|Ctrl+C|Copies the selection onto the Clipboard"),
+            QStringLiteral("&Paste|Ctrl+V|Pastes the contents of the Clipboard"),
+            QStringLiteral(
+                "Cle&ar||Removes the selection and does not place it onto the Clipboard"),
+            QStringLiteral("-"),
+            QStringLiteral("Se&lect All|Ctrl+A|Selects all text or items in the current window"),
+        }));
   }
   void editActionsWorkOnTheFocusedBox_data() {
     QTest::addColumn<int>("action");
@@ -77,12 +82,21 @@ class EditMenuTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("clipboardAfter");
     // The box holds "KETTLE 2" with "TLE" selected.
-    QTest::newRow("cut") << int(EditAction::Cut) << "x" << "KET 2" << "TLE";
-    QTest::newRow("copy") << int(EditAction::Copy) << "x" << "KETTLE 2" << "TLE";
-    QTest::newRow("paste") << int(EditAction::Paste) << "ABC" << "KETABC 2" << "ABC";
-    QTest::newRow("clear keeps the clipboard") << int(EditAction::Clear) << "x" << "KET 2" << "x";
-    QTest::newRow("paste refused by the code page") << int(EditAction::Paste) << QString::fromUtf8("Ωx") << "KETTLE 2"
-                                                    << QString::fromUtf8("Ωx");
+    QTest::newRow("cut") << int(EditAction::Cut) << "x"
+                         << "KET 2"
+                         << "TLE";
+    QTest::newRow("copy") << int(EditAction::Copy) << "x"
+                          << "KETTLE 2"
+                          << "TLE";
+    QTest::newRow("paste") << int(EditAction::Paste) << "ABC"
+                           << "KETABC 2"
+                           << "ABC";
+    QTest::newRow("clear keeps the clipboard") << int(EditAction::Clear) << "x"
+                                               << "KET 2"
+                                               << "x";
+    QTest::newRow("paste refused by the code page")
+        << int(EditAction::Paste) << QString::fromUtf8("Ωx") << "KETTLE 2"
+        << QString::fromUtf8("Ωx");
   }
   void editActionsWorkOnTheFocusedBox() {
     QFETCH(int, action);
@@ -147,10 +161,22 @@ class EditMenuTest : public QObject {
     QTest::addColumn<QString>("clipboard");
     for (const bool byKeys : {false, true}) {
       const char* way = byKeys ? "keys: " : "clicks: ";
-      QTest::addRow("%scut", way) << byKeys << "Cu&t" << "KET 2" << "" << "TLE";
-      QTest::addRow("%scopy", way) << byKeys << "&Copy" << "KETTLE 2" << "TLE" << "TLE";
-      QTest::addRow("%spaste", way) << byKeys << "&Paste" << "KETABC 2" << "" << "ABC";
-      QTest::addRow("%sselect all", way) << byKeys << "Se&lect All" << "KETTLE 2" << "KETTLE 2" << "ABC";
+      QTest::addRow("%scut", way) << byKeys << "Cu&t"
+                                  << "KET 2"
+                                  << ""
+                                  << "TLE";
+      QTest::addRow("%scopy", way) << byKeys << "&Copy"
+                                   << "KETTLE 2"
+                                   << "TLE"
+                                   << "TLE";
+      QTest::addRow("%spaste", way) << byKeys << "&Paste"
+                                    << "KETABC 2"
+                                    << ""
+                                    << "ABC";
+      QTest::addRow("%sselect all", way) << byKeys << "Se&lect All"
+                                         << "KETTLE 2"
+                                         << "KETTLE 2"
+                                         << "ABC";
     }
   }
   void padOfAModalWindowActsOnItsFocusedBox() {

@@ -1,7 +1,8 @@
 // What the failure boundary makes of each kind of exception, and the procedure names it
 // derives from function signatures.
-#include <QTest>
+#include "forms/failure.h"
 
+#include <QTest>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -9,7 +10,6 @@
 #include "common/fileerr.h"
 #include "engine/error.h"
 #include "forms/end_of_program.h"
-#include "forms/failure.h"
 #include "forms/services/printers.h"
 
 using namespace voltrell;
@@ -43,11 +43,17 @@ class FailureTest : public QObject {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("detail");
-    QTest::newRow("engine error") << 0 << 1 << "File does not exist" << "/data/POPASSET.DBF";
-    QTest::newRow("printer error") << 1 << 125 << "Error accessing printer LaserJet" << "";
-    QTest::newRow("file system error") << 2 << int(std::errc::permission_denied) << "Permission denied" << "/data/x";
-    QTest::newRow("other standard exception") << 3 << 0 << "bad thing" << "";
-    QTest::newRow("not an exception class") << 4 << 0 << "Unknown error" << "";
+    QTest::newRow("engine error") << 0 << 1 << "File does not exist"
+                                  << "/data/POPASSET.DBF";
+    QTest::newRow("printer error") << 1 << 125 << "Error accessing printer LaserJet"
+                                   << "";
+    QTest::newRow("file system error")
+        << 2 << int(std::errc::permission_denied) << "Permission denied"
+        << "/data/x";
+    QTest::newRow("other standard exception") << 3 << 0 << "bad thing"
+                                              << "";
+    QTest::newRow("not an exception class") << 4 << 0 << "Unknown error"
+                                            << "";
   }
   void describesEachKindOfException() {
     QFETCH(int, kind);
@@ -59,12 +65,15 @@ class FailureTest : public QObject {
         case 0:
           throw engine::EngineError(engine::ErrorKind::NotFound, engine::ErrorNumber::FileNotFound,
                                     "File does not exist", "/data/POPASSET.DBF");
-        case 1: throw PrinterError(QStringLiteral("Error accessing printer LaserJet"));
+        case 1:
+          throw PrinterError(QStringLiteral("Error accessing printer LaserJet"));
         case 2:
-          throw std::filesystem::filesystem_error("remove", "/data/x",
-                                                  std::make_error_code(std::errc::permission_denied));
-        case 3: throw std::runtime_error("bad thing");
-        default: throw 42;
+          throw std::filesystem::filesystem_error(
+              "remove", "/data/x", std::make_error_code(std::errc::permission_denied));
+        case 3:
+          throw std::runtime_error("bad thing");
+        default:
+          throw 42;
       }
     });
     QCOMPARE(failure.number, number);
@@ -75,10 +84,14 @@ class FailureTest : public QObject {
   void procedureNameKeepsClassAndMethod_data() {
     QTest::addColumn<QString>("signature");
     QTest::addColumn<QString>("name");
-    QTest::newRow("member") << "void voltrell::shell::MainMenu::onQuit()" << "MainMenu::onQuit";
-    QTest::newRow("with arguments") << "bool voltrell::ns::X::read(int, const char*) const" << "X::read";
-    QTest::newRow("free function") << "int main(int, char**)" << "main";
-    QTest::newRow("namespaced function") << "void voltrell::shell::runMainLoop()" << "shell::runMainLoop";
+    QTest::newRow("member") << "void voltrell::shell::MainMenu::onQuit()"
+                            << "MainMenu::onQuit";
+    QTest::newRow("with arguments") << "bool voltrell::ns::X::read(int, const char*) const"
+                                    << "X::read";
+    QTest::newRow("free function") << "int main(int, char**)"
+                                   << "main";
+    QTest::newRow("namespaced function") << "void voltrell::shell::runMainLoop()"
+                                         << "shell::runMainLoop";
   }
   void procedureNameKeepsClassAndMethod() {
     QFETCH(QString, signature);

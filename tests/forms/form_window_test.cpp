@@ -1,6 +1,8 @@
 // The window base: no title-bar close button, Escape presses the visible close button,
 // guarded actions report failures with their procedure and line, the end of the program
 // leaves open windows.
+#include "forms/form_window.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -8,14 +10,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <optional>
 #include <stdexcept>
 
 #include "engine/error.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
-#include "forms/form_window.h"
 #include "forms/text_box.h"
 
 using namespace voltrell;
@@ -87,7 +87,8 @@ class FormWindowTest : public QObject {
     save->setObjectName(QStringLiteral("Save"));
     int saved = 0;
     window.onClick(save, [&] { ++saved; });
-    for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(second), static_cast<QWidget*>(save)}) {
+    for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(second),
+                       static_cast<QWidget*>(save)}) {
       window.body()->addWidget(w);
     }
     window.show();

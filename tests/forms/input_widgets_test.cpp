@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <memory>
 
 #include "common/date_text.h"
@@ -82,11 +81,13 @@ class InputWidgetsTest : public QObject {
     if (kind == u"edit") input = new EditBox(QStringLiteral("Box"));
     if (kind == u"date") input = new DateBox(QStringLiteral("Box"));
     if (kind == u"check") input = new CheckBox(QStringLiteral("Box"), QStringLiteral("&Check"));
-    if (kind == u"toggle") input = new ToggleButton(QStringLiteral("Box"), QStringLiteral("&Toggle"));
+    if (kind == u"toggle")
+      input = new ToggleButton(QStringLiteral("Box"), QStringLiteral("&Toggle"));
     if (kind == u"dropdown") input = new DropDown(QStringLiteral("Box"));
     QWidget* focused = input;
     if (kind == u"option") {
-      auto* group = new OptionGroup(QStringLiteral("Box"), {QStringLiteral("&One"), QStringLiteral("&Two")});
+      auto* group =
+          new OptionGroup(QStringLiteral("Box"), {QStringLiteral("&One"), QStringLiteral("&Two")});
       input = group;
       focused = group->button(2);
     }
@@ -168,13 +169,20 @@ class InputWidgetsTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("notice");
-    QTest::newRow("upper-case forcing") << true << false << "abc 12x" << "ABC 12X" << false;
-    QTest::newRow("accented letters upper") << true << false << QString::fromUtf8("é ÿ") << QString::fromUtf8("É Ÿ") << false;
-    QTest::newRow("micro sign has no upper case in 1252") << true << false << QString::fromUtf8("µ") << QString::fromUtf8("µ") << false;
-    QTest::newRow("lower case kept without forcing") << false << false << "abc" << "abc" << false;
-    QTest::newRow("digits only drops letters") << false << true << "1a2 3" << "12 3" << false;
-    QTest::newRow("character outside 1252 refused") << false << false << QString::fromUtf8("ał€b") << QString::fromUtf8("a€b") << true;
-    QTest::newRow("upper-case outside 1252 refused") << true << false << QString::fromUtf8("Ωx") << "X" << true;
+    QTest::newRow("upper-case forcing") << true << false << "abc 12x"
+                                        << "ABC 12X" << false;
+    QTest::newRow("accented letters upper")
+        << true << false << QString::fromUtf8("é ÿ") << QString::fromUtf8("É Ÿ") << false;
+    QTest::newRow("micro sign has no upper case in 1252")
+        << true << false << QString::fromUtf8("µ") << QString::fromUtf8("µ") << false;
+    QTest::newRow("lower case kept without forcing") << false << false << "abc"
+                                                     << "abc" << false;
+    QTest::newRow("digits only drops letters") << false << true << "1a2 3"
+                                               << "12 3" << false;
+    QTest::newRow("character outside 1252 refused")
+        << false << false << QString::fromUtf8("ał€b") << QString::fromUtf8("a€b") << true;
+    QTest::newRow("upper-case outside 1252 refused")
+        << true << false << QString::fromUtf8("Ωx") << "X" << true;
   }
   void typedTextFollowsTheRules() {
     QFETCH(bool, upper);
@@ -183,7 +191,8 @@ class InputWidgetsTest : public QObject {
     QFETCH(QString, shown);
     QFETCH(bool, notice);
     inputSettings().overtype = false;
-    auto* box = place(new TextBox(QStringLiteral("Box"), BoxOptions{.upperCase = upper, .digitsOnly = digits}));
+    auto* box = place(
+        new TextBox(QStringLiteral("Box"), BoxOptions{.upperCase = upper, .digitsOnly = digits}));
     typeInto(box, typed);
     QCOMPARE(box->text(), shown);
     QCOMPARE(window_->statusLine()->text().contains(QStringLiteral("cannot be stored")), notice);
@@ -231,12 +240,18 @@ class InputWidgetsTest : public QObject {
     QTest::addColumn<bool>("digits");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("types over") << 1 << false << 0 << false << "xy" << "AXYDE";
-    QTest::newRow("types over past the end") << 4 << false << 0 << false << "xy" << "ABCDXY";
-    QTest::newRow("types over a full box") << 3 << false << 5 << false << "xy" << "ABCXY";
-    QTest::newRow("insert after Insert") << 1 << true << 0 << false << "xy" << "AXYBCDE";
-    QTest::newRow("insert stops at the maximum") << 1 << true << 6 << false << "xy" << "AXBCDE";
-    QTest::newRow("refused key leaves the text") << 1 << false << 0 << true << "x9" << "19345";
+    QTest::newRow("types over") << 1 << false << 0 << false << "xy"
+                                << "AXYDE";
+    QTest::newRow("types over past the end") << 4 << false << 0 << false << "xy"
+                                             << "ABCDXY";
+    QTest::newRow("types over a full box") << 3 << false << 5 << false << "xy"
+                                           << "ABCXY";
+    QTest::newRow("insert after Insert") << 1 << true << 0 << false << "xy"
+                                         << "AXYBCDE";
+    QTest::newRow("insert stops at the maximum") << 1 << true << 6 << false << "xy"
+                                                 << "AXBCDE";
+    QTest::newRow("refused key leaves the text") << 1 << false << 0 << true << "x9"
+                                                 << "19345";
   }
   void overtypeReplacesAndInsertToggles() {
     QFETCH(int, cursor);
@@ -245,8 +260,9 @@ class InputWidgetsTest : public QObject {
     QFETCH(bool, digits);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    auto* box = place(new TextBox(QStringLiteral("Box"),
-                                  BoxOptions{.upperCase = true, .digitsOnly = digits, .maxLength = maxLength}));
+    auto* box = place(
+        new TextBox(QStringLiteral("Box"),
+                    BoxOptions{.upperCase = true, .digitsOnly = digits, .maxLength = maxLength}));
     box->setText(digits ? QStringLiteral("12345") : QStringLiteral("ABCDE"));
     box->setFocus();
     box->setCursorPosition(cursor);
@@ -281,7 +297,8 @@ class InputWidgetsTest : public QObject {
   void wholeContentSelectedOnEntry() {
     QFETCH(bool, byMouse);
     QFETCH(bool, selectOnEntry);
-    auto* box = place(new TextBox(QStringLiteral("Find"), BoxOptions{.selectOnEntry = selectOnEntry}));
+    auto* box =
+        place(new TextBox(QStringLiteral("Find"), BoxOptions{.selectOnEntry = selectOnEntry}));
     box->setText(QStringLiteral("KETTLE"));
     other_->setFocus();
     QTRY_VERIFY(other_->hasFocus());
@@ -312,12 +329,18 @@ class InputWidgetsTest : public QObject {
     QTest::addColumn<int>("order");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");  // yyyy-mm-dd, "" empty, "none" not a date
-    QTest::newRow("British") << int(common::DateOrder::British) << "05032024" << "2024-03-05";
-    QTest::newRow("American") << int(common::DateOrder::American) << "05032024" << "2024-05-03";
-    QTest::newRow("two-digit year 59") << int(common::DateOrder::British) << "010159" << "2059-01-01";
-    QTest::newRow("two-digit year 60") << int(common::DateOrder::British) << "010160" << "1960-01-01";
-    QTest::newRow("blank is the empty date") << int(common::DateOrder::British) << "" << "";
-    QTest::newRow("impossible day") << int(common::DateOrder::British) << "31022024" << "none";
+    QTest::newRow("British") << int(common::DateOrder::British) << "05032024"
+                             << "2024-03-05";
+    QTest::newRow("American") << int(common::DateOrder::American) << "05032024"
+                              << "2024-05-03";
+    QTest::newRow("two-digit year 59") << int(common::DateOrder::British) << "010159"
+                                       << "2059-01-01";
+    QTest::newRow("two-digit year 60") << int(common::DateOrder::British) << "010160"
+                                       << "1960-01-01";
+    QTest::newRow("blank is the empty date") << int(common::DateOrder::British) << ""
+                                             << "";
+    QTest::newRow("impossible day") << int(common::DateOrder::British) << "31022024"
+                                    << "none";
   }
   void dateBoxReadsAndShowsDates() {
     QFETCH(int, order);
@@ -365,13 +388,15 @@ class InputWidgetsTest : public QObject {
   }
 
   void optionGroupCountsFromOne() {
-    auto* group = place(new OptionGroup(QStringLiteral("Opt"), {QStringLiteral("&Starts"), QStringLiteral("&Ends"),
-                                                                   QStringLiteral("&Contains")}));
+    auto* group = place(new OptionGroup(
+        QStringLiteral("Opt"),
+        {QStringLiteral("&Starts"), QStringLiteral("&Ends"), QStringLiteral("&Contains")}));
     QSignalSpy changed(group, &OptionGroup::valueChanged);
     QCOMPARE(group->value(), 0);
     group->setValue(3);
     QCOMPARE(group->value(), 3);
-    QTest::mouseClick(group->button(1), Qt::LeftButton, {}, QPoint(6, group->button(1)->height() / 2));
+    QTest::mouseClick(group->button(1), Qt::LeftButton, {},
+                      QPoint(6, group->button(1)->height() / 2));
     QCOMPARE(group->value(), 1);
     group->setValue(0);
     QCOMPARE(group->value(), 0);

@@ -43,8 +43,8 @@ class ServicesTest : public QObject {
     ScriptedMessages messages;
     ScopedService<MessageService> scope(messages);
     messages.answer(MessageAnswer::Yes);
-    QCOMPARE(showMessage(QStringLiteral("Quit System"), QStringLiteral("Exit Now"), MessageIcon::Exclamation,
-                         MessageButtons::YesNo),
+    QCOMPARE(showMessage(QStringLiteral("Quit System"), QStringLiteral("Exit Now"),
+                         MessageIcon::Exclamation, MessageButtons::YesNo),
              MessageAnswer::Yes);
     // Unanswered questions get the cautious answer.
     QCOMPARE(showMessage(QStringLiteral("Are You Sure"), QStringLiteral("Delete Appliance"),
@@ -53,8 +53,8 @@ class ServicesTest : public QObject {
     QCOMPARE(showMessage(QStringLiteral("a\r\nb"), QStringLiteral("Done")), MessageAnswer::Ok);
     QCOMPARE(messages.shown().size(), std::size_t(3));
     QCOMPARE(messages.shown().at(0),
-             (Message{QStringLiteral("Quit System"), QStringLiteral("Exit Now"), MessageIcon::Exclamation,
-                      MessageButtons::YesNo}));
+             (Message{QStringLiteral("Quit System"), QStringLiteral("Exit Now"),
+                      MessageIcon::Exclamation, MessageButtons::YesNo}));
     QCOMPARE(messages.shown().at(2).text, QStringLiteral("a\r\nb"));
   }
 
@@ -122,10 +122,14 @@ class ServicesTest : public QObject {
     ScopedService<ChooserService> scope(scripted);
     scripted.answer(QStringLiteral("/tools/myzip.bat"));
     scripted.answer(std::nullopt);
-    const FileRequest request{QStringLiteral("Directory"), QStringLiteral("/tools/"), {QStringLiteral("EXE"), QStringLiteral("BAT")},
+    const FileRequest request{QStringLiteral("Directory"),
+                              QStringLiteral("/tools/"),
+                              {QStringLiteral("EXE"), QStringLiteral("BAT")},
                               QStringLiteral("Select")};
-    QCOMPARE(choosers().chooseFile(request), std::optional<QString>(QStringLiteral("/tools/myzip.bat")));
-    QCOMPARE(choosers().chooseFolder({QStringLiteral("Path To Export"), QStringLiteral("/x/")}), std::nullopt);
+    QCOMPARE(choosers().chooseFile(request),
+             std::optional<QString>(QStringLiteral("/tools/myzip.bat")));
+    QCOMPARE(choosers().chooseFolder({QStringLiteral("Path To Export"), QStringLiteral("/x/")}),
+             std::nullopt);
     QCOMPARE(choosers().choosePicture({}), std::nullopt);
     QCOMPARE(scripted.fileRequests().size(), std::size_t(2));
     QCOMPARE(scripted.fileRequests().at(0), request);
@@ -141,7 +145,9 @@ class ServicesTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("%PDF"));
-    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+    QCOMPARE(
+        bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
+        2);
 
     ScriptedPreview preview(folder.path());
     ScopedService<PreviewService> scope(preview);
@@ -156,7 +162,9 @@ class ServicesTest : public QObject {
       renderToPdf(report, QStringLiteral("/nonexistent-folder/report.pdf"));
       QFAIL("no printer error");
     } catch (const PrinterError& error) {
-      QVERIFY(QString::fromStdString(error.what()).toUpper().startsWith(QStringLiteral("ERROR ACCESSING PRINTER")));
+      QVERIFY(QString::fromStdString(error.what())
+                  .toUpper()
+                  .startsWith(QStringLiteral("ERROR ACCESSING PRINTER")));
     }
   }
 
@@ -166,9 +174,12 @@ class ServicesTest : public QObject {
     QTest::addColumn<bool>("started");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
-    QTest::newRow("exit code") << "/bin/sh" << QStringList{QStringLiteral("-c"), QStringLiteral("exit 3")} << true << 3 << "";
+    QTest::newRow("exit code") << "/bin/sh"
+                               << QStringList{QStringLiteral("-c"), QStringLiteral("exit 3")}
+                               << true << 3 << "";
     QTest::newRow("argument with shell characters stays one word")
-        << "/bin/echo" << QStringList{QStringLiteral("a; rm -rf x"), QStringLiteral("$HOME")} << true << 0 << "a; rm -rf x $HOME\n";
+        << "/bin/echo" << QStringList{QStringLiteral("a; rm -rf x"), QStringLiteral("$HOME")}
+        << true << 0 << "a; rm -rf x $HOME\n";
     QTest::newRow("missing program") << "/nonexistent/zapzip" << QStringList{} << false << -1 << "";
   }
   void programRunnerPassesArgumentsWithoutAShell() {
@@ -187,7 +198,10 @@ class ServicesTest : public QObject {
     ScriptedPrograms programs;
     ScopedService<ProgramRunner> scope(programs);
     programs.answer({true, 0, {}});
-    const ProgramRun run{QStringLiteral("/w/ZAPZIP.EXE"), {QStringLiteral("-a"), QStringLiteral("/x/1(Voltrell).ZIP"), QStringLiteral("/data/")}, {}};
+    const ProgramRun run{
+        QStringLiteral("/w/ZAPZIP.EXE"),
+        {QStringLiteral("-a"), QStringLiteral("/x/1(Voltrell).ZIP"), QStringLiteral("/data/")},
+        {}};
     QCOMPARE(runProgram(run).exitCode, 0);
     QCOMPARE(runProgram(run).started, false);
     QCOMPARE(programs.runs().size(), std::size_t(2));

@@ -109,7 +109,8 @@ class TableGridTest : public QObject {
     auto table = makeRegister(folder_.path(), 350);
     TableGridModel model(*table, columns());
     {
-      QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+      QAbstractItemModelTester tester(&model,
+                                      QAbstractItemModelTester::FailureReportingMode::QtTest);
       while (model.canFetchMore({})) model.fetchMore({});
       QCOMPARE(model.rowCount(), 350);
       QVERIFY(!model.canFetchMore({}));
@@ -141,8 +142,10 @@ class TableGridTest : public QObject {
     const std::uint32_t recno = table->recno();
     TableGridModel model(*table, columns());
     QStringList codes;
-    for (int row = 0; row < model.rowCount(); ++row) codes << model.index(row, 0).data().toString().trimmed();
-    QCOMPARE(codes, (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6")}));
+    for (int row = 0; row < model.rowCount(); ++row)
+      codes << model.index(row, 0).data().toString().trimmed();
+    QCOMPARE(codes, (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"),
+                                 QStringLiteral("6")}));
     QCOMPARE(table->eof(), eof);
     QCOMPARE(table->recno(), recno);
     QCOMPARE(model.rowOfCurrentRecord(), standOn > 0 ? std::optional<int>(2) : std::nullopt);
@@ -211,8 +214,10 @@ class TableGridTest : public QObject {
     QCOMPARE(moved.count(), 1);
 
     model.setHighlightedColumn(1);
-    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
-    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 0));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(0, 0, 255));
+    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(0, 0, 0));
     QVERIFY(model.headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     QVERIFY(!model.headerData(2, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
   }

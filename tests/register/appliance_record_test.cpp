@@ -65,12 +65,12 @@ TEST(SaveAppliance, NumbersNewPairsAndUpdatesAHeldPairKeepingItsNumber) {
   reg.addAppliance(number10(7), "SN1", "ACME", "TOASTER", "      0003");
   reg.assets->setOrder(store::POPASS2);
 
-  const SavedAppliance other = saveAppliance(*reg.assets, details("SN1", "OTHER", "LAMP"),
-                                               QStringLiteral("      0004"));
+  const SavedAppliance other =
+      saveAppliance(*reg.assets, details("SN1", "OTHER", "LAMP"), QStringLiteral("      0004"));
   EXPECT_EQ(other.code.toStdString(), number10(8));
   EXPECT_TRUE(other.added);
-  const SavedAppliance same = saveAppliance(*reg.assets, details("SN1", "ACME", "KETTLE"),
-                                              QStringLiteral("      0005"));
+  const SavedAppliance same =
+      saveAppliance(*reg.assets, details("SN1", "ACME", "KETTLE"), QStringLiteral("      0005"));
   EXPECT_EQ(same.code.toStdString(), number10(7));
   EXPECT_FALSE(same.added);
   EXPECT_EQ(reg.assets->order(), store::POPASS2);
@@ -94,7 +94,8 @@ TEST(SaveAppliance, UpdatesThePairThatAnotherWorkstationAddedMeanwhile) {
   reg.assets->goTop();  // this workstation's window has read the table before the other adds
   auto other = reg.folder.open(store::POPASSET);
   const SavedAppliance first = saveAppliance(*other, details("SN1", "ACME", "LAMP"), QString());
-  const SavedAppliance again = saveAppliance(*reg.assets, details("SN1", "ACME", "DESK LAMP"), QString());
+  const SavedAppliance again =
+      saveAppliance(*reg.assets, details("SN1", "ACME", "DESK LAMP"), QString());
   EXPECT_EQ(again.code, first.code);
   EXPECT_FALSE(again.added);
   EXPECT_EQ(reg.assets->recordCount(), 2u);

@@ -53,10 +53,11 @@ TEST(ConcurrentNumbering, TwoProcessesAddingAtOnceGiveDistinctNumbersAndLoseNoth
   EXPECT_EQ(pairs.size(), 2u * kEach);
   EXPECT_EQ(*codes.begin(), testing::number10(1));
   EXPECT_EQ(*codes.rbegin(), testing::number10(1000));
-  for (const char* table : {store::POPPJ, store::POPPM, store::POPASSET, store::POPEVENT,
-                            store::POPATT}) {
+  for (const char* table :
+       {store::POPPJ, store::POPPM, store::POPASSET, store::POPEVENT, store::POPATT}) {
     auto opened = data.open(table);
-    const auto cdx = store::nativePath(folder + QString::fromLatin1(table) + QStringLiteral(".CDX"));
+    const auto cdx =
+        store::nativePath(folder + QString::fromLatin1(table) + QStringLiteral(".CDX"));
     EXPECT_EQ(engine::testing::indexProblems(*opened, cdx), std::vector<std::string>{}) << table;
   }
 }

@@ -1,6 +1,8 @@
 // USUAL: the standard message for an error raised inside a window's action (with its
 // procedure and line) ends the program; a printer error shows its own message and the
 // window goes on.
+#include "shell/error_handlers.h"
+
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -12,7 +14,6 @@
 #include "forms/service_registry.h"
 #include "forms/services/printers.h"
 #include "forms/testing/scripted_services.h"
-#include "shell/error_handlers.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;
@@ -43,16 +44,19 @@ class ErrorHandlersTest : public QObject {
         "Sorry! An Error Has Occurred: \r\nError No.: 1705\r\nNature: File access is denied\r\n"
         "Details:/data/POPPM.DBF\r\n");
     const QString tail = QStringLiteral(
-        "\r\nIt would be very helpful if you wrote down the \r\ndetails above when calling for assistance.\r\n");
+        "\r\nIt would be very helpful if you wrote down the \r\ndetails above when calling for "
+        "assistance.\r\n");
     QTest::newRow("with procedure and line")
-        << "MENUMAIN.Activate" << 42 << head + QStringLiteral("Procedure:MENUMAIN.Activate\r\nLine No.:42\r\n") + tail;
+        << "MENUMAIN.Activate" << 42
+        << head + QStringLiteral("Procedure:MENUMAIN.Activate\r\nLine No.:42\r\n") + tail;
     QTest::newRow("without either") << "" << 0 << head + tail;
   }
   void messageHasTheStandardLines() {
     QFETCH(QString, procedure);
     QFETCH(int, line);
     QFETCH(QString, expected);
-    const Failure failure{1705, QStringLiteral("File access is denied"), QStringLiteral("/data/POPPM.DBF"), procedure, line};
+    const Failure failure{1705, QStringLiteral("File access is denied"),
+                          QStringLiteral("/data/POPPM.DBF"), procedure, line};
     QCOMPARE(usualMessage(failure), expected);
   }
 
@@ -94,13 +98,14 @@ class ErrorHandlersTest : public QObject {
     QCOMPARE(shown.title, QStringLiteral("Error"));
     QCOMPARE(shown.icon, MessageIcon::Exclamation);
     QCOMPARE(shown.buttons, MessageButtons::Ok);
-    QCOMPARE(shown.text, QStringLiteral("Sorry! An Error Has Occurred: \r\nError No.: 109\r\n"
-                                        "Nature: Record is in use by another user\r\n"
-                                        "Details:POPASSET.DBF record 12\r\nProcedure:ASSETS.Delete.Click\r\n"
-                                        "Line No.:%1\r\n\r\n"
-                                        "It would be very helpful if you wrote down the \r\n"
-                                        "details above when calling for assistance.\r\n")
-                             .arg(line));
+    QCOMPARE(shown.text,
+             QStringLiteral("Sorry! An Error Has Occurred: \r\nError No.: 109\r\n"
+                            "Nature: Record is in use by another user\r\n"
+                            "Details:POPASSET.DBF record 12\r\nProcedure:ASSETS.Delete.Click\r\n"
+                            "Line No.:%1\r\n\r\n"
+                            "It would be very helpful if you wrote down the \r\n"
+                            "details above when calling for assistance.\r\n")
+                 .arg(line));
     QVERIFY(endRequested());
     QVERIFY(!window.isVisible());
   }
@@ -133,8 +138,10 @@ class ErrorHandlersTest : public QObject {
                             "THERE ARE A NUMBER OF POSSIBLE REASONS FOR THIS:\r\n\r\n"
                             "A) THE PRINTER MAY NOT BE CONNECTED, OR MAY BE OUT OF PAPER.\r\n"
                             "B) THE DRIVER MAY BE CORRUPTED, ON LOCATED ON ANOTHER MACHINE.\r\n"
-                            "C) YOU MAY HAVE A DEFAULT PRINTER SET FOR Voltrell which conflicts with your current selection.\r\n\r\n"
-                            "PLEASE CHECK OR TRY ANOTHER PRINTER - OR RESET YOUR Voltrell default and try again.\r\n\r\n"
+                            "C) YOU MAY HAVE A DEFAULT PRINTER SET FOR Voltrell which conflicts "
+                            "with your current selection.\r\n\r\n"
+                            "PLEASE CHECK OR TRY ANOTHER PRINTER - OR RESET YOUR Voltrell default "
+                            "and try again.\r\n\r\n"
                             "IF NONE OF THE ABOVE WORK, CONTACT YOUR IT SUPPORT"));
   }
 };

@@ -1,17 +1,17 @@
 // The single-instance guard between processes: a running copy refuses a second one with the
 // already-loaded message; a handle file left by a killed copy does not block the next start.
+#include "shell/instance_guard.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 #include "common/run_state.h"
 #include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
-#include "shell/instance_guard.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;
@@ -55,7 +55,8 @@ class InstanceGuardTest : public QObject {
     QVERIFY(endRequested());
     QCOMPARE(messages.shown().size(), std::size_t(1));
     QCOMPARE(messages.shown().front(),
-             (Message{QStringLiteral("Unable to Access Voltrell\r\nIt is Probably Already Loaded\r\n\r\nLook on Your Taskbar"),
+             (Message{QStringLiteral("Unable to Access Voltrell\r\nIt is Probably Already "
+                                     "Loaded\r\n\r\nLook on Your Taskbar"),
                       QStringLiteral("Error"), MessageIcon::Exclamation, MessageButtons::Ok}));
 
     QProcess second;
@@ -87,7 +88,10 @@ class InstanceGuardTest : public QObject {
   }
 
   void theGuardIsReleasedWhenItEnds() {
-    { auto guard = InstanceGuard::take(handleFilePath(state_)); QVERIFY(guard != nullptr); }
+    {
+      auto guard = InstanceGuard::take(handleFilePath(state_));
+      QVERIFY(guard != nullptr);
+    }
     QVERIFY(InstanceGuard::take(handleFilePath(state_)) != nullptr);
     QVERIFY(QFile::exists(handleFilePath(state_)));  // never deleted
   }

@@ -1,10 +1,9 @@
 // Test helper: takes the single-instance guard on the path given, prints "held" or
 // "refused", and when it holds the guard keeps it until its standard input closes.
+#include <QString>
 #include <cstdio>
 #include <iostream>
 #include <string>
-
-#include <QString>
 
 #include "shell/instance_guard.h"
 

@@ -75,7 +75,9 @@ class MainLoopTest : public QObject {
       steps_ << QStringLiteral("ask");
       return false;
     };
-    steps.createTables = [this](RunState&, store::DataFolder&) { steps_ << QStringLiteral("create"); };
+    steps.createTables = [this](RunState&, store::DataFolder&) {
+      steps_ << QStringLiteral("create");
+    };
     steps.checkStructure = [this](RunState&, store::DataFolder&) {
       steps_ << QStringLiteral("structure");
     };
@@ -186,7 +188,9 @@ class MainLoopTest : public QObject {
     QVERIFY(job != nullptr);
     picks_ << site_;
     MainLoopSteps steps = scriptedSteps();
-    steps.lockFilePresent = [](const store::DataFolder& folder) { return folder.lockFilePresent(); };
+    steps.lockFilePresent = [](const store::DataFolder& folder) {
+      return folder.lockFilePresent();
+    };
     runMainLoop(state_, steps);
     QVERIFY(endRequested());
     QCOMPARE(messages_.shown().size(), std::size_t(1));

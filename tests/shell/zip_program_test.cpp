@@ -1,10 +1,10 @@
 // Writing ZAPZIP.EXE from the built-in resource: written byte for byte and executable when
 // missing; an existing file is left alone; no resource writes nothing.
+#include "shell/zip_program.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "shell/zip_program.h"
 
 using namespace voltrell::shell;
 

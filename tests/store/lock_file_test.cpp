@@ -147,7 +147,8 @@ TEST(LockFile, ARunningCreationOrUpgradeTurnsASecondProcessAway) {
     testing::TempFolder defaults;
     CreationStop noStop(QString(), {});
     if (upgrade) {
-      ASSERT_EQ(createPackAndReindex(data.folder(), defaults.folder(), noStop), CreationOutcome::Done);
+      ASSERT_EQ(createPackAndReindex(data.folder(), defaults.folder(), noStop),
+                CreationOutcome::Done);
     }
     const auto runJob = [&](const std::function<void()>& pauseHere) {
       if (upgrade) {
@@ -155,7 +156,8 @@ TEST(LockFile, ARunningCreationOrUpgradeTurnsASecondProcessAway) {
         return upgradeStructure(data.folder(), "1.01", progress) == UpgradeOutcome::Done;
       }
       CreationStop progress(QStringLiteral("POPASSET..."), pauseHere);
-      return createPackAndReindex(data.folder(), defaults.folder(), progress) == CreationOutcome::Done;
+      return createPackAndReindex(data.folder(), defaults.folder(), progress) ==
+             CreationOutcome::Done;
     };
     PausedJob job([&](const std::function<void()>& pauseHere) { runJob(pauseHere); });
     ASSERT_TRUE(job.running());

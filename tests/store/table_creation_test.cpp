@@ -55,7 +55,9 @@ std::vector<ParameterRow> parameterRows(const testing::TempFolder& folder) {
 
 class TableCreation : public ::testing::Test {
  protected:
-  CreationOutcome run() { return createPackAndReindex(data_.folder(), defaults_.folder(), progress_); }
+  CreationOutcome run() {
+    return createPackAndReindex(data_.folder(), defaults_.folder(), progress_);
+  }
   // Registers EXTRA.DBF, a table that table creation does not know, in the container, holding
   // `live` records and then a deleted one; returns the container, still open exclusively.
   std::unique_ptr<engine::Container> registerForeignTable(int live) {

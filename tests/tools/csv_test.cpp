@@ -73,8 +73,7 @@ TEST(CsvWriting, QuotesOnlyWhatNeedsItAndReadsBack) {
   const Fields fields = {"plain", "with,comma", "with \"quote\"", "two\r\nlines", "", " pad "};
   std::ostringstream out;
   writeCsvRecord(out, fields);
-  EXPECT_EQ(out.str(),
-            "plain,\"with,comma\",\"with \"\"quote\"\"\",\"two\r\nlines\",, pad \r\n");
+  EXPECT_EQ(out.str(), "plain,\"with,comma\",\"with \"\"quote\"\"\",\"two\r\nlines\",, pad \r\n");
   const std::vector<CsvRecord> back = parseCsv(out.str());
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].fields, fields);

@@ -55,8 +55,7 @@ TEST_P(FieldListRefusals, NameTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, FieldListRefusals,
-    ::testing::Values(Refused{"", "field 1: a name"},
-                      Refused{"CODE C(10),", "field 2: a name"},
+    ::testing::Values(Refused{"", "field 1: a name"}, Refused{"CODE C(10),", "field 2: a name"},
                       Refused{"1CODE C(10)", "field 1: a name"},
                       Refused{"ELEVENCHARS C(10)", "field 1: a name"},
                       Refused{"CODE", "CODE: type letter expected"},

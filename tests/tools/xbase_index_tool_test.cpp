@@ -337,19 +337,16 @@ TEST_F(XbaseIndexTool, ReindexIsHonestAboutWhatItRebuilt) {
   for (const Defect& d : std::vector<Defect>{
            {"stale key length in a header",
             [&](const std::string&) { patch(at("asset.cdx"), 0x600 + 12, std::string("\x07", 1)); },
-            "tag CODE: its header gives keys of 7 bytes, its expression keys of 10",
-            ""},
+            "tag CODE: its header gives keys of 7 bytes, its expression keys of 10", ""},
            {"expression names a field the table lacks",
             [&](const std::string&) { patch(at("asset.cdx"), 0x1200 + 512, "ACQUIRXD"); },
-            "tag ACQ: cannot be checked",
-            "tag ACQ ("},
+            "tag ACQ: cannot be checked", "tag ACQ ("},
            {"index flag cleared",
             [&](const std::string& table) {
               const char flags = static_cast<char>(readFile(table)[28] & ~1);
               patch(table, 28, std::string(1, flags));
             },
-            "is not marked as indexed but asset.cdx exists",
-            ""}}) {
+            "is not marked as indexed but asset.cdx exists", ""}}) {
     for (const char* file : {"asset.dbf", "asset.cdx", "asset.fpt"}) fs::remove(at(file));
     const std::string table = indexedTable();
     d.apply(table);

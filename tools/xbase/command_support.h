@@ -12,7 +12,7 @@
 namespace voltrell::engine {
 class Table;
 enum class OpenMode;
-}
+}  // namespace voltrell::engine
 
 namespace voltrell::xbase {
 

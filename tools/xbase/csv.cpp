@@ -9,7 +9,9 @@ bool isLineEnd(std::string_view text, std::size_t at) {
   return text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
 }
 
-std::size_t lineEndLength(std::string_view text, std::size_t at) { return text[at] == '\r' ? 2 : 1; }
+std::size_t lineEndLength(std::string_view text, std::size_t at) {
+  return text[at] == '\r' ? 2 : 1;
+}
 
 }  // namespace
 

@@ -89,8 +89,9 @@ std::vector<FieldSpec> parseFieldList(std::string_view text) {
     FieldSpec field;
     field.name = in.word();
     if (!validName(field.name)) {
-      throw FieldListError("field " + std::to_string(fields.size() + 1) +
-                           ": a name of 1 to 10 letters, digits or _ starting with a letter is needed");
+      throw FieldListError(
+          "field " + std::to_string(fields.size() + 1) +
+          ": a name of 1 to 10 letters, digits or _ starting with a letter is needed");
     }
     const std::string letter = in.word();
     const std::optional<FieldType> type = typeOf(letter);
@@ -99,7 +100,8 @@ std::vector<FieldSpec> parseFieldList(std::string_view text) {
     field.type = *type;
     const bool sized = letter == "C" || letter == "N" || letter == "F";
     if (in.accept('(')) {
-      if (!sized) throw FieldListError("field " + field.name + ": type " + letter + " takes no width");
+      if (!sized)
+        throw FieldListError("field " + field.name + ": type " + letter + " takes no width");
       field.length = in.number(field.name);
       if (letter != "C" && in.accept(',')) field.decimals = in.number(field.name);
       if (!in.accept(')')) throw FieldListError("field " + field.name + ": ')' expected");

@@ -18,11 +18,14 @@ bool holdsBytes(const Field& field) {
     case FieldType::General:
     case FieldType::Picture:
     case FieldType::Blob:
-    case FieldType::Varbinary: return true;
+    case FieldType::Varbinary:
+      return true;
     case FieldType::Character:
     case FieldType::Varchar:
-    case FieldType::Memo: return field.isBinary();
-    default: return false;
+    case FieldType::Memo:
+      return field.isBinary();
+    default:
+      return false;
   }
 }
 
@@ -97,7 +100,8 @@ constexpr int kExactDigits = 15;
 std::optional<Decimal> parseDecimal(std::string_view text) {
   const std::size_t at = text.starts_with('-') ? 1 : 0;
   const std::size_t point = text.find('.');
-  std::string_view whole = text.substr(at, point == std::string_view::npos ? text.npos : point - at);
+  std::string_view whole =
+      text.substr(at, point == std::string_view::npos ? text.npos : point - at);
   std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
   auto allDigits = [](std::string_view s) { return s.find_first_not_of("0123456789") == s.npos; };
   if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction)) {
@@ -111,8 +115,8 @@ std::optional<Decimal> parseDecimal(std::string_view text) {
   while (whole.starts_with('0')) whole.remove_prefix(1);
   number.decimals = static_cast<int>(fraction.size());
   std::string significant = std::string(whole) + std::string(fraction);
-  number.digits = static_cast<int>(significant.size() - std::min(significant.size(),
-                                                                  significant.find_first_not_of('0')));
+  number.digits = static_cast<int>(
+      significant.size() - std::min(significant.size(), significant.find_first_not_of('0')));
   return number;
 }
 
@@ -150,15 +154,18 @@ Value parseNumber(std::string_view text, const Field& field) {
         throw FieldTextError("not a whole number from -2147483648 to 2147483647");
       }
       return static_cast<std::int64_t>(value);
-    case FieldType::Double: return value;
-    default: break;
+    case FieldType::Double:
+      return value;
+    default:
+      break;
   }
   if (number->digits > kExactDigits) {
     throw FieldTextError("has more than " + std::to_string(kExactDigits) +
                          " significant digits, which cannot be stored exactly");
   }
   if (field.type == FieldType::Currency) {
-    if (number->decimals > 4) throw FieldTextError("has more than the 4 decimals of a currency field");
+    if (number->decimals > 4)
+      throw FieldTextError("has more than the 4 decimals of a currency field");
     return value;
   }
   if (number->decimals > field.decimals ||
@@ -175,12 +182,13 @@ Value parseDateTime(std::string_view text) {
   const int seconds = digitsAt(text, 17, 2);
   const bool withMillis = text.size() == 23 && text[19] == '.';
   const int millis = withMillis ? digitsAt(text, 20, 3) : 0;
-  if ((text.size() != 19 && !withMillis) || text[10] != ' ' || text[13] != ':' ||
-      text[16] != ':' || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 ||
-      seconds < 0 || seconds > 59 || millis < 0) {
+  if ((text.size() != 19 && !withMillis) || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+      hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 ||
+      millis < 0) {
     throw FieldTextError("not a date and time of the form YYYY-MM-DD HH:MM:SS[.mmm]");
   }
-  const auto ms = static_cast<std::uint32_t>(((hours * 60 + minutes) * 60 + seconds) * 1000 + millis);
+  const auto ms =
+      static_cast<std::uint32_t>(((hours * 60 + minutes) * 60 + seconds) * 1000 + millis);
   return engine::DateTime{date, ms};
 }
 
@@ -191,11 +199,13 @@ std::string fieldTypeText(const Field& field) {
   switch (field.type) {
     case FieldType::Character:
     case FieldType::Varchar:
-    case FieldType::Varbinary: return text + "(" + std::to_string(field.length) + ")";
+    case FieldType::Varbinary:
+      return text + "(" + std::to_string(field.length) + ")";
     case FieldType::Numeric:
     case FieldType::Float:
       return text + "(" + std::to_string(field.length) + "," + std::to_string(field.decimals) + ")";
-    default: return text;
+    default:
+      return text;
   }
 }
 
@@ -230,7 +240,8 @@ std::optional<Value> parseFieldText(std::string_view text, const Field& field,
   if (text.empty()) return std::nullopt;
   if (holdsBytes(field)) {
     std::string bytes = fromHex(text);
-    if (field.type == FieldType::Varbinary && bytes.size() > static_cast<std::size_t>(field.length)) {
+    if (field.type == FieldType::Varbinary &&
+        bytes.size() > static_cast<std::size_t>(field.length)) {
       throw FieldTextError("longer than " + std::to_string(field.length) + " bytes");
     }
     return Value{std::move(bytes)};
@@ -248,11 +259,14 @@ std::optional<Value> parseFieldText(std::string_view text, const Field& field,
       if (bytes->size() > static_cast<std::size_t>(field.length)) {
         throw FieldTextError("longer than " + std::to_string(field.length) + " characters");
       }
-      if (field.type == FieldType::Character) bytes->resize(static_cast<std::size_t>(field.length), ' ');
+      if (field.type == FieldType::Character)
+        bytes->resize(static_cast<std::size_t>(field.length), ' ');
       return Value{std::move(*bytes)};
     }
-    case FieldType::Date: return Value{parseDate(trimBlanks(text))};
-    case FieldType::DateTime: return parseDateTime(trimBlanks(text));
+    case FieldType::Date:
+      return Value{parseDate(trimBlanks(text))};
+    case FieldType::DateTime:
+      return parseDateTime(trimBlanks(text));
     case FieldType::Logical: {
       const std::string flag = trimBlanks(text);
       if (flag == "T" || flag == "t" || flag == "Y" || flag == "y") return Value{true};
@@ -263,8 +277,10 @@ std::optional<Value> parseFieldText(std::string_view text, const Field& field,
     case FieldType::Float:
     case FieldType::Integer:
     case FieldType::Currency:
-    case FieldType::Double: return parseNumber(trimBlanks(text), field);
-    default: break;
+    case FieldType::Double:
+      return parseNumber(trimBlanks(text), field);
+    default:
+      break;
   }
   throw FieldTextError("fields of type " + fieldTypeText(field) + " cannot be imported");
 }

@@ -22,7 +22,8 @@ class FieldTextError : public std::runtime_error {
 };
 
 // The value of `field` in the table's current record.
-std::string fieldText(const engine::Table& table, const engine::Field& field, engine::CodePage page);
+std::string fieldText(const engine::Table& table, const engine::Field& field,
+                      engine::CodePage page);
 
 // The value to store for `text`, or nothing for empty text (the field keeps its blank value).
 // Throws FieldTextError saying why a value does not fit the field or its code page.

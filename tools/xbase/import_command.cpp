@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
-#include <iterator>
 #include <utility>
 
 #include "command_support.h"
@@ -95,7 +95,8 @@ void appendRow(Table& table, const Row& row) {
   }
 }
 
-int refuse(std::ostream& err, const std::string& csvName, const std::vector<std::string>& refusals) {
+int refuse(std::ostream& err, const std::string& csvName,
+           const std::vector<std::string>& refusals) {
   for (const std::string& refusal : refusals) err << "xbase: " << csvName << ' ' << refusal << '\n';
   err << "xbase: nothing was imported\n";
   return kExitFailed;

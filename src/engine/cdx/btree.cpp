@@ -37,7 +37,8 @@ std::size_t partitionIndex(const Entries& entries, const Predicate& atOrAfter) {
 
 // Index of the first entry >= (key, recno), or entries.size().
 std::size_t lowerIndex(const Entries& entries, const std::string& key, std::uint32_t recno) {
-  return partitionIndex(entries, [&](const EntryRef& e) { return compareEntry(e, key, recno) >= 0; });
+  return partitionIndex(entries,
+                        [&](const EntryRef& e) { return compareEntry(e, key, recno) >= 0; });
 }
 
 // Writes a node of these entries into its page.
@@ -302,7 +303,8 @@ bool Tree::insert(const std::string& key, std::uint32_t recno) {
     return false;
   }
   Node node = at.node->withEntries(at.node->entries.inserted(at.index, EntryRef{key, recno, 0}));
-  if (at.node->keyBytes >= 0) node.keyBytes = at.node->keyBytes + entryKeyBytes(node.entries, at.index);
+  if (at.node->keyBytes >= 0)
+    node.keyBytes = at.node->keyBytes + entryKeyBytes(node.entries, at.index);
   recordHint_ = std::max(recordHint_, recno);
   bool tail = at.index + 1 == node.entries.size() && node.right == kNone;
   rewrite(path, path.size() - 1, std::move(node), tail);
@@ -330,7 +332,8 @@ int Tree::entryKeyBytes(const Entries& e, std::size_t at) const {
   int bytes = leafKeyBytes(before, entry, keyLength_, pad_);
   if (at + 1 < e.size()) {
     const EntryRef next = e[at + 1];
-    bytes += leafKeyBytes(&entry, next, keyLength_, pad_) - leafKeyBytes(before, next, keyLength_, pad_);
+    bytes +=
+        leafKeyBytes(&entry, next, keyLength_, pad_) - leafKeyBytes(before, next, keyLength_, pad_);
   }
   return bytes;
 }
@@ -347,7 +350,8 @@ std::vector<Entries> Tree::split(const Node& node, bool tail) const {
   };
   if (node.isLeaf()) {
     LeafWidths widths = leafWidths(keyLength_, maxRecno(all, recordHint_));
-    if (static_cast<int>(all.size()) * widths.entryBytes + node.keyBytes <= leaf::kDataArea) return {};
+    if (static_cast<int>(all.size()) * widths.entryBytes + node.keyBytes <= leaf::kDataArea)
+      return {};
     auto fit = [&](std::size_t from) { return leafFit(all, from, widths, keyLength_, pad_); };
     std::size_t half = all.size() / 2;
     if (!tail && fit(0) >= half && fit(half) == all.size() - half) {
@@ -429,7 +433,8 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     writeNode(std::move(node));
     return;
   }
-  if (node.isLeaf() && node.keyBytes < 0) node.keyBytes = leafKeyBytes(node.entries, keyLength_, pad_);
+  if (node.isLeaf() && node.keyBytes < 0)
+    node.keyBytes = leafKeyBytes(node.entries, keyLength_, pad_);
   auto pieces = split(node, tail);
   if (isRoot && !pieces.empty()) {
     // Keep the root's offset: the pieces move to new pages below a new interior root.
@@ -454,9 +459,9 @@ void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool t
     return;
   }
   if (pieces.empty()) {
-    bool lastChanged = before.entries.empty() ||
-                       compareEntry(before.entries.back(), node.entries.back().key,
-                                    node.entries.back().recno) != 0;
+    bool lastChanged =
+        before.entries.empty() || compareEntry(before.entries.back(), node.entries.back().key,
+                                               node.entries.back().recno) != 0;
     if (isRoot || !lastChanged) return writeNode(std::move(node));
     const Entry label = node.entries.back().copy();
     writeNode(std::move(node));

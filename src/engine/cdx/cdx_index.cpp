@@ -40,9 +40,10 @@ void checkName(const std::string& name) {
             (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
   for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (!ok) {
-    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
-                      "Tag name \"" + name +
-                          "\" is not 1 to 10 letters, digits or underscores starting with a letter");
+    throw EngineError(
+        ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
+        "Tag name \"" + name +
+            "\" is not 1 to 10 letters, digits or underscores starting with a letter");
   }
 }
 
@@ -120,8 +121,8 @@ void CdxIndex::loadDirectory() {
       tags_.erase(it);
       continue;
     }
-    loaded.push_back(std::make_unique<CdxTag>(*store_, [this] { refresh(); }, offset, header,
-                                              name, fields(), letters()));
+    loaded.push_back(std::make_unique<CdxTag>(
+        *store_, [this] { refresh(); }, offset, header, name, fields(), letters()));
   }
   for (auto& old : tags_) retire(old.release());
   tags_ = std::move(loaded);

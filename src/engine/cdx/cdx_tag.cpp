@@ -92,7 +92,8 @@ std::string CdxTag::encodeKey(const Value& value) const {
   requireEvaluable();
   std::string key = encodeKeyValue(value, key_->type(), info_.keyLength);
   if (key_->type() == KeyType::Character) {
-    if (const auto* s = std::get_if<std::string>(&value)) key.resize(std::min(key.size(), s->size()));
+    if (const auto* s = std::get_if<std::string>(&value))
+      key.resize(std::min(key.size(), s->size()));
   }
   return key;
 }
@@ -100,7 +101,8 @@ std::string CdxTag::encodeKey(const Value& value) const {
 std::optional<std::size_t> CdxTag::keyOffsetOf(const Field& field) const {
   if (!machine()) return std::nullopt;
   for (const auto& stored : storedFields_) {
-    if (stored.field->offset == field.offset && stored.field->length == field.length) return stored.offset;
+    if (stored.field->offset == field.offset && stored.field->length == field.length)
+      return stored.offset;
   }
   return std::nullopt;
 }
@@ -116,7 +118,8 @@ std::optional<std::uint32_t> CdxTag::remember(std::optional<Tree::Position> at) 
 }
 
 bool CdxTag::stepInLeaf(std::uint32_t recno, bool towardsHigherKeys) {
-  if (!lastVisited_ || lastVisited_->recno() != recno || !tree_.isCurrent(*lastVisited_)) return false;
+  if (!lastVisited_ || lastVisited_->recno() != recno || !tree_.isCurrent(*lastVisited_))
+    return false;
   Tree::Position& at = *lastVisited_;
   if (towardsHigherKeys ? at.index + 1 >= at.leaf->entries.size() : at.index == 0) return false;
   towardsHigherKeys ? ++at.index : --at.index;
@@ -191,18 +194,22 @@ void CdxTag::moveFrom(std::uint32_t recno, const RecordFetch& record, bool towar
 // The step runs inside the read and the record number is taken after it: an optional
 // handed back through the read wrapper costs more than the in-leaf step itself.
 std::optional<std::uint32_t> CdxTag::after(std::uint32_t recno, const RecordFetch& record) {
-  read([&] {
-    moveFrom(recno, record, ascending());
-    return true;
-  }, Freshness::Recent);
+  read(
+      [&] {
+        moveFrom(recno, record, ascending());
+        return true;
+      },
+      Freshness::Recent);
   return recnoAt(lastVisited_);
 }
 
 std::optional<std::uint32_t> CdxTag::before(std::uint32_t recno, const RecordFetch& record) {
-  read([&] {
-    moveFrom(recno, record, !ascending());
-    return true;
-  }, Freshness::Recent);
+  read(
+      [&] {
+        moveFrom(recno, record, !ascending());
+        return true;
+      },
+      Freshness::Recent);
   return recnoAt(lastVisited_);
 }
 

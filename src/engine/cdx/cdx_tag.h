@@ -83,7 +83,7 @@ class CdxTag : public TagOrder {
   std::string collation_;
   std::unique_ptr<Expression> key_;
   std::unique_ptr<Expression> for_;
-  std::string problem_;  // why the expressions cannot be used
+  std::string problem_;                                // why the expressions cannot be used
   std::vector<Expression::StoredField> storedFields_;  // those wholly inside the key
   Tree tree_;
   std::optional<Tree::Position> lastVisited_;

@@ -16,9 +16,35 @@ namespace voltrell::engine::cdx {
 namespace {
 
 enum class Op {
-  Field, Literal, Deleted, Concat, Add, Subtract, Multiply, Divide, Negate,
-  Equal, ExactEqual, NotEqual, Less, LessEqual, Greater, GreaterEqual, And, Or, Not,
-  Upper, Lower, Dtos, Str, Substr, Left, Right, AllTrim, LTrim, RTrim
+  Field,
+  Literal,
+  Deleted,
+  Concat,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Negate,
+  Equal,
+  ExactEqual,
+  NotEqual,
+  Less,
+  LessEqual,
+  Greater,
+  GreaterEqual,
+  And,
+  Or,
+  Not,
+  Upper,
+  Lower,
+  Dtos,
+  Str,
+  Substr,
+  Left,
+  Right,
+  AllTrim,
+  LTrim,
+  RTrim
 };
 
 double asNumber(const Value& v) {
@@ -33,7 +59,8 @@ std::string formatStr(double value, int length, int decimals) {
   char text[400];
   std::snprintf(text, sizeof text, "%*.*f", length, decimals, rounded);
   std::string out(text);
-  if (static_cast<int>(out.size()) > length) return std::string(static_cast<std::size_t>(length), '*');
+  if (static_cast<int>(out.size()) > length)
+    return std::string(static_cast<std::size_t>(length), '*');
   return out;
 }
 
@@ -85,9 +112,7 @@ class Parser {
     token_ = Token{};
     if (pos_ >= text_.size()) return;
     char c = text_[pos_];
-    auto isName = [](char ch) {
-      return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
-    };
+    auto isName = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       std::size_t start = pos_;
       while (pos_ < text_.size() && isName(text_[pos_])) ++pos_;
@@ -214,9 +239,9 @@ class Parser {
   NodePtr parseComparison() {
     NodePtr left = parseSum();
     static const std::pair<const char*, Op> ops[] = {
-        {"==", Op::ExactEqual}, {"=", Op::Equal},       {"<>", Op::NotEqual},
-        {"!=", Op::NotEqual},   {"#", Op::NotEqual},    {"<=", Op::LessEqual},
-        {">=", Op::GreaterEqual}, {"<", Op::Less},      {">", Op::Greater}};
+        {"==", Op::ExactEqual},   {"=", Op::Equal},    {"<>", Op::NotEqual},
+        {"!=", Op::NotEqual},     {"#", Op::NotEqual}, {"<=", Op::LessEqual},
+        {">=", Op::GreaterEqual}, {"<", Op::Less},     {">", Op::Greater}};
     for (const auto& [symbol, op] : ops) {
       if (!accept(symbol)) continue;
       NodePtr right = parseSum();
@@ -289,7 +314,8 @@ class Parser {
       expect(")");
     }
     auto count = [&](std::size_t low, std::size_t high) {
-      if (args.size() < low || args.size() > high) fail(name + "() has the wrong number of arguments");
+      if (args.size() < low || args.size() > high)
+        fail(name + "() has the wrong number of arguments");
     };
     if (name == "DELETED") {
       count(0, 0);
@@ -299,8 +325,8 @@ class Parser {
         name == "RTRIM" || name == "TRIM") {
       count(1, 1);
       require(args[0], {KeyType::Character}, "the function needs a text");
-      Op op = name == "UPPER"   ? Op::Upper
-              : name == "LOWER" ? Op::Lower
+      Op op = name == "UPPER"     ? Op::Upper
+              : name == "LOWER"   ? Op::Lower
               : name == "ALLTRIM" ? Op::AllTrim
               : name == "LTRIM"   ? Op::LTrim
                                   : Op::RTrim;
@@ -342,8 +368,8 @@ class Parser {
       require(args[0], {KeyType::Character}, "the function needs a text");
       int length = std::min(constantInt(args[1]), args[0]->width);
       args.resize(1);
-      auto node = make(name == "LEFT" ? Op::Left : Op::Right, KeyType::Character,
-                       std::move(args), length);
+      auto node =
+          make(name == "LEFT" ? Op::Left : Op::Right, KeyType::Character, std::move(args), length);
       node->numbers = {length};
       return node;
     }
@@ -388,12 +414,24 @@ class Parser {
       int width = 0;
       switch (f.type) {
         case FieldType::Character:
-        case FieldType::Varchar: width = f.length; break;
-        case FieldType::Date: type = KeyType::Date; break;
-        case FieldType::Logical: type = KeyType::Logical; break;
-        case FieldType::Integer: type = KeyType::Integer; break;
-        case FieldType::DateTime: type = KeyType::DateTime; break;
-        default: type = KeyType::Number; break;
+        case FieldType::Varchar:
+          width = f.length;
+          break;
+        case FieldType::Date:
+          type = KeyType::Date;
+          break;
+        case FieldType::Logical:
+          type = KeyType::Logical;
+          break;
+        case FieldType::Integer:
+          type = KeyType::Integer;
+          break;
+        case FieldType::DateTime:
+          type = KeyType::DateTime;
+          break;
+        default:
+          type = KeyType::Number;
+          break;
       }
       auto node = make(Op::Field, type, {}, width);
       node->field = &f;
@@ -457,10 +495,14 @@ Value Expression::Node::eval(const RecordView& record) const {
   auto number = [&](std::size_t i) { return asNumber(args[i]->eval(record)); };
   auto logical = [&](std::size_t i) { return std::get<bool>(args[i]->eval(record)); };
   switch (op) {
-    case Op::Field: return readField(record, *field);
-    case Op::Literal: return literal;
-    case Op::Deleted: return record.deleted();
-    case Op::Concat: return text(0) + text(1);
+    case Op::Field:
+      return readField(record, *field);
+    case Op::Literal:
+      return literal;
+    case Op::Deleted:
+      return record.deleted();
+    case Op::Concat:
+      return text(0) + text(1);
     case Op::Add:
     case Op::Subtract: {
       double sign = op == Op::Add ? 1 : -1;
@@ -470,12 +512,14 @@ Value Expression::Node::eval(const RecordView& record) const {
       }
       return number(0) + sign * number(1);
     }
-    case Op::Multiply: return number(0) * number(1);
+    case Op::Multiply:
+      return number(0) * number(1);
     case Op::Divide: {
       double divisor = number(1);
       return divisor == 0 ? 0.0 : number(0) / divisor;
     }
-    case Op::Negate: return -number(0);
+    case Op::Negate:
+      return -number(0);
     case Op::Equal:
     case Op::ExactEqual:
     case Op::NotEqual:
@@ -486,39 +530,56 @@ Value Expression::Node::eval(const RecordView& record) const {
       int c = compareValues(args[0]->eval(record), args[1]->eval(record), op == Op::ExactEqual);
       switch (op) {
         case Op::Equal:
-        case Op::ExactEqual: return c == 0;
-        case Op::NotEqual: return c != 0;
-        case Op::Less: return c < 0;
-        case Op::LessEqual: return c <= 0;
-        case Op::Greater: return c > 0;
-        default: return c >= 0;
+        case Op::ExactEqual:
+          return c == 0;
+        case Op::NotEqual:
+          return c != 0;
+        case Op::Less:
+          return c < 0;
+        case Op::LessEqual:
+          return c <= 0;
+        case Op::Greater:
+          return c > 0;
+        default:
+          return c >= 0;
       }
     }
-    case Op::And: return logical(0) && logical(1);
-    case Op::Or: return logical(0) || logical(1);
-    case Op::Not: return !logical(0);
-    case Op::Upper: return letters->upper(text(0));
-    case Op::Lower: return letters->lower(text(0));
+    case Op::And:
+      return logical(0) && logical(1);
+    case Op::Or:
+      return logical(0) || logical(1);
+    case Op::Not:
+      return !logical(0);
+    case Op::Upper:
+      return letters->upper(text(0));
+    case Op::Lower:
+      return letters->lower(text(0));
     case Op::Dtos: {
       Value v = args[0]->eval(record);
       if (const auto* t = std::get_if<DateTime>(&v)) return t->date.dtos();
       return std::get<Date>(v).dtos();
     }
-    case Op::Str: return formatStr(number(0), numbers[0], numbers[1]);
+    case Op::Str:
+      return formatStr(number(0), numbers[0], numbers[1]);
     case Op::Substr: {
       std::string s = text(0);
       auto start = static_cast<std::size_t>(numbers[0] - 1);
-      return start >= s.size() ? std::string() : s.substr(start, static_cast<std::size_t>(numbers[1]));
+      return start >= s.size() ? std::string()
+                               : s.substr(start, static_cast<std::size_t>(numbers[1]));
     }
-    case Op::Left: return text(0).substr(0, static_cast<std::size_t>(numbers[0]));
+    case Op::Left:
+      return text(0).substr(0, static_cast<std::size_t>(numbers[0]));
     case Op::Right: {
       std::string s = text(0);
       auto n = std::min(s.size(), static_cast<std::size_t>(numbers[0]));
       return s.substr(s.size() - n);
     }
-    case Op::AllTrim: return trimRight(trimLeft(text(0)));
-    case Op::LTrim: return trimLeft(text(0));
-    case Op::RTrim: return trimRight(text(0));
+    case Op::AllTrim:
+      return trimRight(trimLeft(text(0)));
+    case Op::LTrim:
+      return trimLeft(text(0));
+    case Op::RTrim:
+      return trimRight(text(0));
   }
   return literal;
 }
@@ -537,17 +598,23 @@ const Field* storedField(const Expression::Node& node) {
 // Whether a character result always has exactly its static width.
 bool fixedWidth(const Expression::Node& node) {
   switch (node.op) {
-    case Op::Field: return node.field->type == FieldType::Character;
-    case Op::Literal: return node.type == KeyType::Character;
+    case Op::Field:
+      return node.field->type == FieldType::Character;
+    case Op::Literal:
+      return node.type == KeyType::Character;
     case Op::Dtos:
-    case Op::Str: return true;
+    case Op::Str:
+      return true;
     case Op::Upper:
     case Op::Lower:
     case Op::Left:
     case Op::Right:
-    case Op::Substr: return fixedWidth(*node.args[0]);
-    case Op::Concat: return fixedWidth(*node.args[0]) && fixedWidth(*node.args[1]);
-    default: return false;
+    case Op::Substr:
+      return fixedWidth(*node.args[0]);
+    case Op::Concat:
+      return fixedWidth(*node.args[0]) && fixedWidth(*node.args[1]);
+    default:
+      return false;
   }
 }
 
@@ -587,10 +654,14 @@ KeyType Expression::type() const { return root_->type; }
 
 int Expression::keyLength() const {
   switch (root_->type) {
-    case KeyType::Character: return root_->width;
-    case KeyType::Logical: return 1;
-    case KeyType::Integer: return root_->op == Op::Field ? 4 : 8;
-    default: return 8;
+    case KeyType::Character:
+      return root_->width;
+    case KeyType::Logical:
+      return 1;
+    case KeyType::Integer:
+      return root_->op == Op::Field ? 4 : 8;
+    default:
+      return 8;
   }
 }
 
@@ -607,7 +678,6 @@ bool Expression::test(const RecordView& record) const {
   }
   return std::get<bool>(root_->eval(record));
 }
-
 
 std::string Expression::key(const RecordView& record, int keyLength) const {
   if (storedOnly_ && root_->width == keyLength) {
@@ -641,8 +711,8 @@ std::string encodeKeyValue(const Value& value, KeyType type, int keyLength) {
   const auto length = static_cast<std::size_t>(keyLength);
   switch (type) {
     case KeyType::Character: {
-      std::string s = std::holds_alternative<std::string>(value) ? std::get<std::string>(value)
-                                                                 : std::string();
+      std::string s =
+          std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : std::string();
       s.resize(length, ' ');
       return s;
     }

@@ -65,8 +65,7 @@ std::vector<Entry> walkTree(PageStore& store, Tree& tree, const std::string& tag
         for (int guard = 0; !last->isLeaf() && !last->entries.empty() && guard < 32; ++guard) {
           last = tree.load(last->entries.back().child).get();
         }
-        if (!last->entries.empty() &&
-            compareEntry(last->entries.back(), e.key, e.recno) != 0) {
+        if (!last->entries.empty() && compareEntry(last->entries.back(), e.key, e.recno) != 0) {
           report(at + " does not repeat the last entry of child " + hex(e.child));
         }
         below.push_back(e.child);
@@ -93,9 +92,9 @@ void compareEntries(const std::vector<Entry>& expected, const std::vector<Entry>
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < expected.size() || j < actual.size()) {
-    int c = i == expected.size()   ? 1
-            : j == actual.size()   ? -1
-                                   : compareEntry(expected[i], actual[j].key, actual[j].recno);
+    int c = i == expected.size() ? 1
+            : j == actual.size() ? -1
+                                 : compareEntry(expected[i], actual[j].key, actual[j].recno);
     if (c == 0) {
       ++i;
       ++j;

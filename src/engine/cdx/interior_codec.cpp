@@ -12,8 +12,8 @@ std::size_t interiorCapacity(int keyLength) {
                                   static_cast<std::uint32_t>(keyLength + 8));
 }
 
-void decodeInterior(const Page& page, std::uint32_t offset, int keyLength,
-                    const std::string& file, Entries& out) {
+void decodeInterior(const Page& page, std::uint32_t offset, int keyLength, const std::string& file,
+                    Entries& out) {
   const std::uint8_t* p = page.data();
   std::size_t count = getLe16(p + node::kKeyCount);
   if (count > interiorCapacity(keyLength)) {

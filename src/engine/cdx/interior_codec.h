@@ -13,8 +13,8 @@
 namespace voltrell::engine::cdx {
 
 std::size_t interiorCapacity(int keyLength);  // entries per page
-void decodeInterior(const Page& page, std::uint32_t offset, int keyLength,
-                    const std::string& file, Entries& out);
+void decodeInterior(const Page& page, std::uint32_t offset, int keyLength, const std::string& file,
+                    Entries& out);
 void encodeInterior(std::span<const Entry> entries, int keyLength, Page& page);
 void encodeInterior(const Entries& entries, int keyLength, Page& page);
 

@@ -10,7 +10,8 @@ std::string numberKey(double value) {
   auto bits = std::bit_cast<std::uint64_t>(value);
   bits = (bits >> 63) == 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
   std::string key(8, '\0');
-  for (int i = 0; i < 8; ++i) key[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
+  for (int i = 0; i < 8; ++i)
+    key[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
   return key;
 }
 
@@ -34,7 +35,8 @@ std::string dateTimeKey(const DateTime& value) {
 std::string integerKey(std::int64_t value) {
   auto bits = static_cast<std::uint32_t>(value) ^ 0x80000000u;
   std::string key(4, '\0');
-  for (int i = 0; i < 4; ++i) key[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    key[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (24 - 8 * i));
   return key;
 }
 

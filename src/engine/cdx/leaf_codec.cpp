@@ -106,12 +106,13 @@ std::size_t fitFrom(const List& entries, std::size_t from, const LeafWidths& wid
                     char pad) {
   int used = 0;
   std::size_t fit = entries.size() - from;
-  forEachPacked(entries, from, keyLength, pad, [&](std::size_t i, const EntryRef&, const Packed& c) {
-    used += widths.entryBytes + keyLength - c.dup - c.trail;
-    if (used <= leaf::kDataArea) return true;
-    fit = i - from;
-    return false;
-  });
+  forEachPacked(entries, from, keyLength, pad,
+                [&](std::size_t i, const EntryRef&, const Packed& c) {
+                  used += widths.entryBytes + keyLength - c.dup - c.trail;
+                  if (used <= leaf::kDataArea) return true;
+                  fit = i - from;
+                  return false;
+                });
   return fit;
 }
 
@@ -123,19 +124,21 @@ void encode(const List& entries, const LeafWidths& widths, int keyLength, char p
   const int recBits = widths.recordBits;
   const int countBits = widths.countBits;
   int pos = static_cast<int>(kPageSize);
-  forEachPacked(entries, 0, keyLength, pad, [&](std::size_t i, const EntryRef& entry, const Packed& c) {
-    std::uint64_t x = std::uint64_t{entry.recno} |
-                      (std::uint64_t(c.dup) << recBits) |
-                      (std::uint64_t(c.trail) << (recBits + countBits));
-    std::uint8_t* slot = p + leaf::kEntries + static_cast<int>(i) * e;
-    for (int b = 0; b < e; ++b) slot[b] = static_cast<std::uint8_t>(x >> (8 * b));
-    int n = keyLength - c.dup - c.trail;
-    pos -= n;
-    // The tree splits every leaf that would not fit; one that does not is a fault here.
-    if (pos < leaf::kEntries + static_cast<int>(i + 1) * e) throw std::logic_error("leaf entries overflow their page");
-    std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
-    return true;
-  });
+  forEachPacked(entries, 0, keyLength, pad,
+                [&](std::size_t i, const EntryRef& entry, const Packed& c) {
+                  std::uint64_t x = std::uint64_t{entry.recno} | (std::uint64_t(c.dup) << recBits) |
+                                    (std::uint64_t(c.trail) << (recBits + countBits));
+                  std::uint8_t* slot = p + leaf::kEntries + static_cast<int>(i) * e;
+                  for (int b = 0; b < e; ++b) slot[b] = static_cast<std::uint8_t>(x >> (8 * b));
+                  int n = keyLength - c.dup - c.trail;
+                  pos -= n;
+                  // The tree splits every leaf that would not fit; one that does not is a fault
+                  // here.
+                  if (pos < leaf::kEntries + static_cast<int>(i + 1) * e)
+                    throw std::logic_error("leaf entries overflow their page");
+                  std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
+                  return true;
+                });
   int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
   putLe16(p + leaf::kFreeBytes, static_cast<std::uint32_t>(leaf::kDataArea - used));
   putLe32(p + leaf::kRecordMask, static_cast<std::uint32_t>(maskOf(recBits)));
@@ -169,8 +172,8 @@ LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno) {
   return w;
 }
 
-void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, const std::string& file,
-                Entries& out) {
+void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad,
+                const std::string& file, Entries& out) {
   const std::uint8_t* p = page.data();
   const auto [count, recBits, dupBits, trlBits, e] = layoutOf(p);
   if (count == 0) return;
@@ -201,7 +204,8 @@ void decodeLeaf(const Page& page, std::uint32_t self, int keyLength, char pad, c
     trails[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(trail);
   }
   const auto length = static_cast<std::size_t>(keyLength);
-  char* key = out.appendLeafEntries(length, std::span(recnos).first(static_cast<std::size_t>(count)));
+  char* key =
+      out.appendLeafEntries(length, std::span(recnos).first(static_cast<std::size_t>(count)));
   pos = static_cast<int>(kPageSize);
   for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i, key += length) {
     // The key is the shared prefix of the key before it (just before it in the buffer), its

@@ -27,8 +27,8 @@ LeafWidths leafWidths(int keyLength, std::uint32_t maxRecno);
 
 // Appends the page's entries to out; throws IndexCorrupt (naming `file`) when the page
 // contradicts itself.
-void decodeLeaf(const Page& page, std::uint32_t offset, int keyLength, char pad, const std::string& file,
-                Entries& out);
+void decodeLeaf(const Page& page, std::uint32_t offset, int keyLength, char pad,
+                const std::string& file, Entries& out);
 
 // What is wrong with a decodable leaf's header fields (masks, free-byte count), or "".
 std::string leafHeaderProblem(const Page& page, int keyLength);

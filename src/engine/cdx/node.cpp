@@ -39,7 +39,8 @@ void Entries::insert(std::size_t i, const EntryRef& entry) {
   prepareChildren(entry.child, size());
   keys_.insert(i * keyLength_, entry.key);
   recnos_.insert(recnos_.begin() + at(i), entry.recno);
-  if (!children_.empty() || entry.child != 0) children_.insert(children_.begin() + at(i), entry.child);
+  if (!children_.empty() || entry.child != 0)
+    children_.insert(children_.begin() + at(i), entry.child);
 }
 
 void Entries::erase(std::size_t i) {

@@ -59,7 +59,9 @@ class Entries {
     iterator& operator--() { return --at_, *this; }
     iterator operator++(int) { return {entries_, at_++}; }
     iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
-    iterator operator+(difference_type n) const { return {entries_, at_ + static_cast<std::size_t>(n)}; }
+    iterator operator+(difference_type n) const {
+      return {entries_, at_ + static_cast<std::size_t>(n)};
+    }
     difference_type operator-(const iterator& other) const {
       return static_cast<difference_type>(at_) - static_cast<difference_type>(other.at_);
     }
@@ -74,7 +76,9 @@ class Entries {
 
   std::size_t size() const { return recnos_.size(); }
   bool empty() const { return recnos_.empty(); }
-  EntryRef operator[](std::size_t i) const { return {key(i), recnos_[i], children_.empty() ? 0 : children_[i]}; }
+  EntryRef operator[](std::size_t i) const {
+    return {key(i), recnos_[i], children_.empty() ? 0 : children_[i]};
+  }
   std::string_view key(std::size_t i) const { return {keys_.data() + i * keyLength_, keyLength_}; }
   std::uint32_t recno(std::size_t i) const { return recnos_[i]; }
   EntryRef front() const { return (*this)[0]; }

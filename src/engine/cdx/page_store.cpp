@@ -133,8 +133,8 @@ const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
     fileSize_ = file_->size();  // another tool may have grown it without a counter change
   }
   if (offset % kPageSize != 0 || std::uint64_t{offset} + kPageSize > fileSize_) {
-    corrupt("page offset " + hex(offset) + " is outside the file of " +
-            std::to_string(fileSize_) + " bytes");
+    corrupt("page offset " + hex(offset) + " is outside the file of " + std::to_string(fileSize_) +
+            " bytes");
   }
   return cached(offset, true, pagesAhead).page;
 }
@@ -158,7 +158,8 @@ void PageStore::write(std::uint32_t offset, const Page& page) {
 }
 
 void PageStore::keepBeforeImage(std::uint32_t offset) {
-  if (!undoable_ || std::uint64_t{offset} + kPageSize > sizeBefore_ || before_.contains(offset)) return;
+  if (!undoable_ || std::uint64_t{offset} + kPageSize > sizeBefore_ || before_.contains(offset))
+    return;
   Page& image = before_[offset];
   if (auto it = index_.find(offset); it != index_.end() && !slots_[it->second]->dirty) {
     image = slots_[it->second]->page;  // clean cached pages hold what the file holds
@@ -343,8 +344,8 @@ void PageStore::markInFlight() {
 
 void PageStore::beginWrite(bool mark) {
   if (readOnly_) {
-    throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly,
-                      "Index is open read-only", name_);
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly, "Index is open read-only",
+                      name_);
   }
   const bool outermost = writeDepth_++ == 0;
   if (outermost) {

@@ -7,16 +7,16 @@
 // and change counter with the cached copy (dropping the cache when they differ) and is
 // repeated when they changed while it ran and it read pages from the file, the last attempt
 // under the shared index lock. A read that finds them changed at its start runs under the
-// shared index lock, since a writer's batch may still be writing its pages. A cursor step that merely walks on may skip the first
-// comparison when the cache was confirmed a moment ago (kSharedConfirmLife), as the table's
-// read-ahead does; a step that reads pages from the file still checks afterwards.
-// A batch that fails while its pages are written (or is dropped after some were) puts the
-// pages back as they were when it began and cuts the file back to its old length.
-// The outermost write section keeps the in-flight mark (in_flight_mark.h): in shared use it
-// sets it with its first counter bump and clears it with the file header, written after every
-// other page; in exclusive use the first section sets it and closing the store clears it. A
-// batch whose pages cannot be put back leaves the mark for the next opening to repair, and a
-// shared read or write that finds a dead writer's mark refuses the index (IndexCorrupt).
+// shared index lock, since a writer's batch may still be writing its pages. A cursor step that
+// merely walks on may skip the first comparison when the cache was confirmed a moment ago
+// (kSharedConfirmLife), as the table's read-ahead does; a step that reads pages from the file still
+// checks afterwards. A batch that fails while its pages are written (or is dropped after some were)
+// puts the pages back as they were when it began and cuts the file back to its old length. The
+// outermost write section keeps the in-flight mark (in_flight_mark.h): in shared use it sets it
+// with its first counter bump and clears it with the file header, written after every other page;
+// in exclusive use the first section sets it and closing the store clears it. A batch whose pages
+// cannot be put back leaves the mark for the next opening to repair, and a shared read or write
+// that finds a dead writer's mark refuses the index (IndexCorrupt).
 
 #include <array>
 #include <chrono>
@@ -129,9 +129,9 @@ class PageStore {
   int readDepth_ = 0;
   int writeDepth_ = 0;
   bool locked_ = false;
-  bool loadedDuringRead_ = false;  // a page came from the file since the read started
+  bool loadedDuringRead_ = false;            // a page came from the file since the read started
   io::CoarseClock::time_point confirmedAt_;  // when stamp_ was last seen in the file
-  std::array<std::uint8_t, 8> stamp_{};  // file header bytes 4..11 as last seen
+  std::array<std::uint8_t, 8> stamp_{};      // file header bytes 4..11 as last seen
   std::unordered_map<std::uint32_t, std::size_t> index_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::size_t hand_ = 0;
@@ -140,8 +140,8 @@ class PageStore {
   // The batch's undo: file pages as they were when it began, and the file's length then.
   std::unordered_map<std::uint32_t, Page> before_;
   std::uint64_t sizeBefore_ = 0;
-  bool undoable_ = false;  // false after resetFile: a rebuild cannot be put back
-  bool wroteFile_ = false;  // pages of the batch reached the file
+  bool undoable_ = false;                  // false after resetFile: a rebuild cannot be put back
+  bool wroteFile_ = false;                 // pages of the batch reached the file
   InFlight markSeen_ = InFlight::None;     // the file's mark, as last read
   InFlight markWritten_ = InFlight::None;  // this handle's mark in the file
   bool markKept_ = false;  // a batch could not be put back: the mark stays for a repair

@@ -45,7 +45,8 @@ struct TableReader {
 std::filesystem::path tableBeside(FileSystem& fileSystem, const std::filesystem::path& index) {
   std::string ext = index.extension().string();
   bool lower = !ext.empty() && ext[1] == 'c';
-  std::filesystem::path first = std::filesystem::path(index).replace_extension(lower ? ".dbf" : ".DBF");
+  std::filesystem::path first =
+      std::filesystem::path(index).replace_extension(lower ? ".dbf" : ".DBF");
   if (fileSystem.exists(first)) return first;
   return std::filesystem::path(index).replace_extension(lower ? ".DBF" : ".dbf");
 }

@@ -15,8 +15,7 @@ namespace {
                     "Index is damaged: tag header " + hex(offset) + " " + what, store.name());
 }
 
-std::string poolText(PageStore& store, std::uint32_t offset, const Page& pool, int at,
-                     int length) {
+std::string poolText(PageStore& store, std::uint32_t offset, const Page& pool, int at, int length) {
   if (length <= 1) return {};
   if (at < 0 || at + length > header::kPoolSize) {
     badHeader(store, offset, "has an expression outside its pool");

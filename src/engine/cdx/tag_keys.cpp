@@ -83,7 +83,8 @@ PreparedTag prepareTag(const TagSpec& spec, const std::vector<Field>& fields,
                       keyLengthProblem(spec.expression, keyLength));
   }
   if (!spec.forClause.empty()) {
-    auto filter = std::make_shared<Expression>(Expression::compile(spec.forClause, fields, letters));
+    auto filter =
+        std::make_shared<Expression>(Expression::compile(spec.forClause, fields, letters));
     if (filter->type() != KeyType::Logical) {
       throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::BadExpression,
                         "The FOR expression \"" + spec.forClause + "\" is not logical");
@@ -110,7 +111,8 @@ PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields,
   if (!tag.evaluable()) return p;
   p.key = std::make_shared<Expression>(Expression::compile(p.header.expression, fields, letters));
   if (!p.header.forClause.empty()) {
-    p.filter = std::make_shared<Expression>(Expression::compile(p.header.forClause, fields, letters));
+    p.filter =
+        std::make_shared<Expression>(Expression::compile(p.header.forClause, fields, letters));
   }
   p.pad = padFor(*p.key);
   return p;
@@ -130,8 +132,7 @@ PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
 }
 
 std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& tags,
-                                               const RecordSource& records,
-                                               std::uint32_t& count) {
+                                               const RecordSource& records, std::uint32_t& count) {
   std::vector<std::vector<Entry>> keys(tags.size());
   RecordView view;
   count = 0;
@@ -140,8 +141,7 @@ std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& t
     for (std::size_t i = 0; i < tags.size(); ++i) {
       const PreparedTag& t = tags[i];
       if (!t.key || (t.filter && !t.filter->test(view))) continue;
-      keys[i].push_back(
-          Entry{t.key->key(view, t.header.keyLength), recno, 0});
+      keys[i].push_back(Entry{t.key->key(view, t.header.keyLength), recno, 0});
     }
   }
   for (std::size_t i = 0; i < tags.size(); ++i) {

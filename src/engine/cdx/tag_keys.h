@@ -35,7 +35,6 @@ PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
 
 // Sorted entries per tag from one pass over the records; `count` gets the last record.
 std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& tags,
-                                               const RecordSource& records,
-                                               std::uint32_t& count);
+                                               const RecordSource& records, std::uint32_t& count);
 
 }  // namespace voltrell::engine::cdx

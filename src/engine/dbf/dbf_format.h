@@ -3,8 +3,8 @@
 //
 // Table header, 32 bytes at offset 0 (integers little-endian):
 //   Off  Size  Meaning
-//     0     1  version byte: 0x30, 0x31 (autoincrement), 0x32 (V/Q/W fields); older 0x03, 0x83, 0xF5 ...
-//     1     3  date of the last write: year mod 100 (older files: year - 1900), month, day
+//     0     1  version byte: 0x30, 0x31 (autoincrement), 0x32 (V/Q/W fields); older 0x03, 0x83,
+//     0xF5 ... 1     3  date of the last write: year mod 100 (older files: year - 1900), month, day
 //     4     4  record count, deleted records included
 //     8     2  header length = file offset of record 1
 //    10     2  record length, deletion flag included

@@ -44,7 +44,7 @@ std::optional<double> numberOf(const Value& value) {
 }
 
 const char* typeName(const Value& value) {
-  static const char* const names[] = {"NULL", "text", "a date", "a logical",
+  static const char* const names[] = {"NULL",     "text",       "a date",     "a logical",
                                       "a number", "an integer", "a date-time"};
   return names[value.index()];
 }
@@ -72,7 +72,9 @@ std::optional<std::string> formatNumeric(double value, int length, int decimals)
     }
   } else {
     char buffer[400];
-    text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr);
+    text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed, decimals)
+                            .ptr);
   }
   if (text.size() > static_cast<std::size_t>(length)) return std::nullopt;
   return std::string(static_cast<std::size_t>(length) - text.size(), ' ') + text;
@@ -116,10 +118,13 @@ Value RecordCodec::decode(const Field& field, std::span<const std::uint8_t> reco
       auto date = Date::fromDtos(std::string_view(reinterpret_cast<const char*>(b.data()), 8));
       return date ? *date : Date();
     }
-    case FieldType::Logical: return b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y';
+    case FieldType::Logical:
+      return b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y';
     case FieldType::Numeric:
-    case FieldType::Float: return parseNumber(b);
-    case FieldType::Double: return std::bit_cast<double>(io::getLe64(b, 0));
+    case FieldType::Float:
+      return parseNumber(b);
+    case FieldType::Double:
+      return std::bit_cast<double>(io::getLe64(b, 0));
     case FieldType::Currency:
       return static_cast<double>(static_cast<std::int64_t>(io::getLe64(b, 0))) / 10000.0;
     case FieldType::Integer:
@@ -142,12 +147,13 @@ void RecordCodec::setNull(const Field& field, bool null, std::span<std::uint8_t>
   setBit(field.nullBit, null, record);
 }
 
-void RecordCodec::encode(const Field& field, const Value& value, std::span<std::uint8_t> record) const {
+void RecordCodec::encode(const Field& field, const Value& value,
+                         std::span<std::uint8_t> record) const {
   auto b = bytesOf(field, record);
   if (std::holds_alternative<Null>(value)) {
     setNull(field, true, record);
-    bool binaryLayout = std::string_view("IYBTMGPWQ").find(static_cast<char>(field.type)) !=
-                        std::string_view::npos;
+    bool binaryLayout =
+        std::string_view("IYBTMGPWQ").find(static_cast<char>(field.type)) != std::string_view::npos;
     std::fill(b.begin(), b.end(), binaryLayout ? 0 : ' ');
     return;
   }
@@ -223,10 +229,14 @@ void RecordCodec::encode(const Field& field, const Value& value, std::span<std::
     }
     case FieldType::DateTime: {
       DateTime stamp;
-      if (auto dt = std::get_if<DateTime>(&value)) stamp = *dt;
-      else if (auto d = std::get_if<Date>(&value)) stamp = DateTime{*d, 0};
-      else wrongType("a date-time");
-      if (stamp.milliseconds >= 86'400'000u) refuse(field, "milliseconds past midnight out of range");
+      if (auto dt = std::get_if<DateTime>(&value))
+        stamp = *dt;
+      else if (auto d = std::get_if<Date>(&value))
+        stamp = DateTime{*d, 0};
+      else
+        wrongType("a date-time");
+      if (stamp.milliseconds >= 86'400'000u)
+        refuse(field, "milliseconds past midnight out of range");
       io::putLe(b, 0, 4, static_cast<std::uint64_t>(stamp.date.julianDay()));
       io::putLe(b, 4, 4, stamp.date.isEmpty() ? 0 : stamp.milliseconds);
       return;
@@ -237,19 +247,23 @@ void RecordCodec::encode(const Field& field, const Value& value, std::span<std::
   }
 }
 
-std::uint32_t RecordCodec::memoPointer(const Field& field, std::span<const std::uint8_t> record) const {
+std::uint32_t RecordCodec::memoPointer(const Field& field,
+                                       std::span<const std::uint8_t> record) const {
   auto b = bytesOf(field, record);
   if (memoWidth_ == 4) return io::getLe(b, 0, 4);
   std::uint64_t block = 0;
   for (std::uint8_t c : b) {
-    if (c >= '0' && c <= '9') block = block * 10 + (c - '0');
-    else if (c != ' ' && c != 0) return 0;
+    if (c >= '0' && c <= '9')
+      block = block * 10 + (c - '0');
+    else if (c != ' ' && c != 0)
+      return 0;
     if (block > 0xFFFFFFFFu) return 0;
   }
   return static_cast<std::uint32_t>(block);
 }
 
-void RecordCodec::setMemoPointer(const Field& field, std::uint32_t block, std::span<std::uint8_t> record) const {
+void RecordCodec::setMemoPointer(const Field& field, std::uint32_t block,
+                                 std::span<std::uint8_t> record) const {
   auto b = bytesOf(field, record);
   if (memoWidth_ == 4) {
     io::putLe(b, 0, 4, block);

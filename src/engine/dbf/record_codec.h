@@ -32,7 +32,8 @@ class RecordCodec {
   void setNull(const Field& field, bool null, std::span<std::uint8_t> record) const;
 
   std::uint32_t memoPointer(const Field& field, std::span<const std::uint8_t> record) const;
-  void setMemoPointer(const Field& field, std::uint32_t block, std::span<std::uint8_t> record) const;
+  void setMemoPointer(const Field& field, std::uint32_t block,
+                      std::span<std::uint8_t> record) const;
 
   // A live record with every field blank (and not NULL).
   std::vector<std::uint8_t> blankRecord(std::size_t recordLength) const;

@@ -18,7 +18,8 @@ std::filesystem::path tempJournal(const std::filesystem::path& table) {
 }
 
 // Every staging file a rewrite of `table` may leave, in any letter case of the extensions.
-std::vector<std::filesystem::path> stagingCandidates(FileSystem& fs, const std::filesystem::path& table) {
+std::vector<std::filesystem::path> stagingCandidates(FileSystem& fs,
+                                                     const std::filesystem::path& table) {
   std::vector<std::filesystem::path> files{stagingPath(table)};
   for (Sidecar kind : {Sidecar::Memo, Sidecar::Index, Sidecar::TableBackup, Sidecar::MemoBackup})
     files.push_back(stagingPath(sidecarPath(fs, table, kind)));
@@ -33,7 +34,8 @@ std::string encode(const std::vector<Rename>& renames) {
 }
 
 // The renames of a complete journal; nothing when it is cut short or unreadable.
-std::optional<std::vector<Rename>> decode(const std::string& text, const std::filesystem::path& folder) {
+std::optional<std::vector<Rename>> decode(const std::string& text,
+                                          const std::filesystem::path& folder) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kMagic) return std::nullopt;
@@ -57,12 +59,14 @@ void performRenames(FileSystem& fs, const std::vector<Rename>& renames) {
 
 }  // namespace
 
-void commitRenames(FileSystem& fs, const std::filesystem::path& table, const std::vector<Rename>& renames) {
+void commitRenames(FileSystem& fs, const std::filesystem::path& table,
+                   const std::vector<Rename>& renames) {
   const std::filesystem::path folder = table.parent_path();
   const std::string text = encode(renames);
   {
     auto file = fs.open(tempJournal(table), OpenFlags::CreateOrReplace);
-    io::writeBytes(*file, 0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    io::writeBytes(*file, 0,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     file->sync();
   }
   fs.syncFolder(folder);  // the staged files' names are durable before the commit

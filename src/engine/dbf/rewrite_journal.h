@@ -17,7 +17,8 @@ struct Rename {
   std::filesystem::path to;  // in the same folder as `from`
 };
 
-void commitRenames(FileSystem& fs, const std::filesystem::path& table, const std::vector<Rename>& renames);
+void commitRenames(FileSystem& fs, const std::filesystem::path& table,
+                   const std::vector<Rename>& renames);
 
 // True when a journal or staging files of an interrupted rewrite of `table` exist.
 bool rewriteInterrupted(FileSystem& fs, const std::filesystem::path& table);

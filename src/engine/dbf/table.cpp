@@ -80,7 +80,8 @@ void Table::Impl::openSidecars() {
     if (!fs->exists(memoPath))
       throw EngineError(ErrorKind::NotFound, ErrorNumber::FileNotFound, "Memo file missing",
                         memoPath.string());
-    memo = fpt::MemoFile::open(*fs, memoPath, readOnly, shared(), dbt ? fpt::Dialect::Dbt : fpt::Dialect::Fpt);
+    memo = fpt::MemoFile::open(*fs, memoPath, readOnly, shared(),
+                               dbt ? fpt::Dialect::Dbt : fpt::Dialect::Fpt);
   }
   openIndex(openForRepair);
 }
@@ -127,8 +128,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const Open
     if (lookForDeadWriter) {
       // Records that a writer died in the middle of go back first: the tags are then
       // rebuilt, where they need to be, from whole records.
-      if (const std::uint32_t restored =
-              dbf::restoreTornRecords(*impl->fs, path, impl->header)) {
+      if (const std::uint32_t restored = dbf::restoreTornRecords(*impl->fs, path, impl->header)) {
         repaired = std::to_string(restored) + (restored == 1 ? " record" : " records") + " of " +
                    path.string() +
                    " put back as before a write that a program stopped in the middle of";
@@ -152,7 +152,8 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const Open
 }
 
 std::unique_ptr<Table> Table::create(const std::filesystem::path& path,
-                                     const std::vector<FieldSpec>& fields, const CreateOptions& options) {
+                                     const std::vector<FieldSpec>& fields,
+                                     const CreateOptions& options) {
   auto impl = std::make_unique<Impl>();
   impl->fs = options.fileSystem != nullptr ? options.fileSystem : &FileSystem::real();
   impl->path = path;
@@ -219,7 +220,8 @@ void Table::setContainerBacklink(std::string_view container) {
                       "Container name over 263 bytes", std::string(container));
   std::vector<std::uint8_t> bytes(dbf::kBacklinkSize, 0);
   std::copy(container.begin(), container.end(), bytes.begin());
-  const std::uint64_t at = dbf::kHeaderSize + dbf::kDescriptorSize * impl_->header.fields.size() + 1;
+  const std::uint64_t at =
+      dbf::kHeaderSize + dbf::kDescriptorSize * impl_->header.fields.size() + 1;
   io::writeBytes(*impl_->dbf, at, bytes);
   impl_->header.backlink = std::string(container);
 }
@@ -242,7 +244,8 @@ std::string Table::text(std::string_view name) const {
   const Field& f = impl_->fieldNamed(name);
   if (impl_->eof) return {};
   const std::vector<std::uint8_t>& bytes = impl_->bytesFor(f);
-  if (f.type == FieldType::Character && !impl_->codec->isNull(f, bytes)) return impl_->codec->stored(f, bytes);
+  if (f.type == FieldType::Character && !impl_->codec->isNull(f, bytes))
+    return impl_->codec->stored(f, bytes);
   Value value = impl_->valueOf(f, bytes);
   if (auto s = std::get_if<std::string>(&value)) return std::move(*s);
   if (std::holds_alternative<Null>(value)) return {};

@@ -35,8 +35,9 @@ void Table::Impl::appendToBatch(const FieldValues& values) {
   std::vector<AutoCounter> taken;
   auto keepFirstCounters = [&] {
     for (const AutoCounter& counter : taken) {
-      const bool known = std::any_of(batch->counters.begin(), batch->counters.end(),
-                                     [&](const AutoCounter& c) { return c.field == counter.field; });
+      const bool known =
+          std::any_of(batch->counters.begin(), batch->counters.end(),
+                      [&](const AutoCounter& c) { return c.field == counter.field; });
       if (!known) batch->counters.push_back(counter);
     }
   };
@@ -118,9 +119,10 @@ AppendBatch::~AppendBatch() {
 
 void AppendBatch::commit() {
   if (!open())
-    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::WriteFailed,
-                      "The append batch is no longer open: it was committed, or lost to a failed append",
-                      table_.impl_->path.string());
+    throw EngineError(
+        ErrorKind::InvalidArgument, ErrorNumber::WriteFailed,
+        "The append batch is no longer open: it was committed, or lost to a failed append",
+        table_.impl_->path.string());
   table_.impl_->commitBatch();
 }
 

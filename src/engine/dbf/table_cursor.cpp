@@ -21,8 +21,10 @@ std::uint32_t Table::Impl::refreshCount() {
   std::uint8_t bytes[4];
   io::readExactly(*dbf, dbf::kOffCount, bytes, path, "the table header");
   const std::uint64_t size = dbf->size();
-  const std::uint64_t fits = size > header.headerLength ? (size - header.headerLength) / header.recordLength : 0;
-  header.recordCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(io::getLe(bytes, 0, 4), fits));
+  const std::uint64_t fits =
+      size > header.headerLength ? (size - header.headerLength) / header.recordLength : 0;
+  header.recordCount =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(io::getLe(bytes, 0, 4), fits));
   return header.recordCount;
 }
 
@@ -40,9 +42,11 @@ void Table::Impl::readRecords(std::uint32_t first, std::span<std::uint8_t> out) 
     // Records of an open append batch come from memory.
     const std::uint32_t pendingFirst = batch->countBefore + 1;
     const std::size_t fromFile =
-        first < pendingFirst ? std::min<std::size_t>(out.size(), std::size_t{pendingFirst - first} * header.recordLength)
+        first < pendingFirst ? std::min<std::size_t>(out.size(), std::size_t{pendingFirst - first} *
+                                                                     header.recordLength)
                              : 0;
-    const std::size_t at = (std::size_t{first} + fromFile / header.recordLength - pendingFirst) * header.recordLength;
+    const std::size_t at =
+        (std::size_t{first} + fromFile / header.recordLength - pendingFirst) * header.recordLength;
     if (fromFile < out.size() && at + (out.size() - fromFile) <= batch->records.size()) {
       std::copy_n(batch->records.begin() + static_cast<std::ptrdiff_t>(at), out.size() - fromFile,
                   out.begin() + static_cast<std::ptrdiff_t>(fromFile));
@@ -51,7 +55,8 @@ void Table::Impl::readRecords(std::uint32_t first, std::span<std::uint8_t> out) 
     }
   }
   if (dbf->readAt(recordOffset(first), std::as_writable_bytes(out)) == out.size()) return;
-  io::readExactly(*dbf, recordOffset(first), out, path, "record " + std::to_string(first));  // reports it
+  io::readExactly(*dbf, recordOffset(first), out, path,
+                  "record " + std::to_string(first));  // reports it
 }
 
 std::vector<std::uint8_t> Table::Impl::readRecord(std::uint32_t n) const {
@@ -74,7 +79,7 @@ void Table::Impl::cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out) 
         static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / header.recordLength));
     const std::uint32_t first = backward ? n - std::min(n - 1, window - 1) : n;
     const std::uint32_t count =
-        backward ? n - first + 1
+        backward  ? n - first + 1
         : forward ? std::min(header.recordCount - std::min(header.recordCount, n - 1), window)
                   : 1;
     if (count <= 1) {
@@ -88,14 +93,16 @@ void Table::Impl::cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out) 
     ahead.count = count;
     ahead.readAt = Clock::now();
   }
-  auto at = ahead.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{n - ahead.first} * header.recordLength);
+  auto at = ahead.bytes.begin() +
+            static_cast<std::ptrdiff_t>(std::size_t{n - ahead.first} * header.recordLength);
   out.assign(at, at + header.recordLength);
 }
 
 void Table::Impl::recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes) {
   if (n >= ahead.first && n < ahead.first + ahead.count)
     std::copy(bytes.begin(), bytes.end(),
-              ahead.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{n - ahead.first} * header.recordLength));
+              ahead.bytes.begin() +
+                  static_cast<std::ptrdiff_t>(std::size_t{n - ahead.first} * header.recordLength));
 }
 
 RecordSource Table::Impl::recordSource() {
@@ -163,7 +170,8 @@ const std::vector<std::uint8_t>& Table::Impl::bytesFor(const Field& field) {
 
 // The first visible record from `n` on in tag order. A record the index names past the known
 // end makes the header be read again; one still past it is read (and reported) at once.
-std::optional<Table::Impl::Found> Table::Impl::visibleInOrder(std::optional<std::uint32_t> n, int direction,
+std::optional<Table::Impl::Found> Table::Impl::visibleInOrder(std::optional<std::uint32_t> n,
+                                                              int direction,
                                                               std::vector<std::uint8_t>& bytes) {
   while (n) {
     if (*n > header.recordCount) refreshCount();
@@ -177,10 +185,13 @@ std::optional<Table::Impl::Found> Table::Impl::visibleInOrder(std::optional<std:
 }
 
 // The first visible record from the top (direction 1) or the bottom (-1).
-std::optional<Table::Impl::Found> Table::Impl::firstVisible(int direction, std::vector<std::uint8_t>& bytes) {
+std::optional<Table::Impl::Found> Table::Impl::firstVisible(int direction,
+                                                            std::vector<std::uint8_t>& bytes) {
   const std::uint32_t count = refreshCount();
-  if (order != nullptr) return visibleInOrder(direction > 0 ? order->first() : order->last(), direction, bytes);
-  for (std::uint32_t n = direction > 0 ? 1 : count; n >= 1 && n <= count; n += static_cast<std::uint32_t>(direction)) {
+  if (order != nullptr)
+    return visibleInOrder(direction > 0 ? order->first() : order->last(), direction, bytes);
+  for (std::uint32_t n = direction > 0 ? 1 : count; n >= 1 && n <= count;
+       n += static_cast<std::uint32_t>(direction)) {
     cachedRecord(n, bytes);
     if (!hidden(bytes)) return Found{n, true};
   }
@@ -189,13 +200,16 @@ std::optional<Table::Impl::Found> Table::Impl::firstVisible(int direction, std::
 
 // The visible record after (1) or before (-1) the current one. The header is re-read only
 // when the known end is reached: other users only ever add records there.
-std::optional<Table::Impl::Found> Table::Impl::nextVisible(int direction, std::vector<std::uint8_t>& bytes) {
+std::optional<Table::Impl::Found> Table::Impl::nextVisible(int direction,
+                                                           std::vector<std::uint8_t>& bytes) {
   if (order != nullptr) {
     const RecordFetch currentRecord = [this] { return view(current()); };
-    return visibleInOrder(direction > 0 ? order->after(recno, currentRecord) : order->before(recno, currentRecord),
-                          direction, bytes);
+    return visibleInOrder(
+        direction > 0 ? order->after(recno, currentRecord) : order->before(recno, currentRecord),
+        direction, bytes);
   }
-  for (std::uint32_t n = recno + static_cast<std::uint32_t>(direction); n >= 1; n += static_cast<std::uint32_t>(direction)) {
+  for (std::uint32_t n = recno + static_cast<std::uint32_t>(direction); n >= 1;
+       n += static_cast<std::uint32_t>(direction)) {
     if (n > header.recordCount && (direction < 0 || n > refreshCount())) return std::nullopt;
     cachedRecord(n, bytes);
     if (!hidden(bytes)) return Found{n, true};
@@ -222,9 +236,10 @@ void Table::goBottom() { impl_->goEnd(-1); }
 void Table::go(std::uint32_t recno) {
   const std::uint32_t count = impl_->refreshCount();
   if (recno < 1 || recno > count)
-    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::RecordOutOfRange,
-                      "Record is out of range: " + std::to_string(recno) + " of " + std::to_string(count),
-                      impl_->path.string());
+    throw EngineError(
+        ErrorKind::InvalidArgument, ErrorNumber::RecordOutOfRange,
+        "Record is out of range: " + std::to_string(recno) + " of " + std::to_string(count),
+        impl_->path.string());
   impl_->load(recno, impl_->readRecord(recno));
 }
 
@@ -278,7 +293,9 @@ void Table::setOrder(std::string_view tag) {
   impl_->useOrder(&impl_->index->tag(tag));
 }
 
-std::string Table::order() const { return impl_->order ? impl_->order->info().name : std::string(); }
+std::string Table::order() const {
+  return impl_->order ? impl_->order->info().name : std::string();
+}
 
 bool Table::seek(std::string_view key) {
   Impl& t = *impl_;

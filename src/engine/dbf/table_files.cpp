@@ -8,15 +8,26 @@ bool isContainerPath(const std::filesystem::path& table) {
   return toUpper(table.extension().string()) == ".DBC";
 }
 
-std::filesystem::path sidecarPath(FileSystem& fs, const std::filesystem::path& table, Sidecar kind) {
+std::filesystem::path sidecarPath(FileSystem& fs, const std::filesystem::path& table,
+                                  Sidecar kind) {
   const bool container = isContainerPath(table);
   std::string ext;
   switch (kind) {
-    case Sidecar::Memo: ext = container ? ".DCT" : ".FPT"; break;
-    case Sidecar::OldMemo: ext = ".DBT"; break;
-    case Sidecar::Index: ext = container ? ".DCX" : ".CDX"; break;
-    case Sidecar::TableBackup: ext = ".BAK"; break;
-    case Sidecar::MemoBackup: ext = ".TBK"; break;
+    case Sidecar::Memo:
+      ext = container ? ".DCT" : ".FPT";
+      break;
+    case Sidecar::OldMemo:
+      ext = ".DBT";
+      break;
+    case Sidecar::Index:
+      ext = container ? ".DCX" : ".CDX";
+      break;
+    case Sidecar::TableBackup:
+      ext = ".BAK";
+      break;
+    case Sidecar::MemoBackup:
+      ext = ".TBK";
+      break;
   }
   const std::string own = table.extension().string();
   const bool lowerCase = !own.empty() && own == toLower(own) && own != toUpper(own);

@@ -44,13 +44,18 @@ int assignBits(std::vector<Field>& fields) {
 // The width a field of `type` must have, or 0 when its length is free.
 int fixedWidth(FieldType type, int memoWidth) {
   switch (type) {
-    case FieldType::Date: return 8;
-    case FieldType::Logical: return 1;
-    case FieldType::Integer: return 4;
+    case FieldType::Date:
+      return 8;
+    case FieldType::Logical:
+      return 1;
+    case FieldType::Integer:
+      return 4;
     case FieldType::Currency:
     case FieldType::Double:
-    case FieldType::DateTime: return 8;
-    default: return isMemoType(type) ? memoWidth : 0;
+    case FieldType::DateTime:
+      return 8;
+    default:
+      return isMemoType(type) ? memoWidth : 0;
   }
 }
 
@@ -101,7 +106,8 @@ std::vector<Field> layoutFields(const std::vector<FieldSpec>& specs) {
     if (spec.type == FieldType::Character && (f.length < 1 || f.length > 254))
       badSpec("Field " + f.name + ": character width must be 1 to 254");
     if (spec.type == FieldType::Numeric || spec.type == FieldType::Float) {
-      if (f.length < 1 || f.length > 20) badSpec("Field " + f.name + ": numeric width must be 1 to 20");
+      if (f.length < 1 || f.length > 20)
+        badSpec("Field " + f.name + ": numeric width must be 1 to 20");
       if (spec.decimals < 0 || (spec.decimals > 0 && spec.decimals > f.length - 2))
         badSpec("Field " + f.name + ": too many decimals for the width");
       f.decimals = spec.decimals;
@@ -140,7 +146,8 @@ TableHeader TableHeader::build(const std::vector<FieldSpec>& specs, std::uint8_t
   h.headerLength = static_cast<std::uint16_t>(kHeaderSize + kDescriptorSize * h.fields.size() + 1 +
                                               kBacklinkSize);
   const Field& last = h.fields.back();
-  h.recordLength = static_cast<std::uint16_t>(last.offset + static_cast<std::uint32_t>(last.length));
+  h.recordLength =
+      static_cast<std::uint16_t>(last.offset + static_cast<std::uint32_t>(last.length));
   h.flags = h.hasMemoFields() ? kFlagMemo : 0;
   return h;
 }
@@ -151,9 +158,20 @@ TableHeader TableHeader::parse(std::span<const std::uint8_t> b, std::uint64_t fi
   TableHeader h;
   h.version = b[kOffVersion];
   switch (h.version) {
-    case 0x30: case 0x31: case 0x32: case 0x03: case 0x83: case 0xF5: case 0xFB:
-    case 0x43: case 0x63: case 0x8B: case 0xCB: break;
-    default: notATable(path, "unknown version byte " + std::to_string(h.version));
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x03:
+    case 0x83:
+    case 0xF5:
+    case 0xFB:
+    case 0x43:
+    case 0x63:
+    case 0x8B:
+    case 0xCB:
+      break;
+    default:
+      notATable(path, "unknown version byte " + std::to_string(h.version));
   }
   h.lastUpdate = headerDate(b[kOffYear], b[kOffYear + 1], b[kOffYear + 2]);
   std::uint32_t storedCount = io::getLe(b, kOffCount, 4);
@@ -180,7 +198,8 @@ TableHeader TableHeader::parse(std::span<const std::uint8_t> b, std::uint64_t fi
     while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
     const char letter = static_cast<char>(d[kFieldType]);
     if (f.name.empty()) notATable(path, "field without a name");
-    if (!knownType(letter)) notATable(path, "field " + f.name + " has unknown type '" + std::string(1, letter) + "'");
+    if (!knownType(letter))
+      notATable(path, "field " + f.name + " has unknown type '" + std::string(1, letter) + "'");
     f.type = static_cast<FieldType>(letter);
     f.length = d[kFieldLength];
     f.decimals = d[kFieldDecimals];
@@ -203,7 +222,8 @@ TableHeader TableHeader::parse(std::span<const std::uint8_t> b, std::uint64_t fi
     f.offset = offset;
     offset += static_cast<std::uint32_t>(f.length);
     if (h.fields.size() >= kMaxFields) notATable(path, "more than 255 fields");
-    if (!names.insert(toUpper(f.name)).second) notATable(path, "field " + f.name + " appears twice");
+    if (!names.insert(toUpper(f.name)).second)
+      notATable(path, "field " + f.name + " appears twice");
     h.fields.push_back(f);
   }
   if (h.fields.empty()) notATable(path, "no fields");
@@ -240,8 +260,7 @@ TableHeader TableHeader::withField(const FieldSpec& spec) const {
   }
   specs.push_back(spec);
   Field added = layoutFields(specs).at(specs.size() - 1);  // checks the name against the others
-  if (added.isMemoLike() && !foxFamily())
-    badSpec("A memo field cannot be added to an older table");
+  if (added.isMemoLike() && !foxFamily()) badSpec("A memo field cannot be added to an older table");
   if (!foxFamily()) added.flags = 0;
   added.offset = h.fields.back().offset + static_cast<std::uint32_t>(h.fields.back().length);
   h.fields.push_back(added);
@@ -262,8 +281,10 @@ TableHeader TableHeader::withField(const FieldSpec& spec) const {
   h.recordLength = static_cast<std::uint16_t>(end);
   const std::size_t descriptors = kHeaderSize + kDescriptorSize * h.fields.size() + 1;
   h.headerLength = static_cast<std::uint16_t>(
-      foxFamily() ? descriptors + kBacklinkSize
-                  : std::max<std::size_t>(descriptors, headerLength + kDescriptorSize * (h.fields.size() - fields.size())));
+      foxFamily()
+          ? descriptors + kBacklinkSize
+          : std::max<std::size_t>(
+                descriptors, headerLength + kDescriptorSize * (h.fields.size() - fields.size())));
   if (h.hasMemoFields() && foxFamily()) h.flags |= kFlagMemo;
   return h;
 }
@@ -293,14 +314,17 @@ std::vector<std::uint8_t> TableHeader::serialize() const {
     at += kDescriptorSize;
   }
   b[at] = kTerminator;
-  if (foxFamily()) std::copy_n(backlink.begin(), std::min(backlink.size(), kBacklinkSize), b.begin() + static_cast<std::ptrdiff_t>(at + 1));
+  if (foxFamily())
+    std::copy_n(backlink.begin(), std::min(backlink.size(), kBacklinkSize),
+                b.begin() + static_cast<std::ptrdiff_t>(at + 1));
   return b;
 }
 
 void TableHeader::putDateAndCount(std::span<std::uint8_t> b, Date date, std::uint32_t count) const {
   if (!date.isEmpty()) {
     const bool sinceNineteenHundred = !foxFamily() && date.year() >= 1900;
-    b[kOffYear] = static_cast<std::uint8_t>(sinceNineteenHundred ? date.year() - 1900 : date.year() % 100);
+    b[kOffYear] =
+        static_cast<std::uint8_t>(sinceNineteenHundred ? date.year() - 1900 : date.year() % 100);
     b[kOffYear + 1] = static_cast<std::uint8_t>(date.month());
     b[kOffYear + 2] = static_cast<std::uint8_t>(date.day());
   }

@@ -78,7 +78,7 @@ struct Table::Impl {
   // are read on first use, and a field the tag's key holds as stored is read from the key.
   bool recordPending = false;
   std::vector<std::uint8_t> keyRecord;  // a blank record holding a field read from the key
-  std::vector<std::uint8_t> blank;   // a blank record of this layout
+  std::vector<std::uint8_t> blank;      // a blank record of this layout
   Date headerDateOnDisk;
 
   // Records read ahead for navigation. In shared use they are trusted for a moment only;
@@ -99,7 +99,8 @@ struct Table::Impl {
   // Opens the structural index when the header says there is one; `allowBroken`: an index too
   // damaged to open leaves brokenIndex set instead of throwing.
   void openIndex(bool allowBroken);
-  IndexContext indexContext(const std::filesystem::path& indexPath, const std::vector<Field>& fields) const;
+  IndexContext indexContext(const std::filesystem::path& indexPath,
+                            const std::vector<Field>& fields) const;
 
   // Record count, re-read from the header (and clipped to the file size) in shared use.
   std::uint32_t refreshCount();
@@ -111,7 +112,7 @@ struct Table::Impl {
   int appendLocksHeld = 0;  // AppendLock objects alive: appends need not take the header lock
   // Records first.. from the file into `out` (a whole number of records); short: Corrupt.
   void readRecords(std::uint32_t first, std::span<std::uint8_t> out) const;
-  std::vector<std::uint8_t> readRecord(std::uint32_t n) const;  // from the file
+  std::vector<std::uint8_t> readRecord(std::uint32_t n) const;         // from the file
   void cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out);  // through the read-ahead
   void recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes);
   void dropReadAhead() { ahead.count = 0; }
@@ -191,7 +192,8 @@ struct Table::Impl {
     std::uint64_t serial = 0;  // tells one batch of this table from the next
     std::uint32_t countBefore = 0;
     std::vector<std::uint8_t> records;  // records countBefore + 1 on, in order
-    std::vector<AutoCounter> counters;  // each autoincrement counter the batch moved, as it found it
+    std::vector<AutoCounter>
+        counters;  // each autoincrement counter the batch moved, as it found it
   };
   std::optional<PendingAppends> batch;
   std::uint64_t batchesBegun = 0;

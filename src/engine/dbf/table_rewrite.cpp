@@ -23,13 +23,14 @@ class ChunkReader {
   std::span<const std::uint8_t> record(std::uint32_t n) {
     if (n < first_ || n >= first_ + loaded_) {
       first_ = n;
-      loaded_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkRecords, header_.recordCount - n + 1));
+      loaded_ = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(kChunkRecords, header_.recordCount - n + 1));
       buffer_.resize(std::size_t{loaded_} * header_.recordLength);
-      io::readExactly(file_, header_.headerLength + std::uint64_t{n - 1} * header_.recordLength, buffer_,
-                      path_, "record " + std::to_string(n));
+      io::readExactly(file_, header_.headerLength + std::uint64_t{n - 1} * header_.recordLength,
+                      buffer_, path_, "record " + std::to_string(n));
     }
-    return std::span<const std::uint8_t>(buffer_).subspan(std::size_t{n - first_} * header_.recordLength,
-                                                          header_.recordLength);
+    return std::span<const std::uint8_t>(buffer_).subspan(
+        std::size_t{n - first_} * header_.recordLength, header_.recordLength);
   }
 
  private:
@@ -49,7 +50,8 @@ const Field* fieldByName(const std::vector<Field>& fields, const std::string& na
 
 }  // namespace
 
-void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool dropAll, bool backups) {
+void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool dropAll,
+                          bool backups) {
   if (header.version == 0x83 || header.version == 0x8B)
     throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
                       "Tables with a .DBT memo file cannot be rewritten", path.string());
@@ -67,26 +69,34 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
   h.lastUpdate = engineToday();
   if (h.lastUpdate.isEmpty()) h.lastUpdate = headerDateOnDisk;
   const bool withMemo = h.hasMemoFields();
-  if (h.foxFamily()) h.flags = static_cast<std::uint8_t>((h.flags & ~dbf::kFlagMemo) | (withMemo ? dbf::kFlagMemo : 0));
+  if (h.foxFamily())
+    h.flags =
+        static_cast<std::uint8_t>((h.flags & ~dbf::kFlagMemo) | (withMemo ? dbf::kFlagMemo : 0));
 
   std::unique_ptr<File> out;
   try {
     if (backups) {
       io::copyFile(files, path, stage(dbf::sidecarPath(files, path, dbf::Sidecar::TableBackup)));
       if (memo) memo->flush();
-      if (memo) io::copyFile(files, memoPath, stage(dbf::sidecarPath(files, path, dbf::Sidecar::MemoBackup)));
+      if (memo)
+        io::copyFile(files, memoPath,
+                     stage(dbf::sidecarPath(files, path, dbf::Sidecar::MemoBackup)));
     }
     std::unique_ptr<fpt::MemoFile> memoOut;
-    if (withMemo) memoOut = fpt::MemoFile::create(files, stage(memoPath), memo ? static_cast<int>(memo->blockSize()) : 64, false);
+    if (withMemo)
+      memoOut = fpt::MemoFile::create(files, stage(memoPath),
+                                      memo ? static_cast<int>(memo->blockSize()) : 64, false);
     const auto dbfNew = dbf::stagingPath(path);
     out = files.open(dbfNew, OpenFlags::CreateOrReplace);
     if (!out->tryLock(dbf::kOpenLock, 1, LockType::Exclusive))
-      throw EngineError(ErrorKind::Locked, ErrorNumber::FileInUse, "File is in use by another user", dbfNew.string());
+      throw EngineError(ErrorKind::Locked, ErrorNumber::FileInUse, "File is in use by another user",
+                        dbfNew.string());
 
     dbf::RecordCodec outCodec(h.fields, h.memoPointerWidth());
     const Field* oldNulls = header.nullFlags();
     const std::size_t userBytes = oldNulls ? oldNulls->offset : header.recordLength;
-    const bool sameLayout = h.recordLength == header.recordLength && h.fields.size() == header.fields.size();
+    const bool sameLayout =
+        h.recordLength == header.recordLength && h.fields.size() == header.fields.size();
     ChunkReader reader(*dbf, header, path);
     std::vector<std::uint8_t> buffer;
     std::uint64_t at = h.headerLength;
@@ -101,7 +111,8 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
         std::copy_n(old.begin(), userBytes, rec.begin());
         for (const Field& f : header.fields) {
           if (f.nullBit < 0) continue;
-          if (const Field* nf = fieldByName(h.fields, f.name)) outCodec.setNull(*nf, codec->isNull(f, old), rec);
+          if (const Field* nf = fieldByName(h.fields, f.name))
+            outCodec.setNull(*nf, codec->isNull(f, old), rec);
         }
         for (const Field& f : header.fields)
           if (f.varLengthBit >= 0 && !codec->isNull(f, old)) {
@@ -138,9 +149,8 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
       const auto indexNew = stage(indexPath);
       io::copyFile(files, indexPath, indexNew);
       // The staging copy is rebuilt in place: nothing else reads it before the commit.
-      auto rebuilt = openStructuralIndex(
-          IndexContext{fs, indexNew, &h.fields, OpenMode::Exclusive, false, h.codePageMark, {},
-                       true});
+      auto rebuilt = openStructuralIndex(IndexContext{
+          fs, indexNew, &h.fields, OpenMode::Exclusive, false, h.codePageMark, {}, true});
       ChunkReader newRecords(*out, h, dbfNew);
       rebuilt->rebuild([&](std::uint32_t n, RecordView& view) {
         if (n < 1 || n > h.recordCount) return false;

@@ -36,9 +36,12 @@ void writeAutoNext(File& table, std::size_t field, std::uint32_t next) {
 
 std::uint32_t memoBlockType(const Field& field) {
   switch (field.type) {
-    case FieldType::General: return fpt::kTypeObject;
-    case FieldType::Picture: return fpt::kTypePicture;
-    default: return fpt::kTypeText;
+    case FieldType::General:
+      return fpt::kTypeObject;
+    case FieldType::Picture:
+      return fpt::kTypePicture;
+    default:
+      return fpt::kTypeText;
   }
 }
 

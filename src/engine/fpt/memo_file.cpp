@@ -13,8 +13,12 @@ namespace voltrell::engine::fpt {
 
 MemoFile::MemoFile(std::unique_ptr<File> file, std::filesystem::path path, std::uint32_t blockSize,
                    bool shared, bool readOnly, Dialect dialect)
-    : file_(std::move(file)), path_(std::move(path)), blockSize_(blockSize), shared_(shared),
-      readOnly_(readOnly), dialect_(dialect) {}
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      blockSize_(blockSize),
+      shared_(shared),
+      readOnly_(readOnly),
+      dialect_(dialect) {}
 
 void MemoFile::corrupt(const std::string& what) const {
   io::throwCorrupt(ErrorNumber::MemoCorrupt, path_, what);
@@ -24,7 +28,8 @@ std::unique_ptr<MemoFile> MemoFile::open(FileSystem& fs, const std::filesystem::
                                          bool readOnly, bool shared, Dialect dialect) {
   auto file = fs.open(path, readOnly ? OpenFlags::ReadOnly : OpenFlags::ReadWrite);
   if (dialect == Dialect::Dbt)
-    return std::unique_ptr<MemoFile>(new MemoFile(std::move(file), path, kDbtBlockSize, shared, true, dialect));
+    return std::unique_ptr<MemoFile>(
+        new MemoFile(std::move(file), path, kDbtBlockSize, shared, true, dialect));
   auto header = io::readBytes(*file, 0, kHeaderSize);
   if (header.size() < kHeaderSize)
     io::throwCorrupt(ErrorNumber::MemoCorrupt, path, "Memo file header truncated");
@@ -34,14 +39,15 @@ std::unique_ptr<MemoFile> MemoFile::open(FileSystem& fs, const std::filesystem::
   if (next < firstUsableBlock(blockSize))
     io::throwCorrupt(ErrorNumber::MemoCorrupt, path,
                      "Memo next free block " + std::to_string(next) + " lies inside the header");
-  std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), path, blockSize, shared, readOnly, dialect));
+  std::unique_ptr<MemoFile> memo(
+      new MemoFile(std::move(file), path, blockSize, shared, readOnly, dialect));
   if (!readOnly) memo->settleNextFree();
   return memo;
 }
 
 std::unique_ptr<MemoFile> MemoFile::create(FileSystem& fs, const std::filesystem::path& path,
                                            int blockSize, bool shared) {
-  std::uint32_t size = blockSize <= 0 ? 1u
+  std::uint32_t size = blockSize <= 0    ? 1u
                        : blockSize <= 32 ? static_cast<std::uint32_t>(blockSize) * 512u
                                          : static_cast<std::uint32_t>(blockSize);
   if (size > 0xFFFF)
@@ -52,7 +58,8 @@ std::unique_ptr<MemoFile> MemoFile::create(FileSystem& fs, const std::filesystem
   io::putBe(header, kOffNextFree, 4, firstUsableBlock(size));
   io::putBe(header, kOffBlockSize, 2, size);
   io::writeBytes(*file, 0, header);
-  return std::unique_ptr<MemoFile>(new MemoFile(std::move(file), path, size, shared, false, Dialect::Fpt));
+  return std::unique_ptr<MemoFile>(
+      new MemoFile(std::move(file), path, size, shared, false, Dialect::Fpt));
 }
 
 MemoBlock MemoFile::read(std::uint32_t block) {
@@ -65,9 +72,11 @@ MemoBlock MemoFile::read(std::uint32_t block) {
       corrupt("Memo pointer " + std::to_string(block) + " lies past the end of the memo file");
     std::span<const std::uint8_t> head(held_->bytes.data() + at, kBlockHeaderSize);
     const std::uint64_t length = io::getBe(head, kOffBlockLength, 4);
-    if (at + kBlockHeaderSize + length > held_->bytes.size()) corrupt("Memo block " + std::to_string(block) + " is cut short");
+    if (at + kBlockHeaderSize + length > held_->bytes.size())
+      corrupt("Memo block " + std::to_string(block) + " is cut short");
     const auto* data = reinterpret_cast<const char*>(held_->bytes.data() + at + kBlockHeaderSize);
-    return {static_cast<std::uint32_t>(io::getBe(head, kOffBlockType, 4)), std::string(data, length)};
+    return {static_cast<std::uint32_t>(io::getBe(head, kOffBlockType, 4)),
+            std::string(data, length)};
   }
   // The size known from the last look suffices unless the memo reaches past it.
   if (offset + kBlockHeaderSize > knownSize_) knownSize_ = file_->size();
@@ -83,10 +92,13 @@ MemoBlock MemoFile::read(std::uint32_t block) {
   std::uint64_t length = io::getBe(head, kOffBlockLength, 4);
   if (offset + kBlockHeaderSize + length > knownSize_) {
     knownSize_ = file_->size();
-    length = std::min<std::uint64_t>(length, knownSize_ - std::min(knownSize_, offset + kBlockHeaderSize));
+    length = std::min<std::uint64_t>(length,
+                                     knownSize_ - std::min(knownSize_, offset + kBlockHeaderSize));
   }
-  const std::size_t inHead = std::min<std::size_t>(head.size() - kBlockHeaderSize, static_cast<std::size_t>(length));
-  result.data.assign(head.begin() + kBlockHeaderSize, head.begin() + static_cast<std::ptrdiff_t>(kBlockHeaderSize + inHead));
+  const std::size_t inHead =
+      std::min<std::size_t>(head.size() - kBlockHeaderSize, static_cast<std::size_t>(length));
+  result.data.assign(head.begin() + kBlockHeaderSize,
+                     head.begin() + static_cast<std::ptrdiff_t>(kBlockHeaderSize + inHead));
   if (inHead < length) {
     result.data.resize(static_cast<std::size_t>(length));
     std::size_t got = file_->readAt(offset + kBlockHeaderSize + inHead,
@@ -121,7 +133,8 @@ std::vector<std::uint8_t> MemoFile::readCached(std::uint64_t offset, std::size_t
   }
   auto from = chunk_.bytes.begin() + static_cast<std::ptrdiff_t>(offset - chunk_.offset);
   auto available = static_cast<std::size_t>(chunk_.bytes.end() - from);
-  return std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(std::min(count, available)));
+  return std::vector<std::uint8_t>(from,
+                                   from + static_cast<std::ptrdiff_t>(std::min(count, available)));
 }
 
 std::uint32_t MemoFile::nextFree() {
@@ -175,8 +188,8 @@ bool MemoFile::holds(std::uint32_t block, std::uint32_t type, std::string_view d
 std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::uint32_t oldBlock) {
   chunk_.bytes.clear();
   if (readOnly_ || dialect_ == Dialect::Dbt)
-    throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly,
-                      "Memo file cannot be written", path_.string());
+    throw EngineError(ErrorKind::Unsupported, ErrorNumber::ReadOnly, "Memo file cannot be written",
+                      path_.string());
   if (data.empty()) return 0;
   if (data.size() > 0xFFFFFFFFu - kBlockHeaderSize) corrupt("Memo value too large");
   if (oldBlock != 0 && holds(oldBlock, type, data)) return oldBlock;
@@ -216,7 +229,8 @@ void MemoFile::writeHeld() {
     headerBehind_ = held.headerBehind;
     throw;
   }
-  knownSize_ = std::max<std::uint64_t>(knownSize_, std::uint64_t{held.first} * blockSize_ + held.bytes.size());
+  knownSize_ = std::max<std::uint64_t>(knownSize_,
+                                       std::uint64_t{held.first} * blockSize_ + held.bytes.size());
 }
 
 void MemoFile::dropHeld() {

@@ -18,7 +18,8 @@ inline std::uint32_t getBe(std::span<const std::uint8_t> b, std::size_t at, int 
   return v;
 }
 inline void putLe(std::span<std::uint8_t> b, std::size_t at, int width, std::uint64_t v) {
-  for (int i = 0; i < width; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 inline void putBe(std::span<std::uint8_t> b, std::size_t at, int width, std::uint64_t v) {
   for (int i = 0; i < width; ++i)

@@ -10,14 +10,22 @@ namespace voltrell::engine::io {
 
 const char* faultName(Fault fault) {
   switch (fault) {
-    case Fault::FailWrite: return "FailWrite";
-    case Fault::ShortWrite: return "ShortWrite";
-    case Fault::DiskFull: return "DiskFull";
-    case Fault::RefuseLock: return "RefuseLock";
-    case Fault::FailSync: return "FailSync";
-    case Fault::FailRename: return "FailRename";
-    case Fault::KillBeforeWrite: return "KillBeforeWrite";
-    case Fault::KillInsideWrite: return "KillInsideWrite";
+    case Fault::FailWrite:
+      return "FailWrite";
+    case Fault::ShortWrite:
+      return "ShortWrite";
+    case Fault::DiskFull:
+      return "DiskFull";
+    case Fault::RefuseLock:
+      return "RefuseLock";
+    case Fault::FailSync:
+      return "FailSync";
+    case Fault::FailRename:
+      return "FailRename";
+    case Fault::KillBeforeWrite:
+      return "KillBeforeWrite";
+    case Fault::KillInsideWrite:
+      return "KillInsideWrite";
   }
   return "";
 }
@@ -87,7 +95,8 @@ class FaultyFile final : public File {
     Fault which{};
     const std::uint64_t size = base_->size();
     state_->note(FaultyFileSystem::Operation::Write, path_);
-    if (!state_->writeFault(path_, offset + data.size() > size, which)) return base_->writeAt(offset, data);
+    if (!state_->writeFault(path_, offset + data.size() > size, which))
+      return base_->writeAt(offset, data);
     if (which == Fault::ShortWrite) {
       base_->writeAt(offset, data.first(data.size() / 2));
       fail("Cannot write file", path_);
@@ -111,7 +120,9 @@ class FaultyFile final : public File {
     if (state_->strikes(Fault::RefuseLock, path_)) return false;
     return base_->tryLock(offset, length, type);
   }
-  void unlock(std::uint64_t offset, std::uint64_t length) override { base_->unlock(offset, length); }
+  void unlock(std::uint64_t offset, std::uint64_t length) override {
+    base_->unlock(offset, length);
+  }
 
  private:
   std::unique_ptr<File> base_;

@@ -13,8 +13,7 @@ void readExactly(File& file, std::uint64_t offset, std::span<std::uint8_t> buffe
                  const std::filesystem::path& path, const std::string& what) {
   std::size_t got = file.readAt(offset, std::as_writable_bytes(buffer));
   if (got != buffer.size())
-    throw EngineError(ErrorKind::Corrupt, ErrorNumber::ReadFailed,
-                      "File ends inside " + what,
+    throw EngineError(ErrorKind::Corrupt, ErrorNumber::ReadFailed, "File ends inside " + what,
                       path.string() + ": " + std::to_string(got) + " of " +
                           std::to_string(buffer.size()) + " bytes at offset " +
                           std::to_string(offset));

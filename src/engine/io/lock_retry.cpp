@@ -12,12 +12,13 @@ namespace voltrell::engine::io {
 void acquireLock(File& file, std::uint64_t offset, std::uint64_t length, LockType type,
                  const std::filesystem::path& path, const std::string& what) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(engineSettings().lockWaitMilliseconds);
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(engineSettings().lockWaitMilliseconds);
   auto pause = std::chrono::microseconds(50);
   while (!file.tryLock(offset, length, type)) {
     if (Clock::now() >= deadline)
-      throw EngineError(ErrorKind::Locked, ErrorNumber::RecordInUse, what + " is in use by another user",
-                        path.string());
+      throw EngineError(ErrorKind::Locked, ErrorNumber::RecordInUse,
+                        what + " is in use by another user", path.string());
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(20'000));
   }

@@ -63,8 +63,8 @@ class PosixFile final : public File {
   void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
-      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                           static_cast<off_t>(offset + done));
+      ssize_t n =
+          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throwErrno(ErrorNumber::WriteFailed, "Cannot write file", path_, errno);
       done += static_cast<std::size_t>(n);
@@ -73,7 +73,8 @@ class PosixFile final : public File {
 
   std::uint64_t size() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throwErrno(ErrorNumber::ReadFailed, "Cannot stat file", path_, errno);
+    if (::fstat(fd_, &st) != 0)
+      throwErrno(ErrorNumber::ReadFailed, "Cannot stat file", path_, errno);
     return static_cast<std::uint64_t>(st.st_size);
   }
 
@@ -83,7 +84,8 @@ class PosixFile final : public File {
   }
 
   void sync() override {
-    if (::fdatasync(fd_) != 0) throwErrno(ErrorNumber::WriteFailed, "Cannot flush file", path_, errno);
+    if (::fdatasync(fd_) != 0)
+      throwErrno(ErrorNumber::WriteFailed, "Cannot flush file", path_, errno);
   }
 
   bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type) override {
@@ -126,10 +128,18 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<File> open(const std::filesystem::path& path, OpenFlags flags) override {
     int mode = O_CLOEXEC;
     switch (flags) {
-      case OpenFlags::ReadOnly: mode |= O_RDONLY; break;
-      case OpenFlags::ReadWrite: mode |= O_RDWR; break;
-      case OpenFlags::CreateNew: mode |= O_RDWR | O_CREAT | O_EXCL; break;
-      case OpenFlags::CreateOrReplace: mode |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenFlags::ReadOnly:
+        mode |= O_RDONLY;
+        break;
+      case OpenFlags::ReadWrite:
+        mode |= O_RDWR;
+        break;
+      case OpenFlags::CreateNew:
+        mode |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+      case OpenFlags::CreateOrReplace:
+        mode |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     int fd = openRetrying(path, mode | kNoAccessTime);
     // Only the file's owner may leave its access time alone; others open it plainly.

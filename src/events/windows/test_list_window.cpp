@@ -25,10 +25,14 @@ std::vector<forms::GridColumn> testColumns() {
   const auto column = [](const char* header, const char* field) {
     return forms::GridColumn{QString::fromLatin1(header), QString::fromLatin1(field), false, {}};
   };
-  return {column("Date", f::EDATE),           column("Register Ref No.", f::REFNO),
-          column("Visual Test", f::VISUALTEST), column("Earth Bond Test", f::EARTHBOND),
-          column("P.N. Continuity", f::CONTINUITY), column("Insulation", f::INSULATION),
-          column("Other", f::OTHER),          column("Load / Operation", f::OPERATION),
+  return {column("Date", f::EDATE),
+          column("Register Ref No.", f::REFNO),
+          column("Visual Test", f::VISUALTEST),
+          column("Earth Bond Test", f::EARTHBOND),
+          column("P.N. Continuity", f::CONTINUITY),
+          column("Insulation", f::INSULATION),
+          column("Other", f::OTHER),
+          column("Load / Operation", f::OPERATION),
           column("Renew", f::RENEW)};
 }
 
@@ -43,8 +47,8 @@ std::unique_ptr<engine::Table> openCopy(const QString& tempdir) {
 }  // namespace
 
 TestListWindow::TestListWindow(common::RunState& state, store::DataFolder& folder,
-                               const forms::Navigator& windows,
-                               const forms::RegisterTables& tables, QWidget* parent)
+                               const forms::Navigator& windows, const forms::RegisterTables& tables,
+                               QWidget* parent)
     : FormWindow(QStringLiteral("listevents"), QStringLiteral("Events for ") + state.assetno,
                  parent),
       state_(state),
@@ -73,8 +77,7 @@ TestListWindow::TestListWindow(common::RunState& state, store::DataFolder& folde
   body()->addWidget(grid_, 1);
 
   addEvent_ = forms::namedButton(QStringLiteral("AddEvent"), QStringLiteral("&Add Test"), this);
-  editEvent_ =
-      forms::namedButton(QStringLiteral("EditEvent"), QStringLiteral("&Edit Test"), this);
+  editEvent_ = forms::namedButton(QStringLiteral("EditEvent"), QStringLiteral("&Edit Test"), this);
   delete_ = forms::namedButton(QStringLiteral("Delete"), QStringLiteral("&Delete Test"), this);
   QPushButton* quit = addCloseButton(QStringLiteral("Quit"));
   auto* row = new QHBoxLayout;

@@ -1,9 +1,9 @@
 #pragma once
 // LISTEVENTS, the test list of one appliance ("Events for " and its number): the working copy
 // TMPEVENT, opened for this window's sole use, newest test first in a read-only grid of nine
-// columns; Add Test and Edit Test (through the navigator) and Delete Test, which deletes the selected test
-// from POPEVENT and the copy at once.
-// The caller leaves the appliance's number in the run state's assetno and the copy filled.
+// columns; Add Test and Edit Test (through the navigator) and Delete Test, which deletes the
+// selected test from POPEVENT and the copy at once. The caller leaves the appliance's number in the
+// run state's assetno and the copy filled.
 
 #include <memory>
 

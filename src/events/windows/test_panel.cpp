@@ -166,7 +166,8 @@ QString TestPanel::assetNumber() const { return code_->text(); }
 void TestPanel::setReference(const QString& refno) { refno_->setText(refno); }
 
 void TestPanel::offerNextReference(engine::Table& assets) {
-  QPushButton* next = forms::namedButton(QStringLiteral("NextRefno"), QStringLiteral("&Next..."), this);
+  QPushButton* next =
+      forms::namedButton(QStringLiteral("NextRefno"), QStringLiteral("&Next..."), this);
   next->setAutoDefault(false);
   static_cast<QGridLayout*>(layout())->addWidget(next, 1, 2, Qt::AlignLeft);
   connect(next, &QPushButton::clicked, this, [this, &assets] {

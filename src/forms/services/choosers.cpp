@@ -13,7 +13,8 @@ namespace {
 QString nameFilter(const QStringList& extensions) {
   QStringList patterns;
   for (const QString& extension : extensions) {
-    patterns << QStringLiteral("*.") + extension.toUpper() << QStringLiteral("*.") + extension.toLower();
+    patterns << QStringLiteral("*.") + extension.toUpper()
+             << QStringLiteral("*.") + extension.toLower();
   }
   return patterns.join(QLatin1Char(' '));
 }

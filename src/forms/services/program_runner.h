@@ -18,7 +18,7 @@ struct ProgramRun {
 struct ProgramOutcome {
   bool started = false;  // false: the program could not be started at all
   int exitCode = -1;
-  QString output;        // standard output and error together
+  QString output;  // standard output and error together
 };
 
 class ProgramRunner {

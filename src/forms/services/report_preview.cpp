@@ -5,7 +5,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
-
 #include <exception>
 
 #include "forms/service_registry.h"
@@ -22,16 +21,15 @@ class QtPreview final : public PreviewService {
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(layout.name());
     std::exception_ptr failure;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&](QPrinter* target) {
-                       if (failure) return;
-                       try {
-                         paintReport(layout, *target);
-                       } catch (...) {
-                         failure = std::current_exception();
-                         QTimer::singleShot(0, &dialog, &QDialog::reject);
-                       }
-                     });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+      if (failure) return;
+      try {
+        paintReport(layout, *target);
+      } catch (...) {
+        failure = std::current_exception();
+        QTimer::singleShot(0, &dialog, &QDialog::reject);
+      }
+    });
     dialog.exec();
     if (failure) std::rethrow_exception(failure);
   }

@@ -7,11 +7,14 @@ namespace {
 
 MessageAnswer cautiousAnswer(MessageButtons buttons) {
   switch (buttons) {
-    case MessageButtons::Ok: return MessageAnswer::Ok;
-    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::Ok:
+      return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+      return MessageAnswer::No;
     case MessageButtons::OkCancel:
     case MessageButtons::YesNoCancel:
-    case MessageButtons::RetryCancel: break;
+    case MessageButtons::RetryCancel:
+      break;
   }
   return MessageAnswer::Cancel;
 }
@@ -33,7 +36,9 @@ MessageAnswer ScriptedMessages::show(const Message& message) {
   return takeFront(answers_).value_or(cautiousAnswer(message.buttons));
 }
 
-std::optional<QString> ScriptedChoosers::next() { return takeFront(answers_).value_or(std::nullopt); }
+std::optional<QString> ScriptedChoosers::next() {
+  return takeFront(answers_).value_or(std::nullopt);
+}
 
 std::optional<QString> ScriptedChoosers::chooseFile(const FileRequest& request) {
   fileRequests_.push_back(request);

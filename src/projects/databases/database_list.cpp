@@ -6,7 +6,8 @@ namespace voltrell::projects {
 
 using engine::Table;
 
-DatabaseList::DatabaseList(std::unique_ptr<engine::Container> container, std::unique_ptr<Table> table)
+DatabaseList::DatabaseList(std::unique_ptr<engine::Container> container,
+                           std::unique_ptr<Table> table)
     : container_(std::move(container)),
       table_(std::move(table)),
       codePage_(engine::codePageOfMark(table_->codePageMark())) {}

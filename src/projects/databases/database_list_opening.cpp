@@ -31,7 +31,8 @@ void createList(const QString& containerPath, const QString& tablePath) {
 // Removes deleted entries and rebuilds the tag, when no other user has the table open.
 void tidyWhenAlone(const QString& tablePath) {
   std::unique_ptr<Table> table;
-  common::FILEERR([&] { table = Table::open(store::nativePath(tablePath), {.mode = OpenMode::Exclusive}); });
+  common::FILEERR(
+      [&] { table = Table::open(store::nativePath(tablePath), {.mode = OpenMode::Exclusive}); });
   if (!table) return;
   table->pack();
   table->createTag(descTag());

@@ -4,7 +4,6 @@
 // 3 contains; case ignored; an empty text matches every entry).
 
 #include <QString>
-
 #include <functional>
 
 namespace voltrell::projects {

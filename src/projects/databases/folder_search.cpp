@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <optional>
 
 #include "common/file_names.h"
@@ -35,8 +34,8 @@ std::optional<QString> projectTitle(const store::DataFolder& folder) {
     table->goTop();
     const std::string text =
         table->eof() ? std::string() : store::trimmed(table->text(store::fields::PROJTITLE));
-    title = QString::fromStdString(
-        engine::toUtf8(text, engine::codePageOfMark(table->codePageMark())));
+    title =
+        QString::fromStdString(engine::toUtf8(text, engine::codePageOfMark(table->codePageMark())));
   });
   return title;
 }
@@ -55,8 +54,8 @@ FolderSearchOutcome findDatabases(const QString& folder, const SearchStatus& sta
   found.clear();
   if (!QFileInfo(folder).isDir()) return FolderSearchOutcome::FolderMissing;
   QStringList names;
-  for (const QString& name : QDir(folder).entryList(
-           QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+  for (const QString& name :
+       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted)) {
     if (common::matchesWildcard(QStringLiteral("*."), name)) names << name;
   }
   counts.possibilities = static_cast<int>(names.size());

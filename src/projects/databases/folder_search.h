@@ -7,7 +7,6 @@
 // separator as path.
 
 #include <QString>
-
 #include <functional>
 #include <vector>
 

@@ -58,8 +58,8 @@ void goToHeader(engine::Table& poppj, const QString& project) {
   if (project.trimmed().isEmpty()) {
     poppj.goTop();
   } else {
-    poppj.seek(
-        store::tableBytes(poppj, project.leftJustified(kProjectNumberWidth, QLatin1Char(' '), true)));
+    poppj.seek(store::tableBytes(
+        poppj, project.leftJustified(kProjectNumberWidth, QLatin1Char(' '), true)));
   }
 }
 
@@ -80,7 +80,8 @@ SaveOutcome saveNewHeader(common::RunState& state, engine::Table& poppj, engine:
     return value.first == store::fields::PROJECTNO || value.first == store::fields::PROJTITLE;
   });
   values.emplace_back(store::fields::PROJECTNO, key);
-  values.emplace_back(store::fields::PROJTITLE, store::tableBytes(poppj, title.left(kProjectTitleWidth)));
+  values.emplace_back(store::fields::PROJTITLE,
+                      store::tableBytes(poppj, title.left(kProjectTitleWidth)));
   poppj.append(values);
   state.project = cleaned;
   addMissingKeys(poppm, state.backupwarning);

@@ -22,7 +22,8 @@ FindDataWindow::FindDataWindow(DatabaseList& list, QWidget* parent)
   desc_ = new forms::TextBox(QStringLiteral("DESC"), {.upperCase = true, .maxLength = 30}, this);
   option_ = new forms::OptionGroup(
       QStringLiteral("DESCOPTION"),
-      {QStringLiteral("Starts"), QStringLiteral("Ends"), QStringLiteral("Contains")}, Qt::Horizontal, this);
+      {QStringLiteral("Starts"), QStringLiteral("Ends"), QStringLiteral("Contains")},
+      Qt::Horizontal, this);
   option_->setValue(3);
   inputs->addWidget(forms::captionLabel(QStringLiteral("Description"), desc_, this), 0, 0);
   inputs->addWidget(desc_, 0, 1);

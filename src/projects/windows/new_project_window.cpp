@@ -36,24 +36,40 @@ ChoiceSetup setupOf(int choice, const QString& systemname) {
   const QChar br = QLatin1Char('\n');
   switch (choice) {
     case 2:
-      return {"&Take Me Back and Let Me Look for The Database", false, false, false, false,
-              QStringLiteral("Use this option to gain access to existing databases from this WORKSTATION - "
-                             "YOU WILL BE TAKEN BACK TO THE LIST OF DATABASES AND WILL HAVE TO COMPLETE "
-                             "THE PATH AND DESCRIPTION MANUALLY.")};
+      return {"&Take Me Back and Let Me Look for The Database",
+              false,
+              false,
+              false,
+              false,
+              QStringLiteral(
+                  "Use this option to gain access to existing databases from this WORKSTATION - "
+                  "YOU WILL BE TAKEN BACK TO THE LIST OF DATABASES AND WILL HAVE TO COMPLETE "
+                  "THE PATH AND DESCRIPTION MANUALLY.")};
     case 3:
-      return {"&Start looking for databases", false, false, true, true,
-              QStringLiteral("Use this option to get ") + systemname +
-                  QStringLiteral(" to look for, and add, any databases") + br +
-                  QStringLiteral("THAT ARE BELOW THE DATA PATH YOU SPECIFY.") + br +
-                  QStringLiteral("THIS OPTION IS USEFUL IF YOU HAVE LOST YOUR LIST OF DATABASES, OR "
-                                 "WISH TO BRING IT UP TO DATE.")};
+      return {
+          "&Start looking for databases",
+          false,
+          false,
+          true,
+          true,
+          QStringLiteral("Use this option to get ") + systemname +
+              QStringLiteral(" to look for, and add, any databases") + br +
+              QStringLiteral("THAT ARE BELOW THE DATA PATH YOU SPECIFY.") + br +
+              QStringLiteral("THIS OPTION IS USEFUL IF YOU HAVE LOST YOUR LIST OF DATABASES, OR "
+                             "WISH TO BRING IT UP TO DATE.")};
     default:
-      return {"&Ok Create Me a New Database", true, true, false, false,
-              QStringLiteral("Use this option to create new databases in new folders based on THE CURRENT "
-                             "BASE FOLDER AND THE DATABASE NUMBER - WHICH YOU CAN ENTER BELOW.") +
+      return {"&Ok Create Me a New Database",
+              true,
+              true,
+              false,
+              false,
+              QStringLiteral(
+                  "Use this option to create new databases in new folders based on THE CURRENT "
+                  "BASE FOLDER AND THE DATABASE NUMBER - WHICH YOU CAN ENTER BELOW.") +
                   br +
-                  QStringLiteral("If you are TRYING TO ACCESS AN EXISTING DATABASE FROM THIS WORKSTATION "
-                                 "SELECT OPTION 2.")};
+                  QStringLiteral(
+                      "If you are TRYING TO ACCESS AN EXISTING DATABASE FROM THIS WORKSTATION "
+                      "SELECT OPTION 2.")};
   }
 }
 
@@ -97,7 +113,8 @@ NewProjectWindow::NewProjectWindow(common::RunState& state, DatabaseList& list, 
   body()->addLayout(buttons);
   onClick(select_, [this] { select(); });
 
-  connect(option_, &forms::OptionGroup::valueChanged, this, [this](int choice) { applyChoice(choice); });
+  connect(option_, &forms::OptionGroup::valueChanged, this,
+          [this](int choice) { applyChoice(choice); });
   option_->setValue(1);
   applyChoice(1);
   subDir_->setFocus();
@@ -106,16 +123,19 @@ NewProjectWindow::NewProjectWindow(common::RunState& state, DatabaseList& list, 
 
 void NewProjectWindow::buildInputs() {
   auto* inputs = new QGridLayout;
-  subDir_ = new forms::TextBox(QStringLiteral("SubDir"), {.upperCase = true, .maxLength = 10}, this);
-  desc_ = new forms::TextBox(
-      QStringLiteral("Desc"), {.upperCase = true, .selectOnEntry = true, .maxLength = kDescWidth}, this);
+  subDir_ =
+      new forms::TextBox(QStringLiteral("SubDir"), {.upperCase = true, .maxLength = 10}, this);
+  desc_ =
+      new forms::TextBox(QStringLiteral("Desc"),
+                         {.upperCase = true, .selectOnEntry = true, .maxLength = kDescWidth}, this);
   dataPath_ = new forms::TextBox(QStringLiteral("DataPath"),
                                  {.selectOnEntry = true, .maxLength = kPathWidth}, this);
   getDataPath_ = forms::chooserButton(QStringLiteral("GetDataPath"), this);
   for (forms::TextBox* box : {subDir_, desc_, dataPath_}) keepTextReadableWhenDisabled(box);
   desc_->setText(kPlaceholder);
   dataPath_->setText(state_.base_path);
-  subDir_->setMaximumWidth(subDir_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWWWWW")));
+  subDir_->setMaximumWidth(
+      subDir_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWWWWW")));
 
   const std::pair<const char*, QWidget*> rows[] = {{"Database Number or Abbreviation", subDir_},
                                                    {"Database Title or Description", desc_},
@@ -153,7 +173,8 @@ void NewProjectWindow::leaveSubDir() {
 void NewProjectWindow::chooseFolder() {
   const QString shown = dataPath_->text().trimmed();
   forms::FolderRequest request{QStringLiteral("Data Path"), QString()};
-  if (!shown.isEmpty() && common::isDriveReady(common::MYVOLNAME(shown))) request.startFolder = shown;
+  if (!shown.isEmpty() && common::isDriveReady(common::MYVOLNAME(shown)))
+    request.startFolder = shown;
   if (const std::optional<QString> chosen = forms::choosers().chooseFolder(request)) {
     dataPath_->setText(*chosen);
   }

@@ -41,8 +41,8 @@ PickDataWindow::PickDataWindow(common::RunState& state, DatabaseList& list, QWid
   auto* middle = new QHBoxLayout;
   grid_ = new forms::Grid(QStringLiteral("Grid1"), this);
   model_ = new forms::TableGridModel(
-      list_.table(), {{QStringLiteral("Description"), QString::fromLatin1(fields::DESC), false, {}}},
-      this);
+      list_.table(),
+      {{QStringLiteral("Description"), QString::fromLatin1(fields::DESC), false, {}}}, this);
   grid_->setGridModel(model_);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumSize(440, 260);
@@ -78,9 +78,9 @@ void PickDataWindow::buildHeading() {
   auto* titles = new QVBoxLayout;
   QLabel* name = forms::headingLabel(QStringLiteral("SystemName"), state_.systemname,
                                      {.scale = 2.6, .italic = true}, this);
-  QLabel* heading = forms::headingLabel(
-      QStringLiteral("Heading"), QStringLiteral("Voltrells Available from This Workstation"),
-      {.scale = 1.2}, this);
+  QLabel* heading = forms::headingLabel(QStringLiteral("Heading"),
+                                        QStringLiteral("Voltrells Available from This Workstation"),
+                                        {.scale = 1.2}, this);
   titles->addWidget(name);
   titles->addWidget(heading);
   top->addLayout(titles);
@@ -98,8 +98,9 @@ void PickDataWindow::buildHeading() {
 
 void PickDataWindow::buildDetails() {
   auto* details = new QGridLayout;
-  desc_ = new forms::TextBox(
-      QStringLiteral("Desc"), {.upperCase = true, .selectOnEntry = true, .maxLength = kDescWidth}, this);
+  desc_ =
+      new forms::TextBox(QStringLiteral("Desc"),
+                         {.upperCase = true, .selectOnEntry = true, .maxLength = kDescWidth}, this);
   dataPath_ = new forms::TextBox(QStringLiteral("DataPath"),
                                  {.selectOnEntry = true, .maxLength = kPathWidth}, this);
   keepTextReadableWhenDisabled(desc_);
@@ -177,8 +178,8 @@ void PickDataWindow::closeDataPath() {
 
 void PickDataWindow::add() {
   // Without a base folder no new database can be made in it: the list is shown as it is.
-  lastAdd_ = state_.base_path.isEmpty() ? NewDatabaseOutcome::EntryAppended
-                                        : NEWPROJ(state_, list_, this);
+  lastAdd_ =
+      state_.base_path.isEmpty() ? NewDatabaseOutcome::EntryAppended : NEWPROJ(state_, list_, this);
   if (forms::endRequested()) return;
   if (lastAdd_ == NewDatabaseOutcome::ManualEntry) {
     if (!list_.seekLeading(kPlaceholder)) list_.append(kPlaceholder, QString());
@@ -209,7 +210,8 @@ void PickDataWindow::save() {
       const QString twoBreaks = state_.crlf + state_.crlf;
       forms::showMessage(
           state_.systemname +
-              QStringLiteral(" will not allow a Database to be created on either an A: or B: drive") +
+              QStringLiteral(
+                  " will not allow a Database to be created on either an A: or B: drive") +
               twoBreaks +
               QStringLiteral("This is because it will be too slow, and very limited in size") +
               twoBreaks + QStringLiteral("Select another location and retry"),
@@ -231,8 +233,9 @@ void PickDataWindow::save() {
 
 void PickDataWindow::abandon() {
   if (desc_->text().startsWith(kPlaceholder)) {
-    forms::showMessage(QStringLiteral("You must change the project description to something more meaningful."),
-                       QStringLiteral("Error"));
+    forms::showMessage(
+        QStringLiteral("You must change the project description to something more meaningful."),
+        QStringLiteral("Error"));
     desc_->setFocus();
     return;
   }
@@ -273,11 +276,13 @@ void PickDataWindow::find() {
 void PickDataWindow::chooseFolder() {
   const QString shown = common::withoutTrailingBlanks(dataPath_->text()).toString();
   forms::FolderRequest request{QStringLiteral("Data Path"), QString()};
-  if (!shown.isEmpty() && common::isDriveReady(common::MYVOLNAME(shown))) request.startFolder = shown;
+  if (!shown.isEmpty() && common::isDriveReady(common::MYVOLNAME(shown)))
+    request.startFolder = shown;
   const std::optional<QString> chosen = forms::choosers().chooseFolder(request);
   if (!chosen) return;
   if (!list_.canStorePath(*chosen)) {
-    forms::showInputNotice(dataPath_, QStringLiteral("The database list cannot hold this path: ") + *chosen);
+    forms::showInputNotice(dataPath_,
+                           QStringLiteral("The database list cannot hold this path: ") + *chosen);
     return;
   }
   dataPath_->setText(*chosen);
@@ -297,7 +302,8 @@ void PICKDATA(common::RunState& state, QWidget* parent) {
   ListFailure failure = ListFailure::None;
   bool shown = false;
   forms::guardAs(QStringLiteral("PICKDATA.Init"), [&] {
-    const std::unique_ptr<DatabaseList> list = DatabaseList::open(state.doclocation, state.dtafile, failure);
+    const std::unique_ptr<DatabaseList> list =
+        DatabaseList::open(state.doclocation, state.dtafile, failure);
     if (!list) return;
     PickDataWindow window(state, *list, parent);
     shown = true;
@@ -305,17 +311,22 @@ void PICKDATA(common::RunState& state, QWidget* parent) {
   });
   if (shown && !forms::endRequested()) return;
   if (failure == ListFailure::LocationMissing) {
-    const QString title = QStringLiteral("Folder : ") + state.doclocation + QStringLiteral(" Does not exist.");
+    const QString title =
+        QStringLiteral("Folder : ") + state.doclocation + QStringLiteral(" Does not exist.");
     forms::showMessage(
         state.docdefault
-            ? QStringLiteral("Unable to use the default location for creating list of Query Registers.") +
-                  state.crlf + QStringLiteral("Try specifying one on the command line e.g. -PS:\\APPS\\TILBERRY\\")
-            : QStringLiteral("Unable to use the location specified as a parameter on the command line") +
+            ? QStringLiteral(
+                  "Unable to use the default location for creating list of Query Registers.") +
+                  state.crlf +
+                  QStringLiteral(
+                      "Try specifying one on the command line e.g. -PS:\\APPS\\TILBERRY\\")
+            : QStringLiteral(
+                  "Unable to use the location specified as a parameter on the command line") +
                   state.crlf + QStringLiteral("for creating list of Query Registers."),
         title);
   } else if (failure == ListFailure::Locked) {
-    forms::showMessage(QStringLiteral("Unable to Access the list of Query Registers.") + state.crlf +
-                           QStringLiteral("It seems to be locked!"),
+    forms::showMessage(QStringLiteral("Unable to Access the list of Query Registers.") +
+                           state.crlf + QStringLiteral("It seems to be locked!"),
                        QStringLiteral("File: ") + state.doclocation + state.dtafile +
                            QStringLiteral(".dbc is Not Available."));
   }

@@ -60,8 +60,10 @@ ProjectMenuWindow::ProjectMenuWindow(common::RunState& state, store::DataFolder&
   fields->setColumnStretch(1, 1);
 
   add_ = forms::namedButton(QStringLiteral("Add"), QStringLiteral("&Save Database Details"), this);
-  edit_ = forms::namedButton(QStringLiteral("Edit"), QStringLiteral("&Edit Database Details"), this);
-  select_ = forms::namedButton(QStringLiteral("SelectBtn"), QStringLiteral("&Select Database"), this);
+  edit_ =
+      forms::namedButton(QStringLiteral("Edit"), QStringLiteral("&Edit Database Details"), this);
+  select_ =
+      forms::namedButton(QStringLiteral("SelectBtn"), QStringLiteral("&Select Database"), this);
   QPushButton* close = addCloseButton(QStringLiteral("Quit"), [this] { quit(); });
   for (QPushButton* each : {add_, edit_, select_}) {
     each->setAutoDefault(false);
@@ -138,8 +140,8 @@ void ProjectMenuWindow::showNewDatabase() {
 
 void ProjectMenuWindow::save() {
   number_->setText(cleanProjectNumber(number_->text()));
-  switch (saveNewHeader(state_, *poppj_, folder_.parameterTable(), number_->text(),
-                        title_->text())) {
+  switch (
+      saveNewHeader(state_, *poppj_, folder_.parameterTable(), number_->text(), title_->text())) {
     case SaveOutcome::NumberMissing:
       forms::showMessage(QStringLiteral("Database Must Be Entered"), QStringLiteral("Error"));
       number_->setFocus();
@@ -157,7 +159,8 @@ void ProjectMenuWindow::save() {
 
 void ProjectMenuWindow::edit() {
   if (!windows_.projectSettings) return;
-  windows_.projectSettings(state_, folder_, store::fieldText(*poppj_, store::fields::PROJECTNO), this);
+  windows_.projectSettings(state_, folder_, store::fieldText(*poppj_, store::fields::PROJECTNO),
+                           this);
   modified_ = true;
   activate();
 }

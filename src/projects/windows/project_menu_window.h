@@ -5,7 +5,6 @@
 // open while the window is; POPPM is the folder's parameter table.
 
 #include <QString>
-
 #include <memory>
 
 #include "engine/table.h"

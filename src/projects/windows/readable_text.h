@@ -9,7 +9,8 @@ namespace voltrell::projects {
 
 inline void keepTextReadableWhenDisabled(QWidget* input) {
   QPalette palette = input->palette();
-  palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+  palette.setColor(QPalette::Disabled, QPalette::Text,
+                   palette.color(QPalette::Active, QPalette::Text));
   input->setPalette(palette);
 }
 

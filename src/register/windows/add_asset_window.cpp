@@ -20,8 +20,7 @@
 namespace voltrell::registers {
 
 AddAssetWindow::AddAssetWindow(const forms::RegisterTables& tables, QWidget* parent)
-    : FormWindow(QStringLiteral("addasset"), QStringLiteral("Add Appliance / Test Result"),
-                 parent),
+    : FormWindow(QStringLiteral("addasset"), QStringLiteral("Add Appliance / Test Result"), parent),
       tables_(tables),
       opening_(tables.assets) {
   const engine::CodePage page = engine::codePageOfMark(tables_.assets.codePageMark());
@@ -94,8 +93,9 @@ void AddAssetWindow::more() {
     return;
   }
   if (typed.manufact.trimmed().isEmpty()) {
-    forms::showMessage(QStringLiteral("You must complete the Manufacturer Name to add an appliance"),
-                       QStringLiteral("Complete Manufacturer Name."));
+    forms::showMessage(
+        QStringLiteral("You must complete the Manufacturer Name to add an appliance"),
+        QStringLiteral("Complete Manufacturer Name."));
     fields_->manufact()->setFocus();
     return;
   }

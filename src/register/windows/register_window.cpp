@@ -21,13 +21,13 @@
 #include "forms/services/messages.h"
 #include "forms/text_box.h"
 #include "forms/window_parts.h"
-#include "store/field_text.h"
 #include "register/asset_comments.h"
 #include "register/asset_deletion.h"
 #include "register/asset_events.h"
 #include "register/asset_find.h"
 #include "register/test_copy.h"
 #include "store/data_folder.h"
+#include "store/field_text.h"
 #include "store/schema.h"
 
 namespace voltrell::registers {

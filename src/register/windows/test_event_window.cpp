@@ -29,10 +29,11 @@ const QString kNotSaved = QStringLiteral("Test Result NOT Saved");
 TestEventWindow::TestEventWindow(TestEventUse use, common::RunState& state,
                                  const forms::RegisterTables& tables, engine::Table& copy,
                                  QWidget* parent)
-    : FormWindow(use == TestEventUse::Add ? QStringLiteral("addevent") : QStringLiteral("editevent"),
-                 use == TestEventUse::Add ? QStringLiteral("Add Test Result")
-                                          : QStringLiteral("Edit Test Result"),
-                 parent),
+    : FormWindow(
+          use == TestEventUse::Add ? QStringLiteral("addevent") : QStringLiteral("editevent"),
+          use == TestEventUse::Add ? QStringLiteral("Add Test Result")
+                                   : QStringLiteral("Edit Test Result"),
+          parent),
       use_(use),
       state_(state),
       tables_(tables),
@@ -67,8 +68,7 @@ TestEventWindow::TestEventWindow(TestEventUse use, common::RunState& state,
     panel_->setValues(stored);
   } else {
     const QString refno = store::fieldText(assets, store::fields::REFNO);
-    panel_->setReference(refno.trimmed().isEmpty() ? events::GETNEXTREFNO(tables_.assets)
-                                                   : refno);
+    panel_->setReference(refno.trimmed().isEmpty() ? events::GETNEXTREFNO(tables_.assets) : refno);
     panel_->fillNewTestDefaults(events::resultsOf(copy_), common::clock().today());
   }
   panel_->findChild<QWidget*>(QStringLiteral("Refno"))->setFocus();
@@ -115,8 +115,8 @@ void TestEventWindow::saveAdded() {
 }
 
 void TestEventWindow::saveEdited() {
-  const TestEdit outcome = saveEditedTest(tables_.assets, tables_.events, copy_,
-                                          fields_->details(), panel_->values(), openingDate_);
+  const TestEdit outcome = saveEditedTest(tables_.assets, tables_.events, copy_, fields_->details(),
+                                          panel_->values(), openingDate_);
   if (outcome != TestEdit::ApplianceMissing) {
     state_.assetno = store::fieldText(tables_.assets, store::fields::CODE);
   }

@@ -162,8 +162,8 @@ void MainMenuWindow::activate() {
     setStatus(QStringLiteral("Opening Tables POPPM"));
     // POPPM is still open from the opening of the database at the first activation; it is
     // closed here with every table the folder holds, and opened afresh at the next one.
-    state_.inhibitdays = projects::nonWorkingDaysFor(state_, folder_.parameterTable(),
-                                                     QStringLiteral("SAT,SUN"));
+    state_.inhibitdays =
+        projects::nonWorkingDaysFor(state_, folder_.parameterTable(), QStringLiteral("SAT,SUN"));
     folder_.closeTables();
     setStatus(QString());
     assets_->setText(assetsCaption(state_.lbltitle));

@@ -22,8 +22,8 @@ DataMakeWindow::DataMakeWindow(const common::RunState& state, QWidget* parent)
   explanation->setTextFormat(Qt::PlainText);
   body()->addWidget(explanation);
 
-  QPushButton* create = forms::namedButton(
-      QStringLiteral("Try"), QStringLiteral("&Ok - Create The New Database"), this);
+  QPushButton* create = forms::namedButton(QStringLiteral("Try"),
+                                           QStringLiteral("&Ok - Create The New Database"), this);
   quit_ = forms::namedButton(
       QStringLiteral("Quit"),
       QStringLiteral("&No - Do Not Create The New Database\n(take me back to locate one)"), this);

@@ -48,7 +48,6 @@ class MakeTablesWindow : public forms::FormWindow, public CreationProgress {
 };
 
 // Shows MAKETABL in the given mode.
-void MAKETABL(common::RunState& state, DataFolder& folder, TableCreationMode mode,
-              QWidget* parent);
+void MAKETABL(common::RunState& state, DataFolder& folder, TableCreationMode mode, QWidget* parent);
 
 }  // namespace voltrell::store

@@ -1,5 +1,7 @@
 #include "cdx_test_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace voltrell::engine::cdx::testing {
 
@@ -30,7 +31,8 @@ std::filesystem::path fixturePath(const std::string& name) {
 MemoryTable::MemoryTable(std::vector<Field> fields)
     : fields_(std::make_shared<std::vector<Field>>(std::move(fields))) {
   for (const Field& f : *fields_) {
-    recordLength_ = std::max<std::uint32_t>(recordLength_, f.offset + static_cast<std::uint32_t>(f.length));
+    recordLength_ =
+        std::max<std::uint32_t>(recordLength_, f.offset + static_cast<std::uint32_t>(f.length));
   }
 }
 
@@ -66,7 +68,8 @@ MemoryTable MemoryTable::fromDbf(const std::filesystem::path& dbf) {
   int nullBit = 0;
   for (std::size_t at = 32; at + 32 <= headerLength && file[at] != 0x0D; at += 32) {
     Field f;
-    f.name = std::string(reinterpret_cast<const char*>(&file[at]), strnlen(reinterpret_cast<const char*>(&file[at]), 11));
+    f.name = std::string(reinterpret_cast<const char*>(&file[at]),
+                         strnlen(reinterpret_cast<const char*>(&file[at]), 11));
     f.type = static_cast<FieldType>(file[at + 11]);
     f.offset = le(at + 12, 4);
     f.length = file[at + 16];
@@ -127,7 +130,8 @@ void MemoryTable::setText(std::uint32_t recno, const std::string& name, const st
   std::memcpy(bytes(recno).data() + f.offset, padded.data(), padded.size());
 }
 
-void MemoryTable::setDate(std::uint32_t recno, const std::string& name, const std::string& yyyymmdd) {
+void MemoryTable::setDate(std::uint32_t recno, const std::string& name,
+                          const std::string& yyyymmdd) {
   setText(recno, name, yyyymmdd);
 }
 

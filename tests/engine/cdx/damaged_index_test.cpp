@@ -82,24 +82,31 @@ std::vector<Damage> damages() {
   const std::uint32_t firstChild = 12 + kKeyLength + 4;  // child of the first interior entry
   return {
       {"CutShortBeforeTheRoot",
-       [](RawFile&, const Layout& l, const std::filesystem::path& p) { std::filesystem::resize_file(p, l.root); }},
+       [](RawFile&, const Layout& l, const std::filesystem::path& p) {
+         std::filesystem::resize_file(p, l.root);
+       }},
       {"ChildPointerPastTheEnd",
        [=](RawFile& f, const Layout& l, auto&) { f.putBe32(l.root + firstChild, 0x10000000); }},
       {"ChildPointerMisaligned",
        [=](RawFile& f, const Layout& l, auto&) { f.putBe32(l.root + firstChild, l.leaf + 1); }},
-      {"ChildPointerIntoTheHeader", [=](RawFile& f, const Layout& l, auto&) { f.putBe32(l.root + firstChild, 0); }},
+      {"ChildPointerIntoTheHeader",
+       [=](RawFile& f, const Layout& l, auto&) { f.putBe32(l.root + firstChild, 0); }},
       {"InteriorNodeIsItsOwnChild",
        [=](RawFile& f, const Layout& l, auto&) { f.putBe32(l.middle + firstChild, l.middle); }},
-      {"LeafChainLoopsBack", [](RawFile& f, const Layout& l, auto&) { f.putLe32(l.leaf + 8, l.leaf); }},
+      {"LeafChainLoopsBack",
+       [](RawFile& f, const Layout& l, auto&) { f.putLe32(l.leaf + 8, l.leaf); }},
       {"TwoLeavesLinkedInACircle",
        [](RawFile& f, const Layout& l, auto&) {
          const std::uint32_t second = f.le32(l.leaf + 8);
          f.putLe32(second + 8, l.leaf);
          f.putLe32(l.leaf + 4, second);
        }},
-      {"LeafClaimsTooManyKeys", [](RawFile& f, const Layout& l, auto&) { f.putLe16(l.leaf + 2, 0x7FFF); }},
-      {"InteriorClaimsTooManyKeys", [](RawFile& f, const Layout& l, auto&) { f.putLe16(l.root + 2, 200); }},
-      {"LeafSiblingOutOfRange", [](RawFile& f, const Layout& l, auto&) { f.putLe32(l.leaf + 8, 0xFFFFFE00); }},
+      {"LeafClaimsTooManyKeys",
+       [](RawFile& f, const Layout& l, auto&) { f.putLe16(l.leaf + 2, 0x7FFF); }},
+      {"InteriorClaimsTooManyKeys",
+       [](RawFile& f, const Layout& l, auto&) { f.putLe16(l.root + 2, 200); }},
+      {"LeafSiblingOutOfRange",
+       [](RawFile& f, const Layout& l, auto&) { f.putLe32(l.leaf + 8, 0xFFFFFE00); }},
   };
 }
 
@@ -142,16 +149,22 @@ TEST_P(DamagedIndex, FailsCleanlyAndRebuildRepairsIt) {
   ASSERT_TRUE(index) << "tree damage must not stop the index from opening";
   TagOrder& tag = index->tag("NAME");
   // Without an error a walk is whole: a damaged tree never reads as fewer records.
-  attempt([&] {
-    std::uint32_t steps = 0;
-    for (auto r = tag.first(); r; r = tag.after(*r, table.view(*r))) ASSERT_LE(++steps, table.count());
-    EXPECT_EQ(steps, table.count()) << "forward walk ended early without an error";
-  }, true);
-  attempt([&] {
-    std::uint32_t steps = 0;
-    for (auto r = tag.last(); r; r = tag.before(*r, table.view(*r))) ASSERT_LE(++steps, table.count());
-    EXPECT_EQ(steps, table.count()) << "backward walk ended early without an error";
-  }, true);
+  attempt(
+      [&] {
+        std::uint32_t steps = 0;
+        for (auto r = tag.first(); r; r = tag.after(*r, table.view(*r)))
+          ASSERT_LE(++steps, table.count());
+        EXPECT_EQ(steps, table.count()) << "forward walk ended early without an error";
+      },
+      true);
+  attempt(
+      [&] {
+        std::uint32_t steps = 0;
+        for (auto r = tag.last(); r; r = tag.before(*r, table.view(*r)))
+          ASSERT_LE(++steps, table.count());
+        EXPECT_EQ(steps, table.count()) << "backward walk ended early without an error";
+      },
+      true);
   attempt([&] {
     for (std::uint32_t r = 1; r <= table.count(); r += 97) tag.seek(*tag.keyOf(table.view(r)));
   });
@@ -191,13 +204,16 @@ TEST_P(IndexBehindTable, WalksInTagOrderEnd) {
   }
   CdxIndex index(contextFor(folder / "t.cdx", table), true);
   index.createTag(GetParam().tag, table.source());
-  for (std::uint32_t r : {5u, 77u, 300u, 599u}) table.setText(r, "NAME", r % 2 ? "A-FIRST" : "Z-LAST");
+  for (std::uint32_t r : {5u, 77u, 300u, 599u})
+    table.setText(r, "NAME", r % 2 ? "A-FIRST" : "Z-LAST");
   table.setDeleted(42, true);
   TagOrder& tag = index.tag(GetParam().tag.name);
   std::uint32_t forward = 0;
-  for (auto r = tag.first(); r; r = tag.after(*r, table.view(*r))) ASSERT_LE(++forward, 2 * table.count());
+  for (auto r = tag.first(); r; r = tag.after(*r, table.view(*r)))
+    ASSERT_LE(++forward, 2 * table.count());
   std::uint32_t backward = 0;
-  for (auto r = tag.last(); r; r = tag.before(*r, table.view(*r))) ASSERT_LE(++backward, 2 * table.count());
+  for (auto r = tag.last(); r; r = tag.before(*r, table.view(*r)))
+    ASSERT_LE(++backward, 2 * table.count());
   EXPECT_EQ(forward, table.count());
   EXPECT_EQ(backward, table.count());
 }
@@ -205,12 +221,14 @@ TEST_P(IndexBehindTable, WalksInTagOrderEnd) {
 INSTANTIATE_TEST_SUITE_P(Tags, IndexBehindTable,
                          ::testing::Values(Drift{"Ascending", tagSpec("NAME", "NAME")},
                                            Drift{"Descending", tagSpec("NAME", "NAME", "", true)},
-                                           Drift{"ForClause", tagSpec("NAME", "NAME", "!DELETED()")}),
+                                           Drift{"ForClause",
+                                                 tagSpec("NAME", "NAME", "!DELETED()")}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DamagedIndex, FindingsOfOneTagLeaveTheOthersChecked) {
   TempFolder folder;
-  MemoryTable table(layout({{"NAME", FieldType::Character, 30}, {"CODE", FieldType::Character, 30}}));
+  MemoryTable table(
+      layout({{"NAME", FieldType::Character, 30}, {"CODE", FieldType::Character, 30}}));
   for (int i = 0; i < 2000; ++i) {
     const std::uint32_t r = table.appendBlank();
     table.setText(r, "NAME", "ITEM-" + std::to_string((i * 7919) % 2000));
@@ -222,7 +240,8 @@ TEST(DamagedIndex, FindingsOfOneTagLeaveTheOthersChecked) {
   for (std::uint32_t r = 1; r <= 40; ++r) table.setText(r, "NAME", "CHANGED-" + std::to_string(r));
   const auto problems = checkIndex(index, table.source());
   EXPECT_FALSE(problems.empty());
-  for (const std::string& problem : problems) EXPECT_EQ(problem.find("tag CODE"), std::string::npos) << problem;
+  for (const std::string& problem : problems)
+    EXPECT_EQ(problem.find("tag CODE"), std::string::npos) << problem;
 }
 
 TEST(DamagedIndex, BrokenDirectoryOrTagHeaderIsReportedAtOpen) {
@@ -248,7 +267,8 @@ TEST(DamagedIndex, BrokenDirectoryOrTagHeaderIsReportedAtOpen) {
       CdxIndex index(contextFor(copy / "t.cdx", table), false);
       ADD_FAILURE() << what << ": opened";
     } catch (const EngineError& e) {
-      EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::IndexCorrupt)) << what << ": " << e.what();
+      EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::IndexCorrupt))
+          << what << ": " << e.what();
     }
   }
 }

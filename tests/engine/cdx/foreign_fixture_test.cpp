@@ -41,7 +41,8 @@ std::vector<ExpectedTag> readTagList(const std::filesystem::path& path) {
     t.name = line.substr(4, keyAt - 4);
     std::string rest = line.substr(keyAt + 5);
     auto strip = [&](const std::string& suffix, bool& flag) {
-      if (rest.size() >= suffix.size() && rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      if (rest.size() >= suffix.size() &&
+          rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
         rest.erase(rest.size() - suffix.size());
         flag = true;
       }
@@ -65,8 +66,10 @@ class ForeignIndex : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     for (const char* ext : {".dbf", ".cdx"}) {
-      std::filesystem::copy_file(testing::fixturePath(GetParam() + ext), folder_ / (GetParam() + ext));
-      std::filesystem::permissions(folder_ / (GetParam() + ext), std::filesystem::perms::owner_write,
+      std::filesystem::copy_file(testing::fixturePath(GetParam() + ext),
+                                 folder_ / (GetParam() + ext));
+      std::filesystem::permissions(folder_ / (GetParam() + ext),
+                                   std::filesystem::perms::owner_write,
                                    std::filesystem::perm_options::add);
     }
     table_ = std::make_unique<MemoryTable>(MemoryTable::fromDbf(folder_ / (GetParam() + ".dbf")));

@@ -45,7 +45,8 @@ MemoryTable sampleTable() {
   table.setNumber(r, "QTY", -2.45);
   auto& raw = table.bytes(r);
   raw[table.fields()[4].offset] = 5;  // ID = 5, little-endian
-  raw[table.fields()[4].offset + 1] = raw[table.fields()[4].offset + 2] = raw[table.fields()[4].offset + 3] = 0;
+  raw[table.fields()[4].offset + 1] = raw[table.fields()[4].offset + 2] =
+      raw[table.fields()[4].offset + 3] = 0;
   table.setText(r, "FLAG", "T");
   return table;
 }
@@ -73,7 +74,8 @@ TEST(KeyExpression, CopiesStoredFieldsOnlyWhereTheyAreWhatTheExpressionGives) {
   const Expression e = Expression::compile("CODE+DTOS(EDATE)", table.fields(), k1252);
   for (const char* stored : {"20241399", "2024 3 1", "        "}) {
     table.setDate(1, "EDATE", stored);
-    EXPECT_EQ(e.key(table.view(1), 14), encodeKeyValue(e.evaluate(table.view(1)), e.type(), 14)) << stored;
+    EXPECT_EQ(e.key(table.view(1), 14), encodeKeyValue(e.evaluate(table.view(1)), e.type(), 14))
+        << stored;
   }
   auto bytes = table.bytes(1);
   bytes.resize(4);
@@ -113,7 +115,8 @@ TEST_P(StoredFields, AreTheWholeFieldsAtFixedOffsets) {
   MemoryTable table = sampleTable();
   const Expression e = Expression::compile(GetParam().expression, table.fields(), k1252);
   std::string found;
-  for (const auto& stored : e.storedFields()) found += stored.field->name + "@" + std::to_string(stored.offset) + " ";
+  for (const auto& stored : e.storedFields())
+    found += stored.field->name + "@" + std::to_string(stored.offset) + " ";
   EXPECT_EQ(found, GetParam().fields) << GetParam().expression;
 }
 
@@ -159,14 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyExpression, RefusesWhatItCannotEvaluateNamingTheExpression) {
   MemoryTable table = sampleTable();
   for (const char* text : {"NOSUCH", "UPPER(EDATE)", "CODE+", "SUBSTR(CODE)", "CODE+EDATE", "'abc",
-                           "FOO(CODE)", "NOTES", "STR(CODE)", "CODE )", "DTOS(QTY)", "LEFT(CODE,ID)",
-                           "", "CODE $ DESCRIP", ".X."}) {
+                           "FOO(CODE)", "NOTES", "STR(CODE)", "CODE )", "DTOS(QTY)",
+                           "LEFT(CODE,ID)", "", "CODE $ DESCRIP", ".X."}) {
     try {
       Expression::compile(text, table.fields(), k1252);
       ADD_FAILURE() << text << " compiled";
     } catch (const EngineError& e) {
       EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::BadExpression)) << text;
-      EXPECT_NE(e.message().find("\"" + std::string(text) + "\""), std::string::npos) << e.message();
+      EXPECT_NE(e.message().find("\"" + std::string(text) + "\""), std::string::npos)
+          << e.message();
     }
   }
 }
@@ -185,8 +189,12 @@ TEST(KeyExpression, CreatingATagRefusesBadExpressionsAndNames) {
   };
   refuses(tagSpec("BAD", "CODE+NOSUCH"), ErrorNumber::BadExpression);
   refuses(tagSpec("BADFOR", "CODE", "QTY"), ErrorNumber::BadExpression);
-  refuses(tagSpec("WIDE", "DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP"),
-          ErrorNumber::BadExpression);
+  refuses(
+      tagSpec(
+          "WIDE",
+          "DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+"
+          "DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP+DESCRIP"),
+      ErrorNumber::BadExpression);
   refuses(tagSpec("TOOLONGNAME", "CODE"), ErrorNumber::InvalidValue);
   refuses(tagSpec("1ST", "CODE"), ErrorNumber::InvalidValue);
   refuses(tagSpec("", "CODE"), ErrorNumber::InvalidValue);

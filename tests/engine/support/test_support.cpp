@@ -13,7 +13,8 @@
 namespace voltrell::engine::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "voltrell-engine-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "voltrell-engine-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -30,7 +31,8 @@ std::filesystem::path copyForeignTable(const std::string& name, const std::files
     const auto file = entry.path().filename().string();
     if (file.rfind(name + ".", 0) == 0 && file.find(".records.") == std::string::npos &&
         file.find(".tags.") == std::string::npos)
-      std::filesystem::copy_file(entry.path(), dir / file, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(entry.path(), dir / file,
+                                 std::filesystem::copy_options::overwrite_existing);
   }
   return dir / (name + ".dbf");
 }
@@ -65,7 +67,8 @@ std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
 
 void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::vector<std::string>> readCsv(const std::filesystem::path& path) {
@@ -124,7 +127,10 @@ std::vector<std::uint8_t> fromHex(std::string_view text) {
   std::vector<std::uint8_t> bytes;
   int high = -1;
   for (char c : text) {
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
     if (v < 0) continue;
     if (high < 0) {
       high = v;

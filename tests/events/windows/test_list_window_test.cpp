@@ -59,7 +59,7 @@ class TestListWindowTest : public QObject {
     registers::makeTestCopy(state_.tempdir, *register_->events, code,
                             registers::TestCopyUse::TestList);
     window_ = std::make_unique<events::TestListWindow>(state_, register_->folder, windows_,
-                                                      *tables_, nullptr);
+                                                       *tables_, nullptr);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -113,9 +113,9 @@ class TestListWindowTest : public QObject {
     QStringList headers;
     for (int column = 0; column < grid()->model()->columnCount(); ++column)
       headers << grid()->model()->headerData(column, Qt::Horizontal).toString();
-    QCOMPARE(headers, texts({"Date", "Register Ref No.", "Visual Test", "Earth Bond Test",
-                                   "P.N. Continuity", "Insulation", "Other", "Load / Operation",
-                                   "Renew"}));
+    QCOMPARE(headers,
+             texts({"Date", "Register Ref No.", "Visual Test", "Earth Bond Test", "P.N. Continuity",
+                    "Insulation", "Other", "Load / Operation", "Renew"}));
     QCOMPARE(dates(), texts({"20/05/2024", "15/02/2023", "10/01/2022"}));
     QCOMPARE(cell(0, 1), QStringLiteral("3"));
     QCOMPARE(cell(0, 5), QStringLiteral(">20MOHM"));
@@ -131,9 +131,12 @@ class TestListWindowTest : public QObject {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("newest") << 0 << texts({"15/02/2023", "10/01/2022"}) << QStringLiteral("15/02/2023");
-    QTest::newRow("middle") << 1 << texts({"20/05/2024", "10/01/2022"}) << QStringLiteral("20/05/2024");
-    QTest::newRow("oldest") << 2 << texts({"20/05/2024", "15/02/2023"}) << QStringLiteral("15/02/2023");
+    QTest::newRow("newest") << 0 << texts({"15/02/2023", "10/01/2022"})
+                            << QStringLiteral("15/02/2023");
+    QTest::newRow("middle") << 1 << texts({"20/05/2024", "10/01/2022"})
+                            << QStringLiteral("20/05/2024");
+    QTest::newRow("oldest") << 2 << texts({"20/05/2024", "15/02/2023"})
+                            << QStringLiteral("15/02/2023");
   }
   void deleteTestRemovesTheStoredTestAndSelectsTheNextNewer() {
     QFETCH(int, row);

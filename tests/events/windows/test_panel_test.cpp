@@ -48,15 +48,24 @@ class TestPanelTest : public QObject {
     QTest::addColumn<QByteArray>("testDateText");
     QTest::addColumn<QByteArray>("periodText");
     QTest::addColumn<QByteArray>("renewText");
-    QTest::newRow("period 0") << QByteArray("15/03/2024") << QByteArray("0") << QByteArray("15/03/2024");
-    QTest::newRow("12 from 29 February") << QByteArray("29/02/2024") << QByteArray("12") << QByteArray("01/03/2025");
-    QTest::newRow("24 from 29 February") << QByteArray("29/02/2024") << QByteArray("24") << QByteArray("01/03/2026");
-    QTest::newRow("3 from 30 November") << QByteArray("30/11/2024") << QByteArray("3") << QByteArray("02/03/2025");
-    QTest::newRow("3 from 31 December") << QByteArray("31/12/2024") << QByteArray("3") << QByteArray("31/03/2025");
-    QTest::newRow("6 from 31 August 2024") << QByteArray("31/08/2024") << QByteArray("6") << QByteArray("03/03/2025");
-    QTest::newRow("6 from 31 August 2023") << QByteArray("31/08/2023") << QByteArray("6") << QByteArray("02/03/2024");
-    QTest::newRow("1 from 31 January 2023") << QByteArray("31/01/2023") << QByteArray("1") << QByteArray("02/03/2023");
-    QTest::newRow("1 from 31 January 2024") << QByteArray("31/01/2024") << QByteArray("1") << QByteArray("01/03/2024");
+    QTest::newRow("period 0") << QByteArray("15/03/2024") << QByteArray("0")
+                              << QByteArray("15/03/2024");
+    QTest::newRow("12 from 29 February")
+        << QByteArray("29/02/2024") << QByteArray("12") << QByteArray("01/03/2025");
+    QTest::newRow("24 from 29 February")
+        << QByteArray("29/02/2024") << QByteArray("24") << QByteArray("01/03/2026");
+    QTest::newRow("3 from 30 November")
+        << QByteArray("30/11/2024") << QByteArray("3") << QByteArray("02/03/2025");
+    QTest::newRow("3 from 31 December")
+        << QByteArray("31/12/2024") << QByteArray("3") << QByteArray("31/03/2025");
+    QTest::newRow("6 from 31 August 2024")
+        << QByteArray("31/08/2024") << QByteArray("6") << QByteArray("03/03/2025");
+    QTest::newRow("6 from 31 August 2023")
+        << QByteArray("31/08/2023") << QByteArray("6") << QByteArray("02/03/2024");
+    QTest::newRow("1 from 31 January 2023")
+        << QByteArray("31/01/2023") << QByteArray("1") << QByteArray("02/03/2023");
+    QTest::newRow("1 from 31 January 2024")
+        << QByteArray("31/01/2024") << QByteArray("1") << QByteArray("01/03/2024");
     QTest::newRow("empty test date") << QByteArray("") << QByteArray("6") << QByteArray("");
   }
   void theNextTestDateFollowsTheTestDateAndPeriodOnLeaving() {
@@ -100,9 +109,9 @@ class TestPanelTest : public QObject {
 
   void dropDownsOfferTheirEntries() {
     const std::pair<const char*, const char*> lists[] = {
-        {"VISUALTESTDROP", "PASS,FAIL"},      {"EARTHBONDDROP", "PASS,FAIL,N/A"},
-        {"CONTINUITYDROP", "PASS,FAIL,N/A"},  {"INSULATIONDROP", ">20MOHM,FAIL"},
-        {"OPERATIONDROP", "PASS,FAIL,N/A"},   {"OTHERDROP", "N/A"},
+        {"VISUALTESTDROP", "PASS,FAIL"},     {"EARTHBONDDROP", "PASS,FAIL,N/A"},
+        {"CONTINUITYDROP", "PASS,FAIL,N/A"}, {"INSULATIONDROP", ">20MOHM,FAIL"},
+        {"OPERATIONDROP", "PASS,FAIL,N/A"},  {"OTHERDROP", "N/A"},
     };
     for (const auto& [name, entries] : lists) {
       forms::DropDown* drop = child<forms::DropDown>(*window_, name);
@@ -142,8 +151,8 @@ class TestPanelTest : public QObject {
     }
     const events::TestValues left = panel_->values();
     QCOMPARE(left.visualTest, QStringLiteral("PASS"));
-    for (const QString* emptied : {&left.earthBond, &left.continuity, &left.insulation,
-                                   &left.operation, &left.other}) {
+    for (const QString* emptied :
+         {&left.earthBond, &left.continuity, &left.insulation, &left.operation, &left.other}) {
       QCOMPARE(*emptied, QString());
     }
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box("Other")));
@@ -185,16 +194,17 @@ class TestPanelTest : public QObject {
     const forms::ScopedService<forms::MessageService> scope(messages);
     box("Refno")->setFocus();
     panel_->showRefusal(refusal, elsewhere_);
-    QCOMPARE(messages.shown(), (std::vector<forms::Message>{{events::refusalText(refusal),
-                                                             QStringLiteral("Problem"),
-                                                             forms::MessageIcon::Exclamation}}));
+    QCOMPARE(messages.shown(),
+             (std::vector<forms::Message>{{events::refusalText(refusal), QStringLiteral("Problem"),
+                                           forms::MessageIcon::Exclamation}}));
     QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(focus));
   }
 
  private:
   forms::TextBox* box(const char* name) { return child<forms::TextBox>(*window_, name); }
   QString shownDate(const char* name) {
-    return common::formatDate(child<forms::DateBox>(*window_, name)->date().value_or(engine::Date()));
+    return common::formatDate(
+        child<forms::DateBox>(*window_, name)->date().value_or(engine::Date()));
   }
   // Types into the box as the user would (its whole content selected on entry) and leaves it.
   void typeAndLeave(const char* name, const QString& text) {

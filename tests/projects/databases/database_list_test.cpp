@@ -34,7 +34,8 @@ TEST(DatabaseListOpening, FirstUseMakesTheLocationTheContainerAndAnEmptyTable) {
   EXPECT_FALSE(list->atEntry());
   list.reset();
 
-  auto container = engine::Container::open(store::nativePath(doclocation + QStringLiteral("VoltrellFiles.DBC")));
+  auto container =
+      engine::Container::open(store::nativePath(doclocation + QStringLiteral("VoltrellFiles.DBC")));
   const std::vector<engine::ContainerTable> tables = container->tables();
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].name, "dtafiles");
@@ -64,8 +65,9 @@ TEST(DatabaseListOpening, ALocationThatCannotBeMadeIsReported) {
 TEST(DatabaseListOpening, AContainerHeldExclusivelyElsewhereIsReportedAsLocked) {
   TempFolder temp;
   openList(temp.path());
-  auto holder = engine::Container::open(store::nativePath(temp.path() + QStringLiteral("VoltrellFiles.DBC")),
-                                        {.mode = OpenMode::Exclusive});
+  auto holder =
+      engine::Container::open(store::nativePath(temp.path() + QStringLiteral("VoltrellFiles.DBC")),
+                              {.mode = OpenMode::Exclusive});
   ListFailure failure = ListFailure::None;
   auto list = DatabaseList::open(temp.path(), QStringLiteral("VoltrellFiles"), failure);
   EXPECT_EQ(list, nullptr);
@@ -104,7 +106,8 @@ class ListLookUps : public ::testing::Test {
  protected:
   TempFolder temp_;
   std::unique_ptr<DatabaseList> list_ = openList(
-      temp_.path(), {{"SITE ONE EXTRA", "/regs/one-extra/"}, {"SITE ONE", "/regs/one/"}, {"NORTH", "/regs/"}});
+      temp_.path(),
+      {{"SITE ONE EXTRA", "/regs/one-extra/"}, {"SITE ONE", "/regs/one/"}, {"NORTH", "/regs/"}});
 };
 
 TEST_F(ListLookUps, WholeDescriptionsAndLeadingPartsAreFoundInTheirOwnWays) {
@@ -114,9 +117,12 @@ TEST_F(ListLookUps, WholeDescriptionsAndLeadingPartsAreFoundInTheirOwnWays) {
     const char* found;  // nullptr: none current
   };
   const Case cases[] = {
-      {"SITE ONE", true, "SITE ONE"},       {"SITE", true, nullptr},
-      {"SITE ONE EXTRA", true, "SITE ONE EXTRA"}, {"SITE", false, "SITE ONE"},
-      {"NORTH", false, "NORTH"},            {"SOUTH", false, nullptr},
+      {"SITE ONE", true, "SITE ONE"},
+      {"SITE", true, nullptr},
+      {"SITE ONE EXTRA", true, "SITE ONE EXTRA"},
+      {"SITE", false, "SITE ONE"},
+      {"NORTH", false, "NORTH"},
+      {"SOUTH", false, nullptr},
       {"Кириллица", false, nullptr},
   };
   for (const Case& c : cases) {
@@ -132,7 +138,7 @@ TEST_F(ListLookUps, PathLookUpMatchesEntriesThatBeginWithThePathAndKeepsTheCurre
   const struct {
     const char* path;
     bool held;
-  } cases[] = {{"/regs/one/", true}, {"/regs/", true}, {"/regs/one-extra/", true},
+  } cases[] = {{"/regs/one/", true},  {"/regs/", true},  {"/regs/one-extra/", true},
                {"/regs/two/", false}, {"/REGS/", false}, {"/regs/one/deeper/", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(list_->hasPathStartingWith(QString::fromLatin1(c.path)), c.held) << c.path;
@@ -158,7 +164,8 @@ TEST_F(ListLookUps, OnlyPathsTheListCanHoldWholeAreAccepted) {
   EXPECT_TRUE(list_->canStorePath(QString(250, u'x')));
   EXPECT_FALSE(list_->canStorePath(QString(251, u'x')));
   EXPECT_FALSE(list_->canStorePath(QStringLiteral("/home/ann/Документы/")));
-  EXPECT_THROW(list_->append(QStringLiteral("NEW"), QStringLiteral("/Документы/")), engine::EngineError);
+  EXPECT_THROW(list_->append(QStringLiteral("NEW"), QStringLiteral("/Документы/")),
+               engine::EngineError);
   EXPECT_EQ(list_->table().recordCount(), 3u);
 }
 

@@ -22,9 +22,9 @@ struct SearchCase {
 class ListSearch : public ::testing::TestWithParam<SearchCase> {
  protected:
   testing::TempFolder temp_;
-  std::unique_ptr<DatabaseList> list_ =
-      testing::openList(temp_.path(), {{"GAMMA", "/g/"}, {"BETA SITE", "/b/"}, {"SITE ZETA", "/z/"},
-                                       {"ALPHA SITE", "/a/"}});
+  std::unique_ptr<DatabaseList> list_ = testing::openList(
+      temp_.path(),
+      {{"GAMMA", "/g/"}, {"BETA SITE", "/b/"}, {"SITE ZETA", "/z/"}, {"ALPHA SITE", "/a/"}});
 };
 
 TEST_P(ListSearch, FindsTheNextMatchInDescriptionOrder) {
@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"Starts", 1, "SITE", SearchStart::First, "GAMMA", "SITE ZETA"},
         SearchCase{"Ends", 2, "SITE", SearchStart::Current, "ALPHA SITE", "BETA SITE"},
         SearchCase{"EndsPastTheLastMatch", 2, "SITE", SearchStart::Current, "BETA SITE", nullptr},
-        SearchCase{"CurrentNotMatchingIsTested", 3, "SITE", SearchStart::Current, "GAMMA", "SITE ZETA"},
+        SearchCase{"CurrentNotMatchingIsTested", 3, "SITE", SearchStart::Current, "GAMMA",
+                   "SITE ZETA"},
         SearchCase{"EmptyTextMovesOn", 3, "", SearchStart::Current, "GAMMA", "SITE ZETA"},
         SearchCase{"EmptyTextOnTheLast", 3, "", SearchStart::Current, "SITE ZETA", nullptr},
         SearchCase{"NoCurrentStartsAtTheFirst", 3, "", SearchStart::Current, "", "ALPHA SITE"},

@@ -19,14 +19,16 @@ TEST(FloppyPath, OnlyDrivesAAndBAreRefused) {
     const char* path;
     bool floppy;
   } cases[] = {{"A:\\REGS\\", true}, {"b:/regs/", true}, {"  A:", true}, {"C:/regs/", false},
-               {"/a:/regs/", false}, {"AB:/", false},     {"", false}};
-  for (const auto& c : cases) EXPECT_EQ(isFloppyPath(QString::fromLatin1(c.path)), c.floppy) << c.path;
+               {"/a:/regs/", false}, {"AB:/", false},    {"", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(isFloppyPath(QString::fromLatin1(c.path)), c.floppy) << c.path;
 }
 
 class AbbreviationPath : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(AbbreviationPath, IsTheBaseFolderWithTheCleanedAbbreviation) {
-  EXPECT_EQ(pathForAbbreviation(QStringLiteral("/home/ann/VoltrellData/"), QString::fromLatin1(GetParam().typed)),
+  EXPECT_EQ(pathForAbbreviation(QStringLiteral("/home/ann/VoltrellData/"),
+                                QString::fromLatin1(GetParam().typed)),
             QString::fromLatin1(GetParam().expected));
 }
 

@@ -69,8 +69,8 @@ TEST_F(FolderSearch, AddsEachNewDatabaseAndCountsTheRest) {
   // ".", "..", SITE1, site2, LISTED, Unnamed, LONGTITLE, EMPTY, NOHEADER, WRONGHEADER, README
   EXPECT_EQ(search(&statuses), (FolderSearchCounts{11, 2, 4, 1}));
   EXPECT_EQ(testing::descriptions(*list_),
-            (testing::texts({"FIRST SITE", "MY OLD NAME", "SECOND SITE"}) << QString(60, u'T')
-                                                                               << QStringLiteral("UNNAMED")));
+            (testing::texts({"FIRST SITE", "MY OLD NAME", "SECOND SITE"})
+             << QString(60, u'T') << QStringLiteral("UNNAMED")));
   ASSERT_TRUE(list_->seekDescription(QStringLiteral("SECOND SITE")));
   EXPECT_EQ(list_->path(), at("site2/"));
   ASSERT_TRUE(list_->seekDescription(QStringLiteral("UNNAMED")));
@@ -87,7 +87,8 @@ TEST_F(FolderSearch, ASecondSearchAddsNothingAgain) {
 
 TEST_F(FolderSearch, AMissingFolderIsReported) {
   FolderSearchCounts counts;
-  EXPECT_EQ(searchFolderForDatabases(*list_, at("NOT-THERE/"), [](const QString&) {}, counts),
+  EXPECT_EQ(searchFolderForDatabases(
+                *list_, at("NOT-THERE/"), [](const QString&) {}, counts),
             FolderSearchOutcome::FolderMissing);
   EXPECT_EQ(list_->table().recordCount(), 1u);
 }

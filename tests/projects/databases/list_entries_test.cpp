@@ -33,28 +33,28 @@ TEST_P(NewEntry, IsAppendedOnlyWhenEveryCheckPasses) {
     EXPECT_EQ(list_->desc(), desc);
     EXPECT_EQ(list_->path(), c.path);
   }
-  EXPECT_EQ(testing::descriptions(*list_),
-            c.outcome == NewEntryOutcome::Appended ? testing::texts({"ALPHA SITE", "NEW SITE"})
-                                                   : testing::texts({"ALPHA SITE"}));
+  EXPECT_EQ(testing::descriptions(*list_), c.outcome == NewEntryOutcome::Appended
+                                               ? testing::texts({"ALPHA SITE", "NEW SITE"})
+                                               : testing::texts({"ALPHA SITE"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewEntry,
-    ::testing::Values(
-        NewEntryCase{"Appended", "NEW SITE", QStringLiteral("/regs/NEW/"),
-                     NewEntryOutcome::Appended},
-        NewEntryCase{"NoAbbreviation", "NEW SITE", QStringLiteral("/regs/"),
-                     NewEntryOutcome::AbbreviationMissing},
-        NewEntryCase{"NoAbbreviationIsCheckedFirst", "ALPHA SITE", QStringLiteral("/regs/"),
-                     NewEntryOutcome::AbbreviationMissing},
-        NewEntryCase{"DescriptionHeld", "ALPHA SITE", QStringLiteral("/regs/NEW/"),
-                     NewEntryOutcome::DescriptionHeld},
-        NewEntryCase{"PathListed", "NEW SITE", QStringLiteral("/regs/ALPHA/"),
-                     NewEntryOutcome::PathListed},
-        NewEntryCase{"FolderAboveAListedPath", "NEW SITE", QStringLiteral("/regs/AL"),
-                     NewEntryOutcome::PathListed},
-        NewEntryCase{"PathTooLong", "NEW SITE", QStringLiteral("/regs/") + QString(250, u'X'),
-                     NewEntryOutcome::PathTooLong}),
+    ::testing::Values(NewEntryCase{"Appended", "NEW SITE", QStringLiteral("/regs/NEW/"),
+                                   NewEntryOutcome::Appended},
+                      NewEntryCase{"NoAbbreviation", "NEW SITE", QStringLiteral("/regs/"),
+                                   NewEntryOutcome::AbbreviationMissing},
+                      NewEntryCase{"NoAbbreviationIsCheckedFirst", "ALPHA SITE",
+                                   QStringLiteral("/regs/"), NewEntryOutcome::AbbreviationMissing},
+                      NewEntryCase{"DescriptionHeld", "ALPHA SITE", QStringLiteral("/regs/NEW/"),
+                                   NewEntryOutcome::DescriptionHeld},
+                      NewEntryCase{"PathListed", "NEW SITE", QStringLiteral("/regs/ALPHA/"),
+                                   NewEntryOutcome::PathListed},
+                      NewEntryCase{"FolderAboveAListedPath", "NEW SITE", QStringLiteral("/regs/AL"),
+                                   NewEntryOutcome::PathListed},
+                      NewEntryCase{"PathTooLong", "NEW SITE",
+                                   QStringLiteral("/regs/") + QString(250, u'X'),
+                                   NewEntryOutcome::PathTooLong}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct EditCase {
@@ -77,8 +77,9 @@ TEST_P(EditedEntry, IsWrittenUnlessACheckRefuses) {
   ASSERT_TRUE(list_->seekDescription(QStringLiteral("ALPHA SITE")));
   const std::uint32_t alpha = list_->recno();
   list_->goTo(0);  // the picker's grid may stand elsewhere; the entry edited is named
-  EXPECT_EQ(saveEditedEntry(*list_, alpha, QString::fromLatin1(c.desc), QString::fromLatin1(c.path)),
-            c.outcome);
+  EXPECT_EQ(
+      saveEditedEntry(*list_, alpha, QString::fromLatin1(c.desc), QString::fromLatin1(c.path)),
+      c.outcome);
   if (c.outcome == EditedEntryOutcome::Saved || c.outcome == EditedEntryOutcome::DescriptionHeld) {
     EXPECT_EQ(list_->recno(), alpha);
   }
@@ -95,21 +96,36 @@ TEST_P(EditedEntry, IsWrittenUnlessACheckRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditedEntry,
-    ::testing::Values(
-        EditCase{"NewPathOnly", "ALPHA SITE", "/new/", EditedEntryOutcome::Saved,
-                 {{"ALPHA SITE", "/new/"}, {"BETA SITE", "/b/"}}},
-        EditCase{"TrailingBlanksLeaveTheDescription", "ALPHA SITE   ", "/new/",
-                 EditedEntryOutcome::Saved, {{"ALPHA SITE", "/new/"}, {"BETA SITE", "/b/"}}},
-        EditCase{"NewDescriptionAndPath", "HEAD OFFICE", "/hq/", EditedEntryOutcome::Saved,
-                 {{"BETA SITE", "/b/"}, {"HEAD OFFICE", "/hq/"}}},
-        EditCase{"Placeholder", "<NEW DATABASE>", "/new/",
-                 EditedEntryOutcome::PlaceholderDescription,
-                 {{"ALPHA SITE", "/a/"}, {"BETA SITE", "/b/"}}},
-        EditCase{"FloppyDrive", "ALPHA SITE", "a:\\REGS\\", EditedEntryOutcome::FloppyPath,
-                 {{"ALPHA SITE", "/a/"}, {"BETA SITE", "/b/"}}},
-        EditCase{"DescriptionOfAnother", "BETA SITE", "/new/",
-                 EditedEntryOutcome::DescriptionHeld,
-                 {{"ALPHA SITE", "/a/"}, {"BETA SITE", "/b/"}}}),
+    ::testing::Values(EditCase{"NewPathOnly",
+                               "ALPHA SITE",
+                               "/new/",
+                               EditedEntryOutcome::Saved,
+                               {{"ALPHA SITE", "/new/"}, {"BETA SITE", "/b/"}}},
+                      EditCase{"TrailingBlanksLeaveTheDescription",
+                               "ALPHA SITE   ",
+                               "/new/",
+                               EditedEntryOutcome::Saved,
+                               {{"ALPHA SITE", "/new/"}, {"BETA SITE", "/b/"}}},
+                      EditCase{"NewDescriptionAndPath",
+                               "HEAD OFFICE",
+                               "/hq/",
+                               EditedEntryOutcome::Saved,
+                               {{"BETA SITE", "/b/"}, {"HEAD OFFICE", "/hq/"}}},
+                      EditCase{"Placeholder",
+                               "<NEW DATABASE>",
+                               "/new/",
+                               EditedEntryOutcome::PlaceholderDescription,
+                               {{"ALPHA SITE", "/a/"}, {"BETA SITE", "/b/"}}},
+                      EditCase{"FloppyDrive",
+                               "ALPHA SITE",
+                               "a:\\REGS\\",
+                               EditedEntryOutcome::FloppyPath,
+                               {{"ALPHA SITE", "/a/"}, {"BETA SITE", "/b/"}}},
+                      EditCase{"DescriptionOfAnother",
+                               "BETA SITE",
+                               "/new/",
+                               EditedEntryOutcome::DescriptionHeld,
+                               {{"ALPHA SITE", "/a/"}, {"BETA SITE", "/b/"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

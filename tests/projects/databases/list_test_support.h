@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,8 +20,10 @@
 namespace voltrell::projects::testing {
 
 struct Entry {
-  Entry(const char* desc_, const char* path_) : desc(QString::fromUtf8(desc_)), path(QString::fromUtf8(path_)) {}
-  Entry(const char* desc_, QString path_) : desc(QString::fromUtf8(desc_)), path(std::move(path_)) {}
+  Entry(const char* desc_, const char* path_)
+      : desc(QString::fromUtf8(desc_)), path(QString::fromUtf8(path_)) {}
+  Entry(const char* desc_, QString path_)
+      : desc(QString::fromUtf8(desc_)), path(std::move(path_)) {}
   QString desc;
   QString path;
 };
@@ -73,11 +74,13 @@ inline QStringList descriptions(DatabaseList& list) {
 
 // A data folder with <system>.DBC and a POPPJ of the real schema holding one record, unless
 // the title is empty.
-inline void makeDatabase(const QString& folder, const QString& title, const QString& dbcName = QStringLiteral("Voltrell.DBC"),
+inline void makeDatabase(const QString& folder, const QString& title,
+                         const QString& dbcName = QStringLiteral("Voltrell.DBC"),
                          const QString& headerName = QStringLiteral("POPPJ.DBF")) {
   QDir().mkpath(folder);
   engine::Container::create(store::nativePath(folder + dbcName));
-  auto header = engine::Table::create(store::nativePath(folder + headerName), store::popPj().fields);
+  auto header =
+      engine::Table::create(store::nativePath(folder + headerName), store::popPj().fields);
   if (title.isEmpty()) return;
   header->appendBlank();
   header->replace({{store::fields::PROJECTNO, std::string("P1")},

@@ -32,9 +32,7 @@ class ProjectLoading : public testing::Test {
     };
     db_.addHeader("SITE1", "FIRST SITE");
   }
-  void TearDown() override {
-    common::setDateOrderInForce(common::DateOrder::British);
-  }
+  void TearDown() override { common::setDateOrderInForce(common::DateOrder::British); }
 
   ProjectDatabase db_;
   store::DataFolder folder_{db_.folder()};

@@ -1,6 +1,7 @@
-// Renders the picker (empty and with entries), the new-database window and the find window with sample entries to
-// PNG files in the folder given as the first argument (named after the screen size), so that
-// their layouts can be looked at. Not a test: run it under a real or virtual display.
+// Renders the picker (empty and with entries), the new-database window and the find window with
+// sample entries to PNG files in the folder given as the first argument (named after the screen
+// size), so that their layouts can be looked at. Not a test: run it under a real or virtual
+// display.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,5 +1,7 @@
 // The find window on the offscreen platform: its start, both search buttons with each
 // option, stepping through matches with SrchCurrent, and the no-match message.
+#include "projects/windows/find_data_window.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -7,7 +9,6 @@
 
 #include "projects/databases/list_test_support.h"
 #include "projects/databases/window_test_support.h"
-#include "projects/windows/find_data_window.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;
@@ -29,7 +30,8 @@ class FindDataWindowTest : public QObject {
     FindDataWindow window(*list_, nullptr);
     window.show();
     QTest::keyClicks(child<QLineEdit>(window, "DESC"), text);
-    child<QRadioButton>(window, QStringLiteral("Option%1").arg(option).toLatin1().constData())->click();
+    child<QRadioButton>(window, QStringLiteral("Option%1").arg(option).toLatin1().constData())
+        ->click();
     child<QPushButton>(window, button)->click();
     return !window.isVisible();
   }
@@ -37,9 +39,9 @@ class FindDataWindowTest : public QObject {
  private slots:
   void init() {
     run_ = std::make_unique<testing::WindowTestRun>();
-    list_ = testing::openList(run_->workstation.state().doclocation,
-                              {{"NORTH DEPOT", "/n/"}, {"DEPOT SOUTH", "/s/"}, {"EAST", "/e/"},
-                               {"WEST DEPOT", "/w/"}});
+    list_ = testing::openList(
+        run_->workstation.state().doclocation,
+        {{"NORTH DEPOT", "/n/"}, {"DEPOT SOUTH", "/s/"}, {"EAST", "/e/"}, {"WEST DEPOT", "/w/"}});
   }
   void cleanup() {
     list_.reset();
@@ -50,12 +52,15 @@ class FindDataWindowTest : public QObject {
     FindDataWindow window(*list_, nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Find Project"));
-    QCOMPARE(child<QLineEdit>(window, "Message")->text(), QStringLiteral("Enter Details to search for project"));
+    QCOMPARE(child<QLineEdit>(window, "Message")->text(),
+             QStringLiteral("Enter Details to search for project"));
     QVERIFY(child<QRadioButton>(window, "Option3")->isChecked());
     QCOMPARE(child<QRadioButton>(window, "Option1")->text(), QStringLiteral("Starts"));
     QCOMPARE(child<QRadioButton>(window, "Option2")->text(), QStringLiteral("Ends"));
-    QCOMPARE(child<QPushButton>(window, "SrchFirst")->text(), QStringLiteral("Search From F&irst Project"));
-    QCOMPARE(child<QPushButton>(window, "SrchCurrent")->text(), QStringLiteral("Search From &Current Project"));
+    QCOMPARE(child<QPushButton>(window, "SrchFirst")->text(),
+             QStringLiteral("Search From F&irst Project"));
+    QCOMPARE(child<QPushButton>(window, "SrchCurrent")->text(),
+             QStringLiteral("Search From &Current Project"));
     QCOMPARE(child<QLineEdit>(window, "DESC")->maxLength(), 30);
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
@@ -89,8 +94,9 @@ class FindDataWindowTest : public QObject {
     }
     QVERIFY(!search(QStringLiteral("DEPOT"), 3, "SrchCurrent"));
     QCOMPARE(run_->messages.shown(),
-             (std::vector<Message>{{QStringLiteral("Cannot Locate Any Projects "), QStringLiteral("Error"),
-                                    MessageIcon::Exclamation, MessageButtons::Ok}}));
+             (std::vector<Message>{{QStringLiteral("Cannot Locate Any Projects "),
+                                    QStringLiteral("Error"), MessageIcon::Exclamation,
+                                    MessageButtons::Ok}}));
     QCOMPARE(list_->desc(), QStringLiteral("WEST DEPOT"));
   }
 

@@ -1,5 +1,7 @@
 // The new-database window on the offscreen platform: its three choices, the abbreviation
 // rules, the checks of a new entry, and the folder search with its summary.
+#include "projects/windows/new_project_window.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +12,6 @@
 #include "forms/testing/scripted_services.h"
 #include "projects/databases/list_test_support.h"
 #include "projects/databases/window_test_support.h"
-#include "projects/windows/new_project_window.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;
@@ -31,8 +32,8 @@ class NewProjectWindowTest : public QObject {
   QString base() { return state().base_path; }
 
   NewProjectWindow& openWindow() {
-    list_ = testing::openList(state().doclocation,
-                              {{"NORTH", base() + QStringLiteral("NORTH/")}, {"SOUTH", "/elsewhere/SOUTH/"}});
+    list_ = testing::openList(state().doclocation, {{"NORTH", base() + QStringLiteral("NORTH/")},
+                                                    {"SOUTH", "/elsewhere/SOUTH/"}});
     window_ = std::make_unique<NewProjectWindow>(state(), *list_, nullptr);
     window_->show();
     return *window_;
@@ -40,7 +41,8 @@ class NewProjectWindowTest : public QObject {
   QLineEdit* box(const char* name) { return child<QLineEdit>(*window_, name); }
   QPushButton* button(const char* name) { return child<QPushButton>(*window_, name); }
   void choose(int choice) {
-    child<QRadioButton>(*window_, QStringLiteral("Option%1").arg(choice).toLatin1().constData())->click();
+    child<QRadioButton>(*window_, QStringLiteral("Option%1").arg(choice).toLatin1().constData())
+        ->click();
   }
   void typeAbbreviation(const QString& text) {
     box("SubDir")->setFocus();
@@ -48,9 +50,7 @@ class NewProjectWindowTest : public QObject {
   }
 
  private slots:
-  void init() {
-    run_ = std::make_unique<testing::WindowTestRun>();
-  }
+  void init() { run_ = std::make_unique<testing::WindowTestRun>(); }
   void cleanup() {
     window_.reset();
     list_.reset();
@@ -65,8 +65,9 @@ class NewProjectWindowTest : public QObject {
     QVERIFY(child<QRadioButton>(*window_, "Option1")->isChecked());
     QCOMPARE(child<QRadioButton>(*window_, "Option1")->text(),
              QStringLiteral("&1. Specify Details Below (normally for Completely New Databases)"));
-    QCOMPARE(child<QRadioButton>(*window_, "Option2")->text(),
-             QStringLiteral("&2. Specify Details On Database List (normally for Existing Databases)"));
+    QCOMPARE(
+        child<QRadioButton>(*window_, "Option2")->text(),
+        QStringLiteral("&2. Specify Details On Database List (normally for Existing Databases)"));
     QCOMPARE(child<QRadioButton>(*window_, "Option3")->text(),
              QStringLiteral("&3. Add All Databases below specified Data Path"));
     QCOMPARE(box("Desc")->text(), QStringLiteral("<NEW DATABASE>"));
@@ -82,16 +83,22 @@ class NewProjectWindowTest : public QObject {
     QTest::addColumn<bool>("path");    // DataPath and GetDataPath
     QTest::addColumn<QString>("explanation");
     QTest::newRow("1") << 1 << "&Ok Create Me a New Database" << true << false
-        << "Use this option to create new databases in new folders based on THE CURRENT BASE FOLDER AND THE "
-           "DATABASE NUMBER - WHICH YOU CAN ENTER BELOW.\nIf you are TRYING TO ACCESS AN EXISTING DATABASE "
-           "FROM THIS WORKSTATION SELECT OPTION 2.";
+                       << "Use this option to create new databases in new folders based on THE "
+                          "CURRENT BASE FOLDER AND THE "
+                          "DATABASE NUMBER - WHICH YOU CAN ENTER BELOW.\nIf you are TRYING TO "
+                          "ACCESS AN EXISTING DATABASE "
+                          "FROM THIS WORKSTATION SELECT OPTION 2.";
     QTest::newRow("2") << 2 << "&Take Me Back and Let Me Look for The Database" << false << false
-        << "Use this option to gain access to existing databases from this WORKSTATION - YOU WILL BE TAKEN "
-           "BACK TO THE LIST OF DATABASES AND WILL HAVE TO COMPLETE THE PATH AND DESCRIPTION MANUALLY.";
+                       << "Use this option to gain access to existing databases from this "
+                          "WORKSTATION - YOU WILL BE TAKEN "
+                          "BACK TO THE LIST OF DATABASES AND WILL HAVE TO COMPLETE THE PATH AND "
+                          "DESCRIPTION MANUALLY.";
     QTest::newRow("3") << 3 << "&Start looking for databases" << false << true
-        << "Use this option to get Voltrell to look for, and add, any databases\nTHAT ARE BELOW THE DATA PATH "
-           "YOU SPECIFY.\nTHIS OPTION IS USEFUL IF YOU HAVE LOST YOUR LIST OF DATABASES, OR WISH TO BRING IT "
-           "UP TO DATE.";
+                       << "Use this option to get Voltrell to look for, and add, any "
+                          "databases\nTHAT ARE BELOW THE DATA PATH "
+                          "YOU SPECIFY.\nTHIS OPTION IS USEFUL IF YOU HAVE LOST YOUR LIST OF "
+                          "DATABASES, OR WISH TO BRING IT "
+                          "UP TO DATE.";
   }
   void eachChoiceSetsUpTheWindow() {
     QFETCH(int, choice);
@@ -115,10 +122,14 @@ class NewProjectWindowTest : public QObject {
     QTest::addColumn<bool>("descTouched");
     QTest::addColumn<QString>("desc");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("dots and blank") << "A.B C" << false << "A.B C" << "A_B_C/";
-    QTest::newRow("lower case forced") << "site1" << false << "SITE1" << "SITE1/";
-    QTest::newRow("description typed first") << "S2" << true << "MY OWN TITLE" << "S2/";
-    QTest::newRow("dots only") << "..." << false << "..." << "";
+    QTest::newRow("dots and blank") << "A.B C" << false << "A.B C"
+                                    << "A_B_C/";
+    QTest::newRow("lower case forced") << "site1" << false << "SITE1"
+                                       << "SITE1/";
+    QTest::newRow("description typed first") << "S2" << true << "MY OWN TITLE"
+                                             << "S2/";
+    QTest::newRow("dots only") << "..." << false << "..."
+                               << "";
   }
   void leavingTheAbbreviationSetsThePath() {
     QFETCH(QString, typed);
@@ -138,13 +149,27 @@ class NewProjectWindowTest : public QObject {
     QTest::addColumn<QString>("abbreviation");
     QTest::addColumn<QString>("desc");  // "" : left to the abbreviation
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("appended") << "EAST" << "" << "";
-    QTest::newRow("own description") << "EAST" << "EAST WING" << "";
-    QTest::newRow("no abbreviation") << "" << "EAST WING" << "You Must Specify a Unique Database Abbreviation";
-    QTest::newRow("dots only") << ".." << "EAST WING" << "You Must Specify a Unique Database Abbreviation";
-    QTest::newRow("description listed") << "EAST" << "SOUTH" << "A Database with this Description Already Exists";
-    QTest::newRow("path listed") << "NORTH" << "NEW NORTH" << "An Entry For This Database Already Exists";
-    QTest::newRow("listed path begins with it") << "NOR" << "" << "";
+    QTest::newRow("appended") << "EAST"
+                              << ""
+                              << "";
+    QTest::newRow("own description") << "EAST"
+                                     << "EAST WING"
+                                     << "";
+    QTest::newRow("no abbreviation") << ""
+                                     << "EAST WING"
+                                     << "You Must Specify a Unique Database Abbreviation";
+    QTest::newRow("dots only") << ".."
+                               << "EAST WING"
+                               << "You Must Specify a Unique Database Abbreviation";
+    QTest::newRow("description listed") << "EAST"
+                                        << "SOUTH"
+                                        << "A Database with this Description Already Exists";
+    QTest::newRow("path listed") << "NORTH"
+                                 << "NEW NORTH"
+                                 << "An Entry For This Database Already Exists";
+    QTest::newRow("listed path begins with it") << "NOR"
+                                                << ""
+                                                << "";
   }
   void aNewEntryIsChecked() {
     QFETCH(QString, abbreviation);
@@ -157,7 +182,8 @@ class NewProjectWindowTest : public QObject {
     button("Select")->click();
     if (!refusal.isEmpty()) {
       QCOMPARE(run_->messages.shown(),
-               (std::vector<Message>{{refusal, QStringLiteral("Error"), MessageIcon::Exclamation, MessageButtons::Ok}}));
+               (std::vector<Message>{{refusal, QStringLiteral("Error"), MessageIcon::Exclamation,
+                                      MessageButtons::Ok}}));
       QVERIFY(window_->isVisible());
       QCOMPARE(list_->table().recordCount(), 2u);
       return;
@@ -204,11 +230,12 @@ class NewProjectWindowTest : public QObject {
     box("DataPath")->setText(run_->workstation.folder() + QStringLiteral("regs"));
     button("Select")->click();
     QCOMPARE(run_->messages.shown(),
-             (std::vector<Message>{{QStringLiteral("Located :3 'Real' Possibilities.\r\n"
-                                                   "ADDED :1 Database(s) to the list.\r\n"
-                                                   "1 Database(s) were found, but already existed in the list.\r\n"
-                                                   "1 Folder(s) without any data to add."),
-                                    QStringLiteral("Done"), MessageIcon::Exclamation, MessageButtons::Ok}}));
+             (std::vector<Message>{
+                 {QStringLiteral("Located :3 'Real' Possibilities.\r\n"
+                                 "ADDED :1 Database(s) to the list.\r\n"
+                                 "1 Database(s) were found, but already existed in the list.\r\n"
+                                 "1 Folder(s) without any data to add."),
+                  QStringLiteral("Done"), MessageIcon::Exclamation, MessageButtons::Ok}}));
     QVERIFY(!window_->isVisible());
     QCOMPARE(window_->outcome(), NewDatabaseOutcome::FolderSearched);
     QCOMPARE(box("DataPath")->text(), regs);
@@ -223,8 +250,9 @@ class NewProjectWindowTest : public QObject {
     box("DataPath")->setText(run_->workstation.folder() + QStringLiteral("not-there"));
     button("Select")->click();
     QCOMPARE(run_->messages.shown(),
-             (std::vector<Message>{{QStringLiteral("Sorry the path you have specified is NOT valid"),
-                                    QStringLiteral("Problem"), MessageIcon::Exclamation, MessageButtons::Ok}}));
+             (std::vector<Message>{
+                 {QStringLiteral("Sorry the path you have specified is NOT valid"),
+                  QStringLiteral("Problem"), MessageIcon::Exclamation, MessageButtons::Ok}}));
     QCOMPARE(box("Message")->text(), QStringLiteral("Checking Base Data Path..."));
     QVERIFY(window_->isVisible());
   }

@@ -1,6 +1,8 @@
 // The database picker on the offscreen platform: first start, the lists it cannot open, the
 // entry it starts on, browse and edit modes with every refusal, delete, select, quit, add in
 // its three outcomes, the folder chooser and find.
+#include "projects/windows/pick_data_window.h"
+
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +19,6 @@
 #include "forms/text_box.h"
 #include "projects/databases/list_test_support.h"
 #include "projects/databases/window_test_support.h"
-#include "projects/windows/pick_data_window.h"
 
 using namespace voltrell;
 using namespace voltrell::projects;
@@ -30,7 +31,8 @@ using testing::child;
 namespace {
 
 Message error(const char* text, const char* title = "Error") {
-  return {QString::fromUtf8(text), QString::fromUtf8(title), MessageIcon::Exclamation, MessageButtons::Ok};
+  return {QString::fromUtf8(text), QString::fromUtf8(title), MessageIcon::Exclamation,
+          MessageButtons::Ok};
 }
 
 void retype(QLineEdit* box, const QString& text) {
@@ -49,14 +51,16 @@ class PickDataWindowTest : public QObject {
   std::unique_ptr<PickDataWindow> window_;
 
   common::RunState& state() { return run_->workstation.state(); }
-  QString data(const char* name) const { return run_->workstation.folder() + QString::fromLatin1(name); }
+  QString data(const char* name) const {
+    return run_->workstation.folder() + QString::fromLatin1(name);
+  }
 
   // The picker over a list holding three entries, the last one without a path.
   PickDataWindow& openPicker(const char* lastproject = "") {
     state().lastproject = QString::fromLatin1(lastproject);
-    list_ = testing::openList(state().doclocation, {{"ALPHA SITE", data("alpha/")},
-                                                    {"BETA SITE", data("beta/")},
-                                                    {"GAMMA", ""}});
+    list_ = testing::openList(
+        state().doclocation,
+        {{"ALPHA SITE", data("alpha/")}, {"BETA SITE", data("beta/")}, {"GAMMA", ""}});
     window_ = std::make_unique<PickDataWindow>(state(), *list_, nullptr);
     window_->show();
     return *window_;
@@ -76,9 +80,7 @@ class PickDataWindowTest : public QObject {
   }
 
  private slots:
-  void init() {
-    run_ = std::make_unique<testing::WindowTestRun>();
-  }
+  void init() { run_ = std::make_unique<testing::WindowTestRun>(); }
   void cleanup() {
     window_.reset();
     list_.reset();
@@ -89,18 +91,22 @@ class PickDataWindowTest : public QObject {
     bool checked = false;
     testing::whenShown("PICKDATA", [&](QWidget& window) {
       QCOMPARE(window.windowTitle(), QStringLiteral("Pick Database"));
-      QCOMPARE(child<QLabel>(window, "Heading")->text(), QStringLiteral("Voltrells Available from This Workstation"));
+      QCOMPARE(child<QLabel>(window, "Heading")->text(),
+               QStringLiteral("Voltrells Available from This Workstation"));
       QCOMPARE(child<QLabel>(window, "SystemName")->text(), QStringLiteral("Voltrell"));
       QVERIFY(child<QLabel>(window, "SystemName")->font().italic());
       QCOMPARE(child<QLabel>(window, "VersionLabel")->text(), QStringLiteral("Version"));
       QVERIFY(child<QLabel>(window, "Version")->text().startsWith(QStringLiteral("1.01\n")));
       auto* grid = child<forms::Grid>(window, "Grid1");
       QCOMPARE(grid->model()->rowCount(), 0);
-      QCOMPARE(grid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Description"));
+      QCOMPARE(grid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+               QStringLiteral("Description"));
       QVERIFY(child<QPushButton>(window, "Add")->isEnabled());
       QVERIFY(child<QPushButton>(window, "Find")->isEnabled());
-      for (const char* name : {"Select", "Edit", "Delete"}) QVERIFY(!child<QPushButton>(window, name)->isEnabled());
-      for (const char* name : {"Save", "Abort", "GetDataPath"}) QVERIFY(!child<QPushButton>(window, name)->isVisible());
+      for (const char* name : {"Select", "Edit", "Delete"})
+        QVERIFY(!child<QPushButton>(window, name)->isEnabled());
+      for (const char* name : {"Save", "Abort", "GetDataPath"})
+        QVERIFY(!child<QPushButton>(window, name)->isVisible());
       QVERIFY(!child<QLineEdit>(window, "Desc")->isEnabled());
       checked = true;
       run_->messages.answer(MessageAnswer::Yes);
@@ -109,8 +115,9 @@ class PickDataWindowTest : public QObject {
     state().datalocation = QStringLiteral("MULTIPLE");
     PICKDATA(state(), nullptr);
     QVERIFY(checked);
-    QCOMPARE(run_->messages.shown(), (std::vector<Message>{{QStringLiteral("Exit Voltrell"), QStringLiteral("Leave Now"),
-                                                        MessageIcon::Exclamation, MessageButtons::YesNo}}));
+    QCOMPARE(run_->messages.shown(),
+             (std::vector<Message>{{QStringLiteral("Exit Voltrell"), QStringLiteral("Leave Now"),
+                                    MessageIcon::Exclamation, MessageButtons::YesNo}}));
     QCOMPARE(state().datalocation, QString());
     QVERIFY(!forms::endRequested());
     QVERIFY(QFileInfo::exists(state().doclocation + QStringLiteral("VoltrellFiles.DBC")));
@@ -121,15 +128,18 @@ class PickDataWindowTest : public QObject {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
-    QTest::newRow("default location") << "default"
+    QTest::newRow("default location")
+        << "default"
         << "Unable to use the default location for creating list of Query Registers.\r\n"
            "Try specifying one on the command line e.g. -PS:\\APPS\\TILBERRY\\"
         << "Folder : %1 Does not exist.";
-    QTest::newRow("command-line location") << "given"
+    QTest::newRow("command-line location")
+        << "given"
         << "Unable to use the location specified as a parameter on the command line\r\n"
            "for creating list of Query Registers."
         << "Folder : %1 Does not exist.";
-    QTest::newRow("locked list") << "locked"
+    QTest::newRow("locked list")
+        << "locked"
         << "Unable to Access the list of Query Registers.\r\nIt seems to be locked!"
         << "File: %1VoltrellFiles.dbc is Not Available.";
   }
@@ -151,8 +161,9 @@ class PickDataWindowTest : public QObject {
     }
     state().datalocation = QStringLiteral("MULTIPLE");
     PICKDATA(state(), nullptr);
-    QCOMPARE(run_->messages.shown(), (std::vector<Message>{{text, title.arg(state().doclocation),
-                                                        MessageIcon::Exclamation, MessageButtons::Ok}}));
+    QCOMPARE(run_->messages.shown(),
+             (std::vector<Message>{{text, title.arg(state().doclocation), MessageIcon::Exclamation,
+                                    MessageButtons::Ok}}));
     QVERIFY(forms::endRequested());
     QCOMPARE(state().datalocation, QString());
   }
@@ -182,10 +193,14 @@ class PickDataWindowTest : public QObject {
     QTest::addColumn<QString>("lastproject");
     QTest::addColumn<QString>("current");
     QTest::addColumn<bool>("selectable");
-    QTest::newRow("whole") << QStringLiteral("BETA SITE") + QString(51, u' ') << "BETA SITE" << true;
-    QTest::newRow("leading part") << "BETA" << "BETA SITE" << true;
-    QTest::newRow("without path") << "GAMMA" << "GAMMA" << false;
-    QTest::newRow("no entry begins so") << "ZULU" << "" << false;
+    QTest::newRow("whole") << QStringLiteral("BETA SITE") + QString(51, u' ') << "BETA SITE"
+                           << true;
+    QTest::newRow("leading part") << "BETA"
+                                  << "BETA SITE" << true;
+    QTest::newRow("without path") << "GAMMA"
+                                  << "GAMMA" << false;
+    QTest::newRow("no entry begins so") << "ZULU"
+                                        << "" << false;
   }
   void startsOnTheEntryPickedLast() {
     QFETCH(QString, lastproject);
@@ -194,7 +209,8 @@ class PickDataWindowTest : public QObject {
     openPicker(lastproject.toUtf8().constData());
     QCOMPARE(shownDesc(), current);
     QCOMPARE(enabled("Select"), selectable);
-    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->selectionModel()->hasSelection(), !current.isEmpty());
+    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->selectionModel()->hasSelection(),
+             !current.isEmpty());
   }
 
   void pickingARowShowsItsEntry() {
@@ -213,7 +229,8 @@ class PickDataWindowTest : public QObject {
     openPicker("ALPHA");
     click("Edit");
     QVERIFY(window_->editMode());
-    for (const char* name : {"Add", "Edit", "Select", "Delete", "Find"}) QVERIFY2(!enabled(name), name);
+    for (const char* name : {"Add", "Edit", "Select", "Delete", "Find"})
+      QVERIFY2(!enabled(name), name);
     for (const char* name : {"Save", "Abort", "GetDataPath", "Quit"}) QVERIFY2(visible(name), name);
     QVERIFY(!child<forms::Grid>(*window_, "Grid1")->isEnabled());
     QVERIFY(child<QLineEdit>(*window_, "Desc")->isEnabled());
@@ -230,17 +247,49 @@ class PickDataWindowTest : public QObject {
         "Voltrell will not allow a Database to be created on either an A: or B: drive\r\n\r\n"
         "This is because it will be too slow, and very limited in size\r\n\r\n"
         "Select another location and retry");
-    QTest::newRow("closing separator added") << "ALPHA" << "ALPHA SITE" << "/srv/regs" << "" << "/srv/regs/";
-    QTest::newRow("bare drive kept") << "ALPHA" << "ALPHA SITE" << "D:" << "" << "D:";
-    QTest::newRow("letter case kept") << "ALPHA" << "ALPHA SITE" << "/srv/Regs/Site1/" << "" << "/srv/Regs/Site1/";
-    QTest::newRow("renamed, typed in lower case") << "ALPHA" << "alpha north" << "/srv/a/" << "" << "/srv/a/";
-    QTest::newRow("empty path") << "ALPHA" << "ALPHA SITE" << "" << "" << "";
-    QTest::newRow("drive A") << "ALPHA" << "ALPHA SITE" << "A:\\REGS" << floppy << "";
-    QTest::newRow("drive b") << "BETA" << "NEW NAME" << "b:/regs/" << floppy << "";
+    QTest::newRow("closing separator added") << "ALPHA"
+                                             << "ALPHA SITE"
+                                             << "/srv/regs"
+                                             << ""
+                                             << "/srv/regs/";
+    QTest::newRow("bare drive kept") << "ALPHA"
+                                     << "ALPHA SITE"
+                                     << "D:"
+                                     << ""
+                                     << "D:";
+    QTest::newRow("letter case kept") << "ALPHA"
+                                      << "ALPHA SITE"
+                                      << "/srv/Regs/Site1/"
+                                      << ""
+                                      << "/srv/Regs/Site1/";
+    QTest::newRow("renamed, typed in lower case") << "ALPHA"
+                                                  << "alpha north"
+                                                  << "/srv/a/"
+                                                  << ""
+                                                  << "/srv/a/";
+    QTest::newRow("empty path") << "ALPHA"
+                                << "ALPHA SITE"
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("drive A") << "ALPHA"
+                             << "ALPHA SITE"
+                             << "A:\\REGS" << floppy << "";
+    QTest::newRow("drive b") << "BETA"
+                             << "NEW NAME"
+                             << "b:/regs/" << floppy << "";
     QTest::newRow("another entry's description")
-        << "ALPHA" << "BETA SITE" << "/srv/a/" << "Sorry a Database with this description Already Exists" << "";
+        << "ALPHA"
+        << "BETA SITE"
+        << "/srv/a/"
+        << "Sorry a Database with this description Already Exists"
+        << "";
     QTest::newRow("placeholder description")
-        << "ALPHA" << "<NEW DATABASE> 2" << "/srv/a/" << "You must change the description to something more meaningful!" << "";
+        << "ALPHA"
+        << "<NEW DATABASE> 2"
+        << "/srv/a/"
+        << "You must change the description to something more meaningful!"
+        << "";
   }
   void saveChecksTheEntry() {
     QFETCH(QString, entry);
@@ -255,8 +304,11 @@ class PickDataWindowTest : public QObject {
     retype(child<QLineEdit>(*window_, "DataPath"), typedPath);
     click("Save");
     if (!refusal.isEmpty()) {
-      const QString title = refusal.startsWith(u"Voltrell") ? QStringLiteral("Problem") : QStringLiteral("Error");
-      QCOMPARE(run_->messages.shown(), (std::vector<Message>{{refusal, title, MessageIcon::Exclamation, MessageButtons::Ok}}));
+      const QString title =
+          refusal.startsWith(u"Voltrell") ? QStringLiteral("Problem") : QStringLiteral("Error");
+      QCOMPARE(
+          run_->messages.shown(),
+          (std::vector<Message>{{refusal, title, MessageIcon::Exclamation, MessageButtons::Ok}}));
       QVERIFY(window_->editMode());
       QVERIFY(list_->seekDescription(before));
       QVERIFY(list_->path() != typedPath);
@@ -312,8 +364,10 @@ class PickDataWindowTest : public QObject {
     openPicker(entry.toUtf8().constData());
     run_->messages.answer(yes ? MessageAnswer::Yes : MessageAnswer::No);
     click("Delete");
-    QCOMPARE(run_->messages.shown(), (std::vector<Message>{{QStringLiteral("Are You Sure"), QStringLiteral("Delete DataLocation"),
-                                                        MessageIcon::Exclamation, MessageButtons::YesNo}}));
+    QCOMPARE(run_->messages.shown(),
+             (std::vector<Message>{{QStringLiteral("Are You Sure"),
+                                    QStringLiteral("Delete DataLocation"), MessageIcon::Exclamation,
+                                    MessageButtons::YesNo}}));
     QCOMPARE(shownDesc(), current);
     QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), rows);
     QCOMPARE(window_->focusWidget(), child<forms::Grid>(*window_, "Grid1"));
@@ -345,7 +399,8 @@ class PickDataWindowTest : public QObject {
     if (closes) {
       QVERIFY(run_->messages.shown().empty());
     } else {
-      QCOMPARE(run_->messages.shown(), (std::vector<Message>{error("System Problem - Unable to Access/Create Folder")}));
+      QCOMPARE(run_->messages.shown(),
+               (std::vector<Message>{error("System Problem - Unable to Access/Create Folder")}));
     }
   }
 
@@ -405,9 +460,11 @@ class PickDataWindowTest : public QObject {
 
     click("Abort");
     QCOMPARE(run_->messages.shown(),
-             (std::vector<Message>{error("You must change the project description to something more meaningful.")}));
+             (std::vector<Message>{
+                 error("You must change the project description to something more meaningful.")}));
     click("Save");
-    QCOMPARE(run_->messages.shown().back(), error("You must change the description to something more meaningful!"));
+    QCOMPARE(run_->messages.shown().back(),
+             error("You must change the description to something more meaningful!"));
     QTest::keyClick(window_.get(), Qt::Key_Escape);  // Quit stays available; answered No
     QCOMPARE(run_->messages.shown().back().text, QStringLiteral("Exit Voltrell"));
     QVERIFY(window_->editMode());
@@ -416,7 +473,8 @@ class PickDataWindowTest : public QObject {
     retype(child<QLineEdit>(*window_, "DataPath"), data("manual"));
     click("Save");
     QVERIFY(!window_->editMode());
-    QCOMPARE(testing::descriptions(*list_), testing::texts({"ALPHA SITE", "BETA SITE", "GAMMA", "MANUAL SITE"}));
+    QCOMPARE(testing::descriptions(*list_),
+             testing::texts({"ALPHA SITE", "BETA SITE", "GAMMA", "MANUAL SITE"}));
     QVERIFY(list_->seekDescription(QStringLiteral("MANUAL SITE")));
     QCOMPARE(list_->path(), data("manual/"));
   }
@@ -439,9 +497,13 @@ class PickDataWindowTest : public QObject {
     QTest::addColumn<QString>("answer");  // "-" : cancelled
     QTest::addColumn<QString>("afterwards");
     const QString existing = QDir::tempPath() + QStringLiteral("/");
-    QTest::newRow("chosen") << existing << existing << "/srv/chosen/" << "/srv/chosen/";
+    QTest::newRow("chosen") << existing << existing << "/srv/chosen/"
+                            << "/srv/chosen/";
     QTest::newRow("cancelled") << existing << existing << "-" << existing;
-    QTest::newRow("nothing shown") << "" << "" << "/srv/chosen/" << "/srv/chosen/";
+    QTest::newRow("nothing shown") << ""
+                                   << ""
+                                   << "/srv/chosen/"
+                                   << "/srv/chosen/";
     QTest::newRow("not storable") << existing << existing << "/srv/Документы/" << existing;
   }
   void folderChooserStartsAtTheShownPath() {

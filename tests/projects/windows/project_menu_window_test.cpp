@@ -310,10 +310,8 @@ class ProjectMenuWindowTest : public QObject {
     return *window_;
   }
   void installEditWindow() {
-    windows_.projectSettings = [this](common::RunState&, store::DataFolder&,
-                                      const QString& number, QWidget*) {
-      edits_ << number;
-    };
+    windows_.projectSettings = [this](common::RunState&, store::DataFolder&, const QString& number,
+                                      QWidget*) { edits_ << number; };
   }
   forms::TextBox* number() { return child<forms::TextBox>(*window_, "ProjectNo"); }
   forms::TextBox* title() { return child<forms::TextBox>(*window_, "ProjTitle"); }

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
 #include <memory>
 
 #include "common/date_text.h"
@@ -23,12 +22,12 @@
 #include "store/conversions.h"
 
 using namespace voltrell;
-using registers::AddAssetWindow;
-using registers::testing::number10;
-using registers::testing::ymd;
 using forms::child;
 using forms::Message;
 using forms::MessageIcon;
+using registers::AddAssetWindow;
+using registers::testing::number10;
+using registers::testing::ymd;
 namespace f = store::fields;
 
 namespace {
@@ -94,11 +93,12 @@ class AddAssetWindowTest : public QObject {
     box("SERIALNO")->setText(QStringLiteral("SN1"));
     box("MANUFACT")->clear();
     button("More")->click();
-    QCOMPARE(messages_->shown(),
-             (std::vector<Message>{
-                 warning("You must complete the Serial No. to add an appliance", "Complete Serial No."),
-                 warning("You must complete the Manufacturer Name to add an appliance",
-                         "Complete Manufacturer Name.")}));
+    QCOMPARE(
+        messages_->shown(),
+        (std::vector<Message>{
+            warning("You must complete the Serial No. to add an appliance", "Complete Serial No."),
+            warning("You must complete the Manufacturer Name to add an appliance",
+                    "Complete Manufacturer Name.")}));
     QTRY_COMPARE(QApplication::focusWidget(), widget("MANUFACT"));
     QVERIFY(!widget("Save")->isVisible());
     QCOMPARE(window.statusLine()->text(), kPrompt);
@@ -198,12 +198,12 @@ class AddAssetWindowTest : public QObject {
     box("VisualTest")->clear();
     button("Save")->click();
     QTRY_COMPARE(QApplication::focusWidget(), widget("Worker"));
-    QCOMPARE(messages_->shown(),
-             (std::vector<Message>{
-                 reference("      0001"),
-                 warning("You must complete the description of the Appliance", "Problem"),
-                 warning("You must complete the Name of the person conducting the test",
-                         "Problem")}));
+    QCOMPARE(
+        messages_->shown(),
+        (std::vector<Message>{
+            reference("      0001"),
+            warning("You must complete the description of the Appliance", "Problem"),
+            warning("You must complete the Name of the person conducting the test", "Problem")}));
     QVERIFY(window.isVisible());
     QCOMPARE(reg_->assets->recordCount(), 0u);
     QCOMPARE(reg_->events->recordCount(), 0u);
@@ -236,8 +236,9 @@ class AddAssetWindowTest : public QObject {
     box("Refno")->setText(QStringLiteral("      0042"));
     child<forms::DateBox>(window, "eDATE")->setDate(engine::Date());
     button("Save")->click();
-    QCOMPARE(messages_->shown().back(),
-             warning("No Test Date Completed, Unable to Save Test Result", "Test Result NOT Saved"));
+    QCOMPARE(
+        messages_->shown().back(),
+        warning("No Test Date Completed, Unable to Save Test Result", "Test Result NOT Saved"));
     QCOMPARE(window.savedNumber(), QStringLiteral("         1"));
     QCOMPARE(reg_->assets->recordCount(), 1u);
     QCOMPARE(reg_->assets->text(f::REFNO), std::string("      0042"));
@@ -293,8 +294,8 @@ class AddAssetWindowTest : public QObject {
 
  private:
   AddAssetWindow& open() {
-    tables_ = std::make_unique<forms::RegisterTables>(forms::RegisterTables{
-        *reg_->assets, *reg_->events, [this] { ++redraws_; }});
+    tables_ = std::make_unique<forms::RegisterTables>(
+        forms::RegisterTables{*reg_->assets, *reg_->events, [this] { ++redraws_; }});
     window_ = std::make_unique<AddAssetWindow>(*tables_, nullptr);
     window_->show();
     if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("the window was never shown");
@@ -314,7 +315,8 @@ class AddAssetWindowTest : public QObject {
   void fillTest(const char* description, const char* worker) {
     box("Desc")->setText(QString::fromLatin1(description));
     box("Worker")->setText(QString::fromLatin1(worker));
-    for (const char* result : {"VisualTest", "EarthBond", "Continuity", "Insulation", "Operation"}) {
+    for (const char* result :
+         {"VisualTest", "EarthBond", "Continuity", "Insulation", "Operation"}) {
       box(result)->setText(QStringLiteral("PASS"));
     }
   }

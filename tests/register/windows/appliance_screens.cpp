@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
   Register reg;
   reg.addAppliance(number10(7), "SN-4259-XK", "WORKSHOP SUPPLIES LTD", "EXTENSION LEAD 4 WAY",
                    "      0017");
-  reg.assets->replace({{store::fields::ACQUIRED, engine::Value(ymd(2019, 4, 12))},
-                       {store::fields::COMMENTS, engine::Value(std::string("Kept in store room 2%/C%%/N%"))}});
+  reg.assets->replace(
+      {{store::fields::ACQUIRED, engine::Value(ymd(2019, 4, 12))},
+       {store::fields::COMMENTS, engine::Value(std::string("Kept in store room 2%/C%%/N%"))}});
   reg.addTest(number10(7), ymd(2024, 3, 1), "A. VERY LONG TESTER NAME HERE");
   reg.assets->go(1);
   forms::RegisterTables tables{*reg.assets, *reg.events, {}};

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
 #include <memory>
 
 #include "common/date_text.h"
@@ -22,12 +21,12 @@
 #include "store/conversions.h"
 
 using namespace voltrell;
-using registers::EditAssetWindow;
-using registers::testing::number10;
-using registers::testing::ymd;
 using forms::child;
 using forms::Message;
 using forms::MessageIcon;
+using registers::EditAssetWindow;
+using registers::testing::number10;
+using registers::testing::ymd;
 namespace f = store::fields;
 
 namespace {
@@ -35,8 +34,9 @@ namespace {
 const Message kSerialMissing{
     QStringLiteral("You must complete the Serial No. of the Appliance (N/A will suffice)"),
     QStringLiteral("Problem"), MessageIcon::Exclamation};
-const Message kDescriptionMissing{QStringLiteral("You must complete the description of the Appliance"),
-                                  QStringLiteral("Problem"), MessageIcon::Exclamation};
+const Message kDescriptionMissing{
+    QStringLiteral("You must complete the description of the Appliance"), QStringLiteral("Problem"),
+    MessageIcon::Exclamation};
 
 // Every field of the current record, to compare a record before and after.
 std::vector<std::string> recordFields(engine::Table& table) {
@@ -75,7 +75,8 @@ class EditAssetWindowTest : public QObject {
   void opensOnTheCurrentApplianceAndChangesTheSupplierAndNothingElse() {
     reg_->addAppliance(number10(1), "SN1", "ACME", "LAMP", "      0001");
     reg_->addAppliance(number10(2), "SN2", "BOSCH", "DRILL", "      0007");
-    reg_->assets->replace({{f::ACQUIRED, ymd(2022, 6, 30)}, {f::COMMENTS, std::string("A%/L%s%/C%%/N%")}});
+    reg_->assets->replace(
+        {{f::ACQUIRED, ymd(2022, 6, 30)}, {f::COMMENTS, std::string("A%/L%s%/C%%/N%")}});
     reg_->addTest(number10(2), ymd(2024, 1, 2), "J SMITH", "      0007");
     reg_->assets->go(2);
     const std::vector<std::string> before = recordFields(*reg_->assets);
@@ -88,7 +89,8 @@ class EditAssetWindowTest : public QObject {
     QVERIFY(!box("Desc")->font().bold());
     QCOMPARE(box("Desc")->text().trimmed(), QStringLiteral("DRILL"));
     QCOMPARE(child<forms::DateBox>(window, "Acquired")->text(), QStringLiteral("30/06/2022"));
-    QCOMPARE(child<forms::EditBox>(window, "assetCOMMENTS")->toPlainText(), QStringLiteral("A's\n"));
+    QCOMPARE(child<forms::EditBox>(window, "assetCOMMENTS")->toPlainText(),
+             QStringLiteral("A's\n"));
     QCOMPARE(child<QPushButton>(window, "Save")->text(), QStringLiteral("&Save"));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box("Desc")));
 
@@ -100,7 +102,8 @@ class EditAssetWindowTest : public QObject {
     reg_->assets->go(2);
     std::vector<std::string> expected = before;
     for (std::string& field : expected) {
-      if (field.starts_with("SUPPLIER=")) field = "SUPPLIER=" + registers::testing::padded("ARGOS", 30);
+      if (field.starts_with("SUPPLIER="))
+        field = "SUPPLIER=" + registers::testing::padded("ARGOS", 30);
     }
     QCOMPARE(recordFields(*reg_->assets), expected);
     QCOMPARE(reg_->events->recordCount(), 1u);

@@ -24,10 +24,10 @@
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "forms/text_box.h"
-#include "store/field_text.h"
 #include "projects/project/project_test_support.h"
 #include "register/register_test_support.h"
 #include "store/conversions.h"
+#include "store/field_text.h"
 
 using namespace voltrell;
 using namespace voltrell::registers::testing;

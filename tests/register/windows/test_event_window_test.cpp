@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 #include "common/date_text.h"
@@ -26,11 +25,11 @@
 #include "store/conversions.h"
 
 using namespace voltrell;
-using registers::testing::number10;
-using registers::testing::ymd;
 using forms::child;
 using forms::Message;
 using forms::MessageIcon;
+using registers::testing::number10;
+using registers::testing::ymd;
 namespace f = store::fields;
 
 namespace {
@@ -66,16 +65,14 @@ class TestEventWindowTest : public QObject {
   }
   // Opens the window with the copy standing on its row `row` (newest first).
   void open(int row, registers::TestEventUse use = registers::TestEventUse::Add) {
-    registers::makeTestCopy(state_.tempdir, *reg_->events, code_,
-                            registers::TestCopyUse::TestList);
+    registers::makeTestCopy(state_.tempdir, *reg_->events, code_, registers::TestCopyUse::TestList);
     copy_ = store::DataFolder(state_.tempdir).open(store::TMPEVENT, engine::OpenMode::Exclusive);
     copy_->setOrder(store::TMPEVENT);
     copy_->goTop();
     copy_->skip(row);
     tables_ = std::make_unique<forms::RegisterTables>(
         forms::RegisterTables{*reg_->assets, *reg_->events});
-    window_ = std::make_unique<registers::TestEventWindow>(use, state_,
-                                                               *tables_, *copy_, nullptr);
+    window_ = std::make_unique<registers::TestEventWindow>(use, state_, *tables_, *copy_, nullptr);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -111,9 +108,12 @@ class TestEventWindowTest : public QObject {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("refno");
     QTest::addColumn<QString>("worker");
-    QTest::newRow("newest row") << "      0004" << 0 << "      0004" << "TODAY";
-    QTest::newRow("older row") << "      0004" << 1 << "      0004" << "OLDER";
-    QTest::newRow("blank reference") << "" << 0 << "      0008" << "TODAY";
+    QTest::newRow("newest row") << "      0004" << 0 << "      0004"
+                                << "TODAY";
+    QTest::newRow("older row") << "      0004" << 1 << "      0004"
+                               << "OLDER";
+    QTest::newRow("blank reference") << "" << 0 << "      0008"
+                                     << "TODAY";
   }
   void opensWithTheApplianceAndTheSelectedRowsResults() {
     QFETCH(QString, storedRefno);
@@ -152,11 +152,12 @@ class TestEventWindowTest : public QObject {
         << std::vector<Message>{warning("Unable to save - Test Already exists on this date",
                                         "Problem")}
         << QStringList{QStringLiteral("13/03/2024"), QStringLiteral("01/03/2023")};
-    QTest::newRow("no test date")
-        << ""
-        << std::vector<Message>{warning("No Test Date Completed, Unable to Save Test Result",
-                                        "Test Result NOT Saved")}
-        << QStringList{QStringLiteral("13/03/2024"), QStringLiteral("01/03/2023")};
+    QTest::newRow("no test date") << ""
+                                  << std::vector<Message>{warning(
+                                         "No Test Date Completed, Unable to Save Test Result",
+                                         "Test Result NOT Saved")}
+                                  << QStringList{QStringLiteral("13/03/2024"),
+                                                 QStringLiteral("01/03/2023")};
   }
   void saveStoresTheDetailsThenTheTestUnlessRefused() {
     QFETCH(QString, date);
@@ -224,11 +225,11 @@ class TestEventWindowTest : public QObject {
         << std::vector<Message>{warning(
                "Unable to save changes, a test result already exists on this date", "Problem")}
         << QStringList{today, older} << QStringLiteral("eDATE");
-    QTest::newRow("no test date")
-        << "" << false
-        << std::vector<Message>{warning("No Test Date Completed, Unable to Save Test Result",
-                                        "Test Result NOT Saved")}
-        << QStringList{today, older} << QStringLiteral("Save");
+    QTest::newRow("no test date") << "" << false
+                                  << std::vector<Message>{warning(
+                                         "No Test Date Completed, Unable to Save Test Result",
+                                         "Test Result NOT Saved")}
+                                  << QStringList{today, older} << QStringLiteral("Save");
     QTest::newRow("deleted meanwhile")
         << older << true
         << std::vector<Message>{warning(

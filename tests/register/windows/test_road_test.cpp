@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <functional>
 #include <memory>
 
@@ -27,12 +26,12 @@
 #include "register/windows/test_event_window.h"
 
 using namespace voltrell;
-using registers::testing::number10;
-using registers::testing::ymd;
 using forms::child;
 using forms::Message;
 using forms::MessageIcon;
 using projects::testing::whenShown;
+using registers::testing::number10;
+using registers::testing::ymd;
 
 class TestRoadTest : public QObject {
   Q_OBJECT
@@ -105,7 +104,8 @@ class TestRoadTest : public QObject {
       QTest::mouseClick(child<QPushButton>(add, "More"), Qt::LeftButton);
       child<forms::TextBox>(add, "Desc")->setText(QStringLiteral("KETTLE"));
       child<forms::TextBox>(add, "Worker")->setText(QStringLiteral("FIRST"));
-      for (const char* result : {"VisualTest", "EarthBond", "Continuity", "Insulation", "Operation"})
+      for (const char* result :
+           {"VisualTest", "EarthBond", "Continuity", "Insulation", "Operation"})
         child<forms::TextBox>(add, result)->setText(QStringLiteral("PASS"));
       child<forms::DateBox>(add, "eDATE")->setText(QStringLiteral("01/03/2023"));
       QTest::mouseClick(child<QPushButton>(add, "Save"), Qt::LeftButton);
@@ -144,7 +144,10 @@ class TestRoadTest : public QObject {
 
     const auto selectedDate = [](QWidget& list) {
       auto* grid = child<forms::Grid>(list, "Grid1");
-      return grid->model()->index(grid->selectionModel()->currentIndex().row(), 0).data().toString();
+      return grid->model()
+          ->index(grid->selectionModel()->currentIndex().row(), 0)
+          .data()
+          .toString();
     };
     QString afterDeletion;
     visit([&](QWidget& list) {

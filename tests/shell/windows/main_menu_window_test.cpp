@@ -296,13 +296,13 @@ class MainMenuWindowTest : public QObject {
     common::RunState& state = runState();
     state.project = project;
     QString shownProject;
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
-                                           {{QStringLiteral("MENUPROJ"), click("SelectBtn")},
-                                            {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
-                                               shownProject =
-                                                   child<QLineEdit>(menu, "Project")->text();
-                                               child<QPushButton>(menu, "PickProject")->click();
-                                             }}});
+    const QStringList shown =
+        driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
+                     {{QStringLiteral("MENUPROJ"), click("SelectBtn")},
+                      {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
+                         shownProject = child<QLineEdit>(menu, "Project")->text();
+                         child<QPushButton>(menu, "PickProject")->click();
+                       }}});
     QCOMPARE(shown, windows);
     QCOMPARE(shownProject, padded("SITE1", 10));
     QCOMPARE(state.project, padded("SITE1", 10));
@@ -317,17 +317,18 @@ class MainMenuWindowTest : public QObject {
     state.projtitle = padded("THE PICKED ENTRY", 60);
     QString caption;
     QString mainCaption;
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
-                                           {{QStringLiteral("MENUPROJ"),
-                                             [](QWidget& menu) {
-                                               child<QPushButton>(menu, "Add")->click();
-                                               child<QPushButton>(menu, "SelectBtn")->click();
-                                             }},
-                                            {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
-                                               caption = child<QPushButton>(menu, "Assets")->text();
-                                               mainCaption = mainWindow_->windowTitle();
-                                               child<QPushButton>(menu, "PickProject")->click();
-                                             }}});
+    const QStringList shown =
+        driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
+                     {{QStringLiteral("MENUPROJ"),
+                       [](QWidget& menu) {
+                         child<QPushButton>(menu, "Add")->click();
+                         child<QPushButton>(menu, "SelectBtn")->click();
+                       }},
+                      {QStringLiteral("MENUMAIN"), [&](QWidget& menu) {
+                         caption = child<QPushButton>(menu, "Assets")->text();
+                         mainCaption = mainWindow_->windowTitle();
+                         child<QPushButton>(menu, "PickProject")->click();
+                       }}});
     QCOMPARE(shown, (QStringList{QStringLiteral("MENUPROJ"), QStringLiteral("MENUMAIN")}));
     QVERIFY(messages_->shown().empty());
     QCOMPARE(state.project, padded("SITE1", 10));
@@ -344,10 +345,10 @@ class MainMenuWindowTest : public QObject {
     state.datalocation = db_->folder();
     state.project.clear();
     messages_->answer(MessageAnswer::No);
-    const QStringList shown = driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
-                                           {{QStringLiteral("MENUPROJ"), [](QWidget& menu) {
-                                               QTest::keyClick(&menu, Qt::Key_Escape);
-                                             }}});
+    const QStringList shown =
+        driveWindows([&] { shell::MENUMAIN(state, dataFolder(), windows_, setup()); },
+                     {{QStringLiteral("MENUPROJ"),
+                       [](QWidget& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }}});
     QCOMPARE(shown, QStringList{QStringLiteral("MENUPROJ")});
     QCOMPARE(messages_->shown().size(), std::size_t{1});
     QCOMPARE(messages_->shown()[0].title, QStringLiteral("Modified Details"));

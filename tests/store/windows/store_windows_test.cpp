@@ -2,7 +2,6 @@
 // creation in both modes, and the upgrade screen in its three states.
 #include <QApplication>
 #include <QFile>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/run_state.h"
 #include "engine/container.h"
@@ -330,13 +330,15 @@ class StoreWindowsTest : public QObject {
 
   void theCheckShowsTheScreenOnlyWhenTheVersionsDiffer() {
     createDatabase();
-    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), dataFolder(), nullptr); }), QStringList{QStringLiteral("STRUCTURE")});
+    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), dataFolder(), nullptr); }),
+             QStringList{QStringLiteral("STRUCTURE")});
     {
-      auto poppm = engine::Table::open(
-          nativePath(runState().datalocation + QStringLiteral("POPPM.DBF")));
+      auto poppm =
+          engine::Table::open(nativePath(runState().datalocation + QStringLiteral("POPPM.DBF")));
       SETDESCBYREF(*poppm, kStructureVersion, "1.01");
     }
-    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), dataFolder(), nullptr); }), QStringList{});
+    QCOMPARE(windowsShownBy([this] { UPDATE_STRU(runState(), dataFolder(), nullptr); }),
+             QStringList{});
   }
 
  private:
@@ -349,8 +351,8 @@ class StoreWindowsTest : public QObject {
   void createDatabase() {
     NoProgress progress;
     QCOMPARE(
-        createPackAndReindex(dataFolder(), DataFolder(runState().whereami + QStringLiteral("DEFAULTS/")),
-                             progress),
+        createPackAndReindex(
+            dataFolder(), DataFolder(runState().whereami + QStringLiteral("DEFAULTS/")), progress),
         CreationOutcome::Done);
   }
 
