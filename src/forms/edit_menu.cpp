@@ -25,27 +25,16 @@ struct Item {
   const char* help;
 };
 
-void apply(EditAction action, QLineEdit* box) {
-  switch (action) {
-    case EditAction::Cut:
-      box->cut();
-      break;
-    case EditAction::Copy:
-      box->copy();
-      break;
-    case EditAction::Paste:
-      box->paste();
-      break;
-    case EditAction::Clear:
-      box->del();
-      break;
-    case EditAction::SelectAll:
-      box->selectAll();
-      break;
-  }
+// Clear removes the selection only: a box without one keeps its text, as Cut would.
+void clearSelection(QLineEdit* box) {
+  if (box->hasSelectedText()) box->del();
+}
+void clearSelection(QPlainTextEdit* box) {
+  if (!box->isReadOnly()) box->textCursor().removeSelectedText();
 }
 
-void apply(EditAction action, QPlainTextEdit* box) {
+template <typename Box>
+void apply(EditAction action, Box* box) {
   switch (action) {
     case EditAction::Cut:
       box->cut();
@@ -57,7 +46,7 @@ void apply(EditAction action, QPlainTextEdit* box) {
       box->paste();
       break;
     case EditAction::Clear:
-      if (!box->isReadOnly()) box->textCursor().removeSelectedText();
+      clearSelection(box);
       break;
     case EditAction::SelectAll:
       box->selectAll();
@@ -131,8 +120,7 @@ void applyEditAction(EditAction action, QWidget* focus) {
     const bool changes =
         action == EditAction::Cut || action == EditAction::Paste || action == EditAction::Clear;
     if (changes && line->isReadOnly()) return;
-    // Clear on a box without a selection removes nothing, as Cut would.
-    if (action != EditAction::Clear || line->hasSelectedText()) apply(action, line);
+    apply(action, line);
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
     apply(action, text);
   }
