@@ -56,6 +56,11 @@ struct Navigator {
   RegisterEntry assetPreview;  // PRNASSDETAIL in preview, the current appliance's history
   TestRowEntry addEvent;       // ADDEVENT, a further test of the current appliance
   TestRowEntry editEvent;      // EDITEVENT, the test selected in the test list
+
+  WindowEntry backup;               // BACKUP
+  WindowEntry restore;              // RESTORE
+  WindowEntry zipLocation;          // ZIPLOC
+  WindowEntry changeProjectNumber;  // CHANPROJ, a new number for the current project
 };
 
 }  // namespace voltrell::forms
