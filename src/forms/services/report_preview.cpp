@@ -13,11 +13,22 @@
 namespace voltrell::forms {
 namespace {
 
+constexpr double kReportMarginMm = 12;
+
+// Portrait, with the report margins; the paper size stays the printer's unless given.
+void setReportPage(QPrinter& printer) {
+  printer.setPageOrientation(QPageLayout::Portrait);
+  printer.setPageMargins(
+      QMarginsF(kReportMarginMm, kReportMarginMm, kReportMarginMm, kReportMarginMm),
+      QPageLayout::Millimeter);
+}
+
 class QtPreview final : public PreviewService {
  public:
   void preview(ReportLayout& layout) override {
     QPrinter printer(QPrinter::HighResolution);
     aimAtCurrentPrinter(printer);
+    setReportPage(printer);
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(layout.name());
     std::exception_ptr failure;
@@ -53,10 +64,12 @@ void paintReport(ReportLayout& layout, QPrinter& printer) {
   painter.end();
 }
 
-void renderToPdf(ReportLayout& layout, const QString& pdfPath) {
+void renderToPdf(ReportLayout& layout, const QString& pdfPath, QPageSize::PageSizeId size) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdfPath);
+  printer.setPageSize(QPageSize(size));
+  setReportPage(printer);
   paintReport(layout, printer);
 }
 

@@ -4,6 +4,7 @@
 // install ScriptedPreview, which renders each previewed report to PDF. A print job that cannot
 // start throws PrinterError; a failure inside the preview is re-thrown after it closes.
 
+#include <QPageSize>
 #include <QString>
 
 class QPainter;
@@ -29,6 +30,8 @@ class PreviewService {
 void previewReport(ReportLayout& layout);
 // Paints the layout onto printer; throws PrinterError when the job cannot start.
 void paintReport(ReportLayout& layout, QPrinter& printer);
-void renderToPdf(ReportLayout& layout, const QString& pdfPath);
+// Writes the layout to a PDF file on paper of `size`, portrait, with the report margins.
+void renderToPdf(ReportLayout& layout, const QString& pdfPath,
+                 QPageSize::PageSizeId size = QPageSize::A4);
 
 }  // namespace voltrell::forms
