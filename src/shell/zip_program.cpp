@@ -5,9 +5,13 @@
 
 #include "engine/error.h"
 
+// The program's own zip program, built with it and carried in this library.
+static void registerZipProgram() { Q_INIT_RESOURCE(zapzip); }
+
 namespace voltrell::shell {
 
 bool writeZipProgram(const QString& whereami, const QString& resource) {
+  registerZipProgram();
   const QString target = whereami + QStringLiteral("ZAPZIP.EXE");
   if (QFile::exists(target)) return false;
   QFile source(resource);

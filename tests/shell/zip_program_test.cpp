@@ -1,8 +1,10 @@
 // Writing ZAPZIP.EXE from the built-in resource: written byte for byte and executable when
-// missing; an existing file is left alone; no resource writes nothing.
+// missing (the program's own resource holds the zip program built with it); an existing file
+// is left alone; no resource writes nothing.
 #include "shell/zip_program.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +37,21 @@ class ZipProgramTest : public QObject {
     QVERIFY(!writeZipProgram(whereami, QStringLiteral(":/testzip/ZAPZIP.EXE")));
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("mine"));
+  }
+
+  // The program carries the zip program built with it, and the written copy runs.
+  void carriesTheBuiltZipProgram() {
+    QTemporaryDir home;
+    const QString whereami = home.path() + QLatin1Char('/');
+    QVERIFY(writeZipProgram(whereami));
+    QFile written(whereami + QStringLiteral("ZAPZIP.EXE"));
+    QFile built(QStringLiteral(ZAPZIP_BINARY));
+    QVERIFY(written.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), built.readAll());
+    QProcess usage;
+    usage.start(written.fileName(), {});
+    QVERIFY(usage.waitForFinished());
+    QCOMPARE(usage.exitCode(), 2);
   }
 
   void writesNothingWithoutTheResource() {
