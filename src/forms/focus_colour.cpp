@@ -82,4 +82,17 @@ void showReadOnlyLook(QWidget* input) {
   }
 }
 
+void setCaptionColour(QWidget* button, const QColor& colour) {
+  const auto recoloured = [&colour](QPalette palette) {
+    palette.setColor(QPalette::ButtonText, colour);
+    return palette;
+  };
+  // A yellow button keeps the colour in the palette it goes back to when it loses the focus.
+  const QVariant normal = button->property(kNormalPalette);
+  if (normal.isValid()) {
+    button->setProperty(kNormalPalette, QVariant::fromValue(recoloured(normal.value<QPalette>())));
+  }
+  button->setPalette(recoloured(button->palette()));
+}
+
 }  // namespace voltrell::forms

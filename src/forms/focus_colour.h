@@ -20,4 +20,8 @@ void useFocusColour(QWidget* widget);
 // useFocusColour follow that state by themselves.
 void showReadOnlyLook(QWidget* input);
 
+// Sets the caption colour of a button (its text colour), kept when the focus colour comes and
+// goes.
+void setCaptionColour(QWidget* button, const QColor& colour);
+
 }  // namespace voltrell::forms

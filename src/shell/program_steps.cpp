@@ -6,6 +6,7 @@
 #include "forms/navigator.h"
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
+#include "projects/windows/project_settings_window.h"
 #include "register/windows/add_asset_window.h"
 #include "register/windows/edit_asset_window.h"
 #include "register/windows/register_window.h"
@@ -35,6 +36,7 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
                                  QWidget* parent) {
     registers::ASSETS(state, folder, windows, parent);
   };
+  navigator->projectSettings = projects::EDITPROJ;
   navigator->addAsset = registers::ADDASSET;
   navigator->editAsset = registers::EDITASSET;
   navigator->testEvents = [&windows](common::RunState& state, store::DataFolder& folder,
