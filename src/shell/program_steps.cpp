@@ -11,6 +11,7 @@
 #include "register/windows/edit_asset_window.h"
 #include "register/windows/register_window.h"
 #include "register/windows/test_event_window.h"
+#include "reports/windows/renewal_report_window.h"
 #include "shell/error_handlers.h"
 #include "shell/windows/main_menu_window.h"
 #include "store/data_folder.h"
@@ -37,6 +38,7 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
     registers::ASSETS(state, folder, windows, parent);
   };
   navigator->projectSettings = projects::EDITPROJ;
+  navigator->renewalReport = reports::PRNASSET;
   navigator->addAsset = registers::ADDASSET;
   navigator->editAsset = registers::EDITASSET;
   navigator->testEvents = [&windows](common::RunState& state, store::DataFolder& folder,
