@@ -1,5 +1,6 @@
 #pragma once
-// The heading of a report for the open project: its number and title on the first line.
+// The heading of a report for the open project: its number and title on the first line, and
+// the logo of its header record in POPPJ when one is set.
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,8 @@ class DataFolder;
 
 namespace voltrell::reports {
 
-ReportHeading projectHeading(const common::RunState& state, store::DataFolder& folder,
+// Engine failures reading POPPJ propagate; a logo that is no picture is left out.
+ReportHeading projectHeading(const common::RunState& state, const store::DataFolder& folder,
                              const QString& title, const QStringList& details);
 
 }  // namespace voltrell::reports

@@ -11,6 +11,7 @@
 #include "register/windows/edit_asset_window.h"
 #include "register/windows/register_window.h"
 #include "register/windows/test_event_window.h"
+#include "reports/asset_report.h"
 #include "reports/windows/renewal_report_window.h"
 #include "shell/error_handlers.h"
 #include "shell/windows/main_menu_window.h"
@@ -47,6 +48,7 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
   };
   navigator->addEvent = registers::ADDEVENT;
   navigator->editEvent = registers::EDITEVENT;
+  navigator->assetPreview = reports::PRNASSDETAIL;
   return navigator;
 }
 
