@@ -26,7 +26,7 @@ namespace f = store::fields;
 constexpr double kLabelPoints = 7.5;
 constexpr double kValuePoints = 9;
 constexpr double kSectionPoints = 11;
-constexpr double kTestPoints = 7;
+constexpr double kTestPoints = 7.5;
 constexpr double kCommentPoints = 7;
 const QColor kLatestShade(222, 236, 255);
 const QColor kLabelColour(70, 70, 70);
@@ -43,18 +43,18 @@ QString readable(const engine::Table& table, std::string_view field) {
 }
 
 std::vector<ColumnSpec> historyColumns() {
-  return {{QString(), 8},
-          {QStringLiteral("Date"), 12},
-          {QStringLiteral("Ref. No."), 10},
-          {QStringLiteral("Visual"), 11},
-          {QStringLiteral("Earth Bond"), 11},
-          {QStringLiteral("Fuse Cont."), 11},
-          {QStringLiteral("Insulation"), 11},
-          {QStringLiteral("Load / Op."), 11},
-          {QStringLiteral("Other"), 11},
-          {QStringLiteral("Tester"), 19},
-          {QStringLiteral("Months"), 8, Qt::AlignRight},
-          {QStringLiteral("Next Due"), 13, Qt::AlignRight}};
+  return {{QString(), 10},
+          {QStringLiteral("Date"), 16},
+          {QStringLiteral("Ref. No."), 13},
+          {QStringLiteral("Visual"), 14.5},
+          {QStringLiteral("Earth Bond"), 14.5},
+          {QStringLiteral("Fuse Cont."), 14.5},
+          {QStringLiteral("Insulation"), 14.5},
+          {QStringLiteral("Load / Op."), 14.5},
+          {QStringLiteral("Other"), 14.5},
+          {QStringLiteral("Tester"), 24},
+          {QStringLiteral("Months"), 10.5, Qt::AlignRight},
+          {QStringLiteral("Next Due"), 16.5, Qt::AlignRight}};
 }
 
 double heightOf(double points, bool bold, QPaintDevice& device) {
@@ -151,7 +151,7 @@ class AssetFlow {
     const double captions = heightOf(kTestPoints, true, frame_.device()) + frame_.mm(1.5);
     const double rule = frame_.mm(0.2);
     const FlowBlock heading{captions, [=, &frame = frame_](QPainter& painter, double top) {
-                              painter.setFont(reportFont(kTestPoints, true));
+                              painter.setFont(tableFont(kTestPoints, true));
                               columns.paintCaptions(painter, top, captions - frame.mm(1));
                               QPen pen(Qt::black);
                               pen.setWidthF(rule);
@@ -184,7 +184,7 @@ class AssetFlow {
                  [=, &frame = frame_](QPainter& painter, double top) {
                    if (latest) painter.fillRect(QRectF(left, top, width, row), kLatestShade);
                    painter.setPen(Qt::black);
-                   painter.setFont(reportFont(kTestPoints, latest));
+                   painter.setFont(tableFont(kTestPoints, latest));
                    columns.paintValues(painter, top, row, values);
                  },
                  section});

@@ -37,6 +37,12 @@ QFont reportFont(double points, bool bold) {
   return font;
 }
 
+QFont tableFont(double points, bool bold) {
+  QFont font = reportFont(points, bold);
+  font.setStretch(QFont::Condensed);
+  return font;
+}
+
 PageFrame::PageFrame(QPagedPaintDevice& device, ReportHeading heading, engine::Date printed)
     : device_(device), heading_(std::move(heading)), printed_(printed) {
   const int dpi = device.logicalDpiX();

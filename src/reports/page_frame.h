@@ -17,8 +17,9 @@ class QPagedPaintDevice;
 
 namespace voltrell::reports {
 
-// DejaVu Sans at `points`.
+// DejaVu Sans at `points`; the condensed face for the columns of a table.
 QFont reportFont(double points, bool bold = false);
+QFont tableFont(double points, bool bold = false);
 
 struct ReportHeading {
   QImage logo;          // null: no logo

@@ -47,11 +47,11 @@ std::vector<ColumnSpec> resultColumns() {
           {QStringLiteral("Insulation"), 12},
           {QStringLiteral("Load / Op."), 12},
           {QStringLiteral("Other"), 12},
-          {QStringLiteral("Tester"), 32}};
+          {QStringLiteral("Tester"), 34}};
 }
 
 double lineHeight(double points, bool bold, QPaintDevice& device) {
-  return QFontMetricsF(reportFont(points, bold), &device).height();
+  return QFontMetricsF(tableFont(points, bold), &device).height();
 }
 
 QString trimmedField(const engine::Table& table, std::string_view field) {
@@ -152,7 +152,7 @@ void RenewalReport::paintPage(QPainter& painter, QPagedPaintDevice& device, int 
 
   double top = g.body.top();
   painter.setPen(Qt::black);
-  painter.setFont(reportFont(kCaptionPoints, true));
+  painter.setFont(tableFont(kCaptionPoints, true));
   const double captionLine = (g.captionHeight - g.frame.mm(1.5)) / 2;
   g.main.paintCaptions(painter, top, captionLine);
   g.results.paintCaptions(painter, top + captionLine, captionLine);
@@ -186,7 +186,7 @@ void RenewalReport::paintRow(QPainter& painter, const Geometry& g, const Renewal
                      kOverdueShade);
   }
   painter.setPen(Qt::black);
-  painter.setFont(reportFont(kRowPoints));
+  painter.setFont(tableFont(kRowPoints));
   const QString description = known ? trimmedField(assets_, f::DESCRIP)
                                     : QStringLiteral("Appliance %1 not in the register")
                                           .arg(QString::fromStdString(number).trimmed());
@@ -197,12 +197,12 @@ void RenewalReport::paintRow(QPainter& painter, const Geometry& g, const Renewal
                       common::formatDate(table_.date(f::EDATE)), common::formatDate(row.renew)});
   if (overdue) {
     painter.setPen(kOverdueText);
-    painter.setFont(reportFont(kRowPoints, true));
+    painter.setFont(tableFont(kRowPoints, true));
     paintCut(painter, g.main.cell(g.main.size() - 1, top, g.mainHeight), QStringLiteral("OVERDUE"),
              Qt::AlignRight);
   }
   painter.setPen(Qt::black);
-  painter.setFont(reportFont(kResultPoints));
+  painter.setFont(tableFont(kResultPoints));
   g.results.paintValues(painter, top + g.mainHeight, g.resultHeight,
                         {QString(), trimmedField(table_, f::VISUALTEST),
                          trimmedField(table_, f::EARTHBOND), trimmedField(table_, f::CONTINUITY),
