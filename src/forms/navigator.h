@@ -61,6 +61,7 @@ struct Navigator {
   WindowEntry restore;              // RESTORE
   WindowEntry zipLocation;          // ZIPLOC
   WindowEntry changeProjectNumber;  // CHANPROJ, a new number for the current project
+  WindowEntry packAndReindex;       // MAKETABL in its pack-and-reindex use
 };
 
 }  // namespace voltrell::forms

@@ -15,6 +15,7 @@
 #include "reports/windows/renewal_report_window.h"
 #include "shell/error_handlers.h"
 #include "shell/windows/main_menu_window.h"
+#include "shell/windows/other_utilities_window.h"
 #include "store/data_folder.h"
 #include "store/table_creation.h"
 #include "store/windows/data_make_window.h"
@@ -40,6 +41,14 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
   };
   navigator->projectSettings = projects::EDITPROJ;
   navigator->renewalReport = reports::PRNASSET;
+  navigator->otherUtilities = [&windows](common::RunState& state, store::DataFolder& folder,
+                                         QWidget* parent) {
+    OTHUTILS(state, folder, windows, parent);
+  };
+  navigator->packAndReindex = [](common::RunState& state, store::DataFolder& folder,
+                                 QWidget* parent) {
+    store::MAKETABL(state, folder, store::TableCreationMode::Manual, parent);
+  };
   navigator->addAsset = registers::ADDASSET;
   navigator->editAsset = registers::EDITASSET;
   navigator->testEvents = [&windows](common::RunState& state, store::DataFolder& folder,
