@@ -281,7 +281,7 @@ void AssetReport::paint(QPainter& painter, QPrinter& printer) {
 }
 
 void PRNASSDETAIL(common::RunState& state, store::DataFolder& folder,
-                  const forms::RegisterTables& tables, QWidget* /*parent*/) {
+                  const forms::RegisterTables& tables, QWidget* parent) {
   const ApplianceDetails appliance = ApplianceDetails::of(tables.assets);
   std::unique_ptr<engine::Table> copy =
       store::DataFolder(state.tempdir).openReadOnly(store::TMPEVENT);
@@ -292,7 +292,7 @@ void PRNASSDETAIL(common::RunState& state, store::DataFolder& folder,
       projectHeading(state, folder, QStringLiteral("Appliance Test Record"), details), appliance,
       testHistory(*copy), common::clock().today());
   copy.reset();
-  forms::previewReport(report);
+  forms::previewReport(report, parent);
 }
 
 }  // namespace voltrell::reports

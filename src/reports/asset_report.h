@@ -51,6 +51,7 @@ class AssetReport final : public forms::ReportLayout {
               engine::Date printed);
 
   QString name() const override { return QStringLiteral("PRNASSDETAIL"); }
+  QString title() const override { return heading_.title; }
   void paint(QPainter& painter, QPrinter& printer) override;
 
  private:

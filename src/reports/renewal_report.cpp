@@ -231,7 +231,7 @@ void RenewalReport::paintTotals(QPainter& painter, const Geometry& g, double top
 }
 
 void PRNALLASSET(common::RunState& state, store::DataFolder& folder,
-                 const RenewalReportRequest& request, QWidget* /*parent*/) {
+                 const RenewalReportRequest& request, QWidget* parent) {
   engine::OpenOptions options;
   options.readOnly = true;
   std::unique_ptr<engine::Table> rows =
@@ -241,7 +241,7 @@ void PRNALLASSET(common::RunState& state, store::DataFolder& folder,
   RenewalReport report(
       projectHeading(state, folder, QStringLiteral("Renewal Due"), renewalDetails(request)), *rows,
       *assets, RenewalRange{request.from, request.to}, today);
-  forms::previewReport(report);
+  forms::previewReport(report, parent);
 }
 
 }  // namespace voltrell::reports

@@ -44,6 +44,7 @@ class RenewalReport final : public forms::ReportLayout {
                 const RenewalRange& range, engine::Date today);
 
   QString name() const override { return QStringLiteral("PRNALLASSET"); }
+  QString title() const override { return heading_.title; }
   void paint(QPainter& painter, QPrinter& printer) override;
 
   // The pages on `device`, and one page painted (0-based): a preview can start with page 0

@@ -101,6 +101,17 @@ inline QString pdfText(const QString& pdfPath) {
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The "Page size:" line of pdfinfo for the first page, e.g. "612 x 792 pts (letter)".
+inline QString pdfPaper(const QString& pdfPath) {
+  QProcess process;
+  process.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdfPath});
+  process.waitForFinished(60000);
+  for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+    if (line.startsWith(QStringLiteral("Page size:"))) return line;
+  }
+  return {};
+}
+
 inline QStringList pdfPages(const QString& pdfPath) {
   QStringList pages = pdfText(pdfPath).split(QLatin1Char('\f'));
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();

@@ -7,8 +7,10 @@
 #include <QPageSize>
 #include <QString>
 
+class QPageLayout;
 class QPainter;
 class QPrinter;
+class QWidget;
 
 namespace voltrell::forms {
 
@@ -16,6 +18,8 @@ class ReportLayout {
  public:
   virtual ~ReportLayout() = default;
   virtual QString name() const = 0;  // e.g. "PRNASSDETAIL"
+  // The caption of the preview window.
+  virtual QString title() const { return name(); }
   // Paints every page with painter (active on printer); calls printer.newPage() between pages.
   virtual void paint(QPainter& painter, QPrinter& printer) = 0;
 };
@@ -23,15 +27,18 @@ class ReportLayout {
 class PreviewService {
  public:
   virtual ~PreviewService() = default;
-  virtual void preview(ReportLayout& layout) = 0;
+  // Shows the preview over `parent` (nullptr: the active window) until the user closes it.
+  virtual void preview(ReportLayout& layout, QWidget* parent) = 0;
   static PreviewService& platform();
 };
 
-void previewReport(ReportLayout& layout);
+void previewReport(ReportLayout& layout, QWidget* parent = nullptr);
 // Paints the layout onto printer; throws PrinterError when the job cannot start.
 void paintReport(ReportLayout& layout, QPrinter& printer);
 // Writes the layout to a PDF file on paper of `size`, portrait, with the report margins.
 void renderToPdf(ReportLayout& layout, const QString& pdfPath,
                  QPageSize::PageSizeId size = QPageSize::A4);
+// Writes the layout to a PDF file on the paper and margins of `page`.
+void renderToPdf(ReportLayout& layout, const QString& pdfPath, const QPageLayout& page);
 
 }  // namespace voltrell::forms

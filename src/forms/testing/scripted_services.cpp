@@ -60,7 +60,7 @@ std::optional<QString> ScriptedPrinters::choosePrinter() {
   return takeFront(choices_).value_or(std::nullopt);
 }
 
-void ScriptedPreview::preview(ReportLayout& layout) {
+void ScriptedPreview::preview(ReportLayout& layout, QWidget* /*parent*/) {
   const QString path = QDir(folder_).filePath(
       QStringLiteral("%1-%2.pdf").arg(reports_.size() + 1).arg(layout.name()));
   reports_ << layout.name();

@@ -67,7 +67,7 @@ class ScriptedPrinters final : public PrinterService {
 class ScriptedPreview final : public PreviewService {
  public:
   explicit ScriptedPreview(QString folder) : folder_(std::move(folder)) {}
-  void preview(ReportLayout& layout) override;
+  void preview(ReportLayout& layout, QWidget* parent) override;
   const QStringList& reports() const { return reports_; }  // layout names, in order
   const QStringList& pdfFiles() const { return pdfFiles_; }
 
