@@ -22,6 +22,7 @@
 #include "register/asset_events.h"
 #include "register/asset_find.h"
 #include "register/register_orders.h"
+#include "register_generator.h"
 #include "store/conversions.h"
 #include "store/data_folder.h"
 #include "store/schema.h"
@@ -31,77 +32,16 @@ namespace {
 using voltrell::engine::Table;
 namespace f = voltrell::store::fields;
 namespace registers = voltrell::registers;
+using voltrell::bench::descriptionOf;
+using voltrell::bench::number10;
+using voltrell::bench::registerMadeApart;
 
 constexpr int kAppliances = 100000;
 constexpr int kTestsEach = 5;
 constexpr int kMemoryAppliances = 1000000;
 constexpr int kPageRows = 30;
-constexpr int kChunk = 20000;
 constexpr double kTargetMs = 20;
 constexpr double kMemoryLimitMiB = 64;
-
-const char* const kWords[] = {"KETTLE",  "DRILL",   "TOASTER", "LAMP",    "HEATER",
-                              "MONITOR", "FAN",     "SAW",     "PRINTER", "RADIO",
-                              "IRON",    "GRINDER", "VACUUM",  "CHARGER"};
-
-std::string number10(int n) {
-  const std::string digits = std::to_string(n);
-  return std::string(10 - digits.size(), ' ') + digits;
-}
-
-std::string digits(std::mt19937& random, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
-  return text;
-}
-
-std::string descriptionOf(int n) {
-  return std::string(kWords[static_cast<std::size_t>(n) % std::size(kWords)]) + " " +
-         std::to_string(n * 7919 % 100000);
-}
-
-std::unique_ptr<Table> createWithTags(const voltrell::store::DataFolder& folder,
-                                      const voltrell::store::TableDef& def) {
-  std::unique_ptr<Table> table = folder.create(def);
-  for (const voltrell::engine::TagSpec& tag : def.tags) table->createTag(tag);
-  return table;
-}
-
-// POPASSET with `appliances` appliances and POPEVENT with `testsEach` tests for each.
-void makeRegister(const std::filesystem::path& folder, int appliances, int testsEach) {
-  std::filesystem::create_directories(folder);
-  const voltrell::store::DataFolder data(QString::fromStdString(folder.string()));
-  std::mt19937 random(7);
-  std::unique_ptr<Table> assets = createWithTags(data, voltrell::store::popAsset());
-  for (int start = 1; start <= appliances; start += kChunk) {
-    voltrell::engine::AppendBatch batch(*assets);
-    for (int n = start; n < start + kChunk && n <= appliances; ++n) {
-      assets->append({{f::CODE, number10(n)},
-                      {f::SERIALNO, "SN" + digits(random, 8)},
-                      {f::DESCRIP, descriptionOf(n)},
-                      {f::MANUFACT, std::string(kWords[random() % std::size(kWords)]) + " LTD"},
-                      {f::SUPPLIER, "SUPPLIES " + digits(random, 2)},
-                      {f::REFNO, "      " + digits(random, 4)}});
-    }
-    batch.commit();
-  }
-  std::unique_ptr<Table> events = createWithTags(data, voltrell::store::popEvent());
-  const int tests = appliances * testsEach;
-  for (int start = 0; start < tests; start += kChunk) {
-    voltrell::engine::AppendBatch batch(*events);
-    for (int n = start; n < start + kChunk && n < tests; ++n) {
-      const int year = 2015 + n % testsEach;
-      events->append(
-          {{f::ASSETNO, number10(n / testsEach + 1)},
-           {f::EDATE, *voltrell::engine::Date::fromYmd(year, 1 + n % 12, 1 + n % 28)},
-           {f::REFNO, "      " + digits(random, 4)},
-           {f::WORKER, "TESTER " + digits(random, 3)},
-           {f::PERIOD, 12.0},
-           {f::RENEW, *voltrell::engine::Date::fromYmd(year + 1, 1 + n % 12, 1 + n % 28)}});
-    }
-    batch.commit();
-  }
-}
 
 std::vector<voltrell::forms::GridColumn> registerColumns() {
   return {{QStringLiteral("Reg. Ref No."), QStringLiteral("REFNO"), true, {}},
@@ -136,25 +76,6 @@ struct OpenRegister {
   std::unique_ptr<voltrell::forms::PagedGridModel> model;
   QString summary;
 };
-
-// Makes the register in a child process, so that what building it leaves in this process's
-// heap and resident size does not count in the steps measured here.
-std::filesystem::path registerMadeApart(const char* name, int appliances, int testsEach) {
-  const std::filesystem::path path = voltrell::bench::scratchFolder() / name;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    makeRegister(path, appliances, testsEach);
-    std::_Exit(0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "making the register %s failed\n", path.c_str());
-    std::exit(1);
-  }
-  return path;
-}
 
 const std::filesystem::path& largeRegister() {
   static const std::filesystem::path folder =

@@ -1,0 +1,149 @@
+// The renewal report on a register of 100,000 appliances and 500,000 tests: the extraction of
+// every appliance's latest test into TMPEVENT (target 0.5 s), then the report's first page:
+// the row index over TMPEVENT and page 1 painted onto a PDF printer (target: 1 s for both
+// steps together), and the heap and resident peak of each step against 64 MiB.
+// Run by hand: build/bench/report_bench.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bench_support.h"
+#include "engine/table.h"
+#include "register_generator.h"
+#include "reports/renewal_extraction.h"
+#include "reports/renewal_report.h"
+#include "store/conversions.h"
+#include "store/data_folder.h"
+#include "store/schema.h"
+
+namespace {
+
+using voltrell::engine::Table;
+namespace reports = voltrell::reports;
+namespace store = voltrell::store;
+
+constexpr int kAppliances = 100000;
+constexpr int kTestsEach = 5;
+constexpr double kExtractionTargetMs = 500;
+constexpr double kTotalTargetMs = 1000;
+constexpr double kMemoryLimitMiB = 64;
+
+const std::filesystem::path& largeRegister() {
+  static const std::filesystem::path folder =
+      voltrell::bench::registerMadeApart("register", kAppliances, kTestsEach);
+  return folder;
+}
+
+QString tempFolder() {
+  static const QString folder = [] {
+    const std::filesystem::path path = voltrell::bench::scratchFolder() / "temp";
+    std::filesystem::create_directories(path);
+    return QString::fromStdString(path.string()) + QLatin1Char('/');
+  }();
+  return folder;
+}
+
+void BM_Extraction(benchmark::State& state) {
+  const store::DataFolder data(QString::fromStdString(largeRegister().string()));
+  std::unique_ptr<Table> assets = data.open(store::POPASSET);
+  std::unique_ptr<Table> events = data.open(store::POPEVENT);
+  std::optional<voltrell::bench::MemoryWatch> watch;
+  int rows = 0;
+  for (auto _ : state) {
+    watch.emplace();
+    assets->setOrder(store::POPASS2);
+    rows = reports::extractLatestTests(tempFolder(), *assets, *events, {});
+    watch->sample();
+    watch->stop();
+  }
+  state.counters["rows"] = rows;
+  watch->report(state, "extraction", kMemoryLimitMiB);
+}
+
+void BM_FirstPage(benchmark::State& state) {
+  const store::DataFolder data(QString::fromStdString(largeRegister().string()));
+  std::unique_ptr<Table> assets = data.openReadOnly(store::POPASSET);
+  const QString pdf =
+      QString::fromStdString((voltrell::bench::scratchFolder() / "first.pdf").string());
+  std::optional<voltrell::bench::MemoryWatch> watch;
+  int pages = 0;
+  for (auto _ : state) {
+    watch.emplace();
+    std::unique_ptr<Table> rows =
+        Table::open(store::nativePath(tempFolder() + QStringLiteral("TMPEVENT.DBF")));
+    reports::RenewalReport report(
+        {QImage(), QStringLiteral("Project BENCH"), QStringLiteral("Renewal Due"), {}}, *rows,
+        *assets, {}, voltrell::engine::Date::localToday());
+    watch->sample();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QPainter painter(&printer);
+    pages = report.pageCount(printer);
+    report.paintPage(painter, printer, 0);
+    watch->sample();
+    painter.end();
+    watch->stop();
+  }
+  state.counters["pages"] = pages;
+  watch->report(state, "first page", kMemoryLimitMiB);
+}
+
+// Prints each step's mean time against its target after the usual table.
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.iterations == 0) continue;
+      const std::string name = run.benchmark_name();
+      means_[name.substr(0, name.find('/'))] =
+          run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
+    }
+  }
+  void printVerdicts() const {
+    const double extraction = means_.count("extraction") ? means_.at("extraction") : 0;
+    const double firstPage = means_.count("first_page") ? means_.at("first_page") : 0;
+    std::printf("\nrenewal report at %d appliances and %d tests, mean [target]\n", kAppliances,
+                kAppliances * kTestsEach);
+    std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", "extraction", extraction, kExtractionTargetMs,
+                extraction < kExtractionTargetMs ? "met" : "NOT MET");
+    std::printf("  %-26s %8.1f ms\n", "first page", firstPage);
+    std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", "extraction + first page",
+                extraction + firstPage, kTotalTargetMs,
+                extraction + firstPage < kTotalTargetMs ? "met" : "NOT MET");
+  }
+
+ private:
+  std::map<std::string, double> means_;
+};
+
+void step(const char* name, void (*fn)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, fn)->Iterations(3)->UseRealTime()->Unit(
+      benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  voltrell::engine::engineSettings().hideDeleted = true;
+  largeRegister();
+  step("extraction", BM_Extraction);
+  step("first_page", BM_FirstPage);
+
+  benchmark::Initialize(&argc, argv);
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printVerdicts();
+  benchmark::Shutdown();
+  return 0;
+}
