@@ -31,7 +31,8 @@ const QColor kOverdueText(176, 0, 0);
 const QColor kRuleColour(170, 170, 170);
 
 // Line 1 of a row: the appliance and its dates; line 2, indented under the reference: the
-// six results and the tester. Equal weights before the indent keep the two lines aligned.
+// six results and the tester, two results under each of description, serial number and
+// maker, so that the columns of both lines share their edges.
 std::vector<ColumnSpec> mainColumns() {
   return {{QStringLiteral("Ref. No."), 10},   {QStringLiteral("Description"), 28},
           {QStringLiteral("Serial No."), 21}, {QStringLiteral("Maker"), 18},
@@ -41,12 +42,12 @@ std::vector<ColumnSpec> mainColumns() {
 
 std::vector<ColumnSpec> resultColumns() {
   return {{QString(), 10},
-          {QStringLiteral("Visual"), 12},
-          {QStringLiteral("Earth Bond"), 12},
-          {QStringLiteral("Fuse Cont."), 12},
-          {QStringLiteral("Insulation"), 12},
-          {QStringLiteral("Load / Op."), 12},
-          {QStringLiteral("Other"), 12},
+          {QStringLiteral("Visual"), 15},
+          {QStringLiteral("Earth Bond"), 15},
+          {QStringLiteral("Fuse Cont."), 11},
+          {QStringLiteral("Insulation"), 11},
+          {QStringLiteral("Load / Op."), 10},
+          {QStringLiteral("Other"), 10},
           {QStringLiteral("Tester"), 34}};
 }
 
