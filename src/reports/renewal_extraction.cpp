@@ -1,6 +1,8 @@
 #include "reports/renewal_extraction.h"
 
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,10 @@ namespace voltrell::reports {
 namespace {
 
 namespace f = store::fields;
+
+// The rows reach TMPEVENT in batches, each written at its commit: few writes for a large
+// register, with the memory of one batch at a time.
+constexpr int kRowsPerBatch = 1024;
 
 QString withoutTrailingLineBreaks(QString text) {
   while (text.endsWith(u'\r') || text.endsWith(u'\n')) text.chop(1);
@@ -54,8 +60,15 @@ void copyTest(const engine::Table& events, engine::Table& copy) {
 }  // namespace
 
 bool SETLASTEVENT(engine::Table& events, const std::string& code) {
-  events.setOrder(store::POPEVNT1);
-  if (!events.seek(code)) return false;
+  if (events.order() != store::POPEVNT1) events.setOrder(store::POPEVNT1);
+  // On a test of a lower number (the previous appliance's latest, in a register walked in
+  // number order), the next test begins the run when it has this number: no look-up needed.
+  bool onRun = false;
+  if (!events.eof() && !events.bof() && events.text(f::ASSETNO) < code) {
+    events.skip(1);
+    onRun = !events.eof() && events.text(f::ASSETNO) == code;
+  }
+  if (!onRun && !events.seek(code)) return false;
   while (!events.eof() && events.text(f::ASSETNO) == code) events.skip(1);
   if (events.eof()) {
     events.goBottom();
@@ -72,20 +85,27 @@ int extractLatestTests(const QString& tempdir, engine::Table& assets, engine::Ta
   trimmed.refno = filters.refno.trimmed();
   const store::DataFolder temp(tempdir);
   std::unique_ptr<engine::Table> copy = temp.create(store::tmpEvent());
-  engine::TagSpec ascending = store::tmpEvent().tags.front();
-  ascending.descending = false;
-  copy->createTag(ascending);
-  copy->setOrder(store::TMPEVENT);
+  // A second appliance record of a number finds the same latest test as the first, so a row
+  // of that number and test date is already in TMPEVENT exactly when the number was reported.
+  std::unordered_set<std::string> reported;
   int rows = 0;
+  std::optional<engine::AppendBatch> batch;
   for (assets.goTop(); !assets.eof(); assets.skip(1)) {
     if (stopRequested && stopRequested()) break;
-    const std::string code = assets.text(f::CODE);
-    if (!SETLASTEVENT(events, code) || !matches(events, trimmed)) continue;
-    if (copy->seek(code + events.date(f::EDATE).dtos())) continue;
+    std::string code = assets.text(f::CODE);
+    if (reported.contains(code) || !SETLASTEVENT(events, code) || !matches(events, trimmed))
+      continue;
+    reported.insert(std::move(code));
+    if (!batch) batch.emplace(*copy);
     copyTest(events, *copy);
-    ++rows;
+    if (++rows % kRowsPerBatch == 0) {
+      batch->commit();
+      batch.reset();
+    }
   }
-  copy->createTag(store::tmpEvent().tags.front());
+  if (batch) batch->commit();
+  batch.reset();
+  copy->createTag(store::tmpEvent().tags.front());  // descending: highest number first
   return rows;
 }
 

@@ -2,8 +2,9 @@
 // The renewal report's extraction: the latest test of every appliance of POPASSET, scrapped
 // ones included, that matches the comments and reference filters, copied (every field, the
 // comments as stored, FLAG set) into a fresh TMPEVENT in the temp folder, at most one row per
-// appliance number and test date. TMPEVENT's tag is ascending while the rows are collected
-// and rebuilt descending at the end; the table is closed on return. Engine failures propagate.
+// appliance number and test date. The rows are appended in batches without a tag and
+// TMPEVENT's descending tag is built once at the end; the table is closed on return. Engine
+// failures propagate.
 
 #include <QString>
 #include <functional>

@@ -86,6 +86,21 @@ TEST_F(RenewalExtraction, EachApplianceWithTestsGivesItsLatestTestNewestNumberFi
   EXPECT_EQ(copy->text(f::COMMENTS), encoded("It's \"fine\""));  // as stored
 }
 
+TEST_F(RenewalExtraction, TheLatestTestIsFoundWhateverTheOrderOfTheApplianceRecords) {
+  for (const std::vector<int>& order :
+       std::vector<std::vector<int>>{{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 4, 1, 3}, {3, 1, 4, 2}}) {
+    registers::testing::Register fresh;
+    for (int code : order) addAsset(*fresh.assets, {.code = code});
+    for (int code : {1, 2, 4}) {  // 3 has no tests
+      for (int year : {2024, 2022, 2023})
+        addTest(*fresh.events, {.asset = code, .edate = ymd(year, code, 1)});
+    }
+    EXPECT_EQ(extractLatestTests(tempdir, *fresh.assets, *fresh.events, {}), 3);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"4@20240401", "2@20240201", "1@20240101"}))
+        << "appliances in the order " << ::testing::PrintToString(order);
+  }
+}
+
 TEST_F(RenewalExtraction, TwoApplianceRecordsOfOneNumberGiveOneRow) {
   addAsset(*reg.assets, {.code = 5});
   addAsset(*reg.assets, {.code = 5});

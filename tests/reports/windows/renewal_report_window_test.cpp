@@ -274,7 +274,7 @@ class RenewalReportWindowTest : public QObject {
   }
 
   void escapeDuringTheExtractionPreviewsTheRowsSoFar() {
-    constexpr int kAppliances = 3000;
+    constexpr int kAppliances = 5000;
     register_->assets.reset();
     register_->events.reset();
     {
@@ -293,10 +293,10 @@ class RenewalReportWindowTest : public QObject {
     // An Escape in the calendar before does not stop the extraction that follows.
     whenShown("calendar", [](QWidget& calendar) { QTest::keyClick(&calendar, Qt::Key_Escape); });
     QTest::mouseClick(button("RCALENDAR"), Qt::LeftButton);
-    // Escape once some rows are in TMPEVENT.
+    // Escape once the first rows are in TMPEVENT (it receives them a thousand or so at a time).
     std::atomic<bool> done{false};
     std::thread watcher([this, &done] {
-      while (!done && recordsInHeader(tmpevent()) < 5)
+      while (!done && recordsInHeader(tmpevent()) == 0)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       QMetaObject::invokeMethod(
           window_.get(), [this] { QTest::keyClick(window_.get(), Qt::Key_Escape); },
@@ -308,7 +308,7 @@ class RenewalReportWindowTest : public QObject {
     QCOMPARE(preview_->reports(), QStringList{QStringLiteral("PRNALLASSET")});
     const std::uint32_t rows =
         store::DataFolder(state_.tempdir).open(store::TMPEVENT)->recordCount();
-    QVERIFY2(rows >= 5 && rows < static_cast<std::uint32_t>(kAppliances),
+    QVERIFY2(rows > 0 && rows < static_cast<std::uint32_t>(kAppliances),
              qPrintable(QString::number(rows)));
     QVERIFY(window_->isVisible());  // the Escape stopped the work, not the window
     // The next extraction starts afresh and runs to the end.
