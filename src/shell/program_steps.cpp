@@ -4,6 +4,7 @@
 
 #include "events/windows/test_list_window.h"
 #include "forms/navigator.h"
+#include "projects/windows/change_project_window.h"
 #include "projects/windows/pick_data_window.h"
 #include "projects/windows/project_menu_window.h"
 #include "projects/windows/project_settings_window.h"
@@ -40,6 +41,7 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
     registers::ASSETS(state, folder, windows, parent);
   };
   navigator->projectSettings = projects::EDITPROJ;
+  navigator->changeProjectNumber = projects::CHANPROJ;
   navigator->renewalReport = reports::PRNASSET;
   navigator->otherUtilities = [&windows](common::RunState& state, store::DataFolder& folder,
                                          QWidget* parent) {
