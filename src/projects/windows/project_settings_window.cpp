@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "common/run_state.h"
+#include "common/text_match.h"
 #include "engine/codepage.h"
 #include "forms/choice_inputs.h"
 #include "forms/focus_colour.h"
@@ -57,7 +58,7 @@ ProjectSettingsWindow::ProjectSettingsWindow(common::RunState& state, store::Dat
       QStringLiteral("ProjTitle"),
       {.maxLength = kProjectTitleWidth, .codePage = engine::codePageOfMark(poppj_->codePageMark())},
       this);
-  title_->setText(settings.title);
+  title_->setText(common::withoutTrailingBlanks(settings.title).toString());
   title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(QString(48, QLatin1Char('W'))));
   auto* fields = new QGridLayout;
   fields->addWidget(forms::captionLabel(QStringLiteral("Database"), number, this), 0, 0);
@@ -151,28 +152,26 @@ QWidget* ProjectSettingsWindow::logoAndDaysPage() {
 QWidget* ProjectSettingsWindow::labelsAndDatesPage() {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("LabelsPage"));
-  backupWarning_ = new forms::CheckBox(QStringLiteral("BackUpWarning"), QString(), page);
-  autoIds_ = new forms::CheckBox(QStringLiteral("AutoIDS"), QString(), page);
+  backupWarning_ =
+      new forms::CheckBox(QStringLiteral("BackUpWarning"),
+                          QStringLiteral("Display &warning if not backed up after 7 Days"), page);
+  autoIds_ =
+      new forms::CheckBox(QStringLiteral("AutoIDS"),
+                          QStringLiteral("&Automatically Create Asset IDs as Numbers"), page);
   dateFormat_ = new forms::OptionGroup(
       QStringLiteral("DateFormat"),
       {QStringLiteral("European Format (dd/mm/yyyy)"), QStringLiteral("US Format (mm/dd/yyyy)")},
       Qt::Vertical, page);
   auto* layout = new QGridLayout(page);
-  layout->addWidget(
-      forms::captionLabel(QStringLiteral("Display &warning if not backed up after 7 Days"),
-                          backupWarning_, page),
-      0, 0);
-  layout->addWidget(backupWarning_, 1, 0);
-  layout->addWidget(
-      forms::captionLabel(QStringLiteral("&Automatically Create Asset IDs as Numbers"), autoIds_,
-                          page),
-      2, 0);
-  layout->addWidget(autoIds_, 3, 0);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setVerticalSpacing(12);
+  layout->addWidget(backupWarning_, 0, 0, Qt::AlignLeft);
+  layout->addWidget(autoIds_, 1, 0, Qt::AlignLeft);
   layout->addWidget(forms::captionLabel(QStringLiteral("&Date Format"), dateFormat_, page), 0, 1);
-  layout->addWidget(dateFormat_, 1, 1, 3, 1, Qt::AlignTop);
+  layout->addWidget(dateFormat_, 1, 1, 2, 1, Qt::AlignLeft | Qt::AlignTop);
   layout->setColumnStretch(0, 1);
   layout->setColumnStretch(1, 1);
-  layout->setRowStretch(4, 1);
+  layout->setRowStretch(3, 1);
   return page;
 }
 

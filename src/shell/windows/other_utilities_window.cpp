@@ -25,9 +25,16 @@ constexpr int kBackupPage = 1;
 
 QVBoxLayout* buttonColumn(QWidget* page) {
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(24, 16, 24, 16);
-  column->setSpacing(10);
+  column->setContentsMargins(32, 20, 32, 20);
+  column->setSpacing(12);
   return column;
+}
+
+QPushButton* utilityButton(const QString& name, const QString& caption, QWidget* page) {
+  QPushButton* button = forms::namedButton(name, caption, page);
+  button->setAutoDefault(false);
+  button->setMinimumHeight(button->sizeHint().height() * 3 / 2);
+  return button;
 }
 
 }  // namespace
@@ -42,6 +49,7 @@ OtherUtilitiesWindow::OtherUtilitiesWindow(common::RunState& state, store::DataF
   pages_->addTab(advancedPage(), QStringLiteral("&Advanced Settings / Utilities"));
   pages_->addTab(backupPage(), QStringLiteral("&Import / Export Back-Up && Restore"));
   pages_->setCurrentIndex(kAdvancedPage);
+  pages_->setUsesScrollButtons(false);  // both page captions shown whole
 
   QPushButton* close = addCloseButton(QStringLiteral("Quit"));
   auto* bottom = new QHBoxLayout;
@@ -57,7 +65,7 @@ QWidget* OtherUtilitiesWindow::advancedPage() {
   page->setObjectName(QStringLiteral("Advanced"));
   QVBoxLayout* column = buttonColumn(page);
   QPushButton* printer =
-      forms::namedButton(QStringLiteral("SETPRINTER"), QStringLiteral("Select &Printer"), page);
+      utilityButton(QStringLiteral("SETPRINTER"), QStringLiteral("Select &Printer"), page);
   onClick(printer, [this] { selectPrinter(); });
   column->addWidget(printer);
   column->addWidget(entryButton(QStringLiteral("ChangeProj"),
@@ -66,7 +74,7 @@ QWidget* OtherUtilitiesWindow::advancedPage() {
   column->addWidget(entryButton(QStringLiteral("Reindex"), QStringLiteral("Pack and Reinde&x"),
                                 windows_.packAndReindex, page));
   QPushButton* details =
-      forms::namedButton(QStringLiteral("Selproj"), QStringLiteral("Change Project Details"), page);
+      utilityButton(QStringLiteral("Selproj"), QStringLiteral("Change Project Details"), page);
   details->setEnabled(static_cast<bool>(windows_.projectSettings));
   onClick(details, [this] { changeProjectDetails(); });
   column->addWidget(details);
@@ -86,8 +94,8 @@ QWidget* OtherUtilitiesWindow::backupPage() {
                                 QStringLiteral("Location of &Zip program"), windows_.zipLocation,
                                 page));
   QPushButton* defaults =
-      forms::namedButton(QStringLiteral("SaveDefaults"),
-                         QStringLiteral("&Save Settings as Defaults for New Projects"), page);
+      utilityButton(QStringLiteral("SaveDefaults"),
+                    QStringLiteral("&Save Settings as Defaults for New Projects"), page);
   onClick(defaults, [this] { saveDefaults(); });
   column->addWidget(defaults);
   column->addStretch(1);
@@ -98,7 +106,7 @@ QWidget* OtherUtilitiesWindow::backupPage() {
 // utilities close once that window ended the program.
 QPushButton* OtherUtilitiesWindow::entryButton(const QString& name, const QString& caption,
                                                const forms::WindowEntry& entry, QWidget* page) {
-  QPushButton* button = forms::namedButton(name, caption, page);
+  QPushButton* button = utilityButton(name, caption, page);
   button->setEnabled(static_cast<bool>(entry));
   onClick(button, [this, &entry] {
     entry(state_, folder_, this);
