@@ -118,4 +118,19 @@ void RatioReporter::PrintRatios(std::ostream& out) const {
   }
 }
 
+void MeanReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.iterations == 0) continue;
+    const std::string name = run.benchmark_name();
+    means_[name.substr(0, name.find('/'))] =
+        run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
+  }
+}
+
+double MeanReporter::meanMs(const std::string& step) const {
+  const auto found = means_.find(step);
+  return found == means_.end() ? 0 : found->second;
+}
+
 }  // namespace voltrell::bench

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace voltrell::bench {
 
@@ -49,6 +50,18 @@ void phasePair(const std::string& name, EngineFn&& engine, SqliteFn&& sqlite, co
   phase(name + "/engine", std::forward<EngineFn>(engine), args...);
   phase(name + "/sqlite", std::forward<SqliteFn>(sqlite), args...);
 }
+
+// The usual console table, keeping the mean real time of each step in milliseconds under the
+// step's name (the benchmark's name up to its first '/').
+class MeanReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+  const std::map<std::string, double>& meansMs() const { return means_; }
+  double meanMs(const std::string& step) const;  // 0 for a step that did not run
+
+ private:
+  std::map<std::string, double> means_;
+};
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

@@ -180,29 +180,17 @@ void BM_MemoryAtAMillion(benchmark::State& state) {
 }
 
 // Prints each step's mean time against the target after the usual table.
-class TargetReporter : public benchmark::ConsoleReporter {
+class TargetReporter : public voltrell::bench::MeanReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
-      means_[name.substr(0, name.find('/'))] =
-          run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
-    }
-  }
   void printVerdicts() const {
     std::printf("\nregister steps at %d appliances and %d tests, mean per step [target]\n",
                 kAppliances, kAppliances * kTestsEach);
-    for (const auto& [name, ms] : means_) {
+    for (const auto& [name, ms] : meansMs()) {
       if (name.rfind("memory", 0) == 0) continue;
       std::printf("  %-20s %8.3f ms  [< %.0f ms] %s\n", name.c_str(), ms, kTargetMs,
                   ms < kTargetMs ? "met" : "NOT MET");
     }
   }
-
- private:
-  std::map<std::string, double> means_;
 };
 
 void step(const char* name, void (*fn)(benchmark::State&)) {

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,20 +96,11 @@ void BM_FirstPage(benchmark::State& state) {
 }
 
 // Prints each step's mean time against its target after the usual table.
-class TargetReporter : public benchmark::ConsoleReporter {
+class TargetReporter : public voltrell::bench::MeanReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
-      means_[name.substr(0, name.find('/'))] =
-          run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
-    }
-  }
   void printVerdicts() const {
-    const double extraction = means_.count("extraction") ? means_.at("extraction") : 0;
-    const double firstPage = means_.count("first_page") ? means_.at("first_page") : 0;
+    const double extraction = meanMs("extraction");
+    const double firstPage = meanMs("first_page");
     std::printf("\nrenewal report at %d appliances and %d tests, mean [target]\n", kAppliances,
                 kAppliances * kTestsEach);
     std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", "extraction", extraction, kExtractionTargetMs,
@@ -120,9 +110,6 @@ class TargetReporter : public benchmark::ConsoleReporter {
                 extraction + firstPage, kTotalTargetMs,
                 extraction + firstPage < kTotalTargetMs ? "met" : "NOT MET");
   }
-
- private:
-  std::map<std::string, double> means_;
 };
 
 void step(const char* name, void (*fn)(benchmark::State&)) {

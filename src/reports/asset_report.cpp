@@ -1,6 +1,5 @@
 #include "reports/asset_report.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <memory>
@@ -8,14 +7,13 @@
 
 #include "common/clock.h"
 #include "common/date_text.h"
-#include "common/memo_text.h"
 #include "common/run_state.h"
 #include "forms/navigator.h"
 #include "reports/project_heading.h"
 #include "reports/report_columns.h"
+#include "reports/report_fields.h"
 #include "reports/report_flow.h"
 #include "store/data_folder.h"
-#include "store/field_text.h"
 #include "store/schema.h"
 
 namespace voltrell::reports {
@@ -31,17 +29,6 @@ constexpr double kCommentPoints = 7;
 const QColor kLatestShade(222, 236, 255);
 const QColor kLabelColour(70, 70, 70);
 
-QString trimmed(const engine::Table& table, std::string_view field) {
-  return store::fieldText(table, field).trimmed();
-}
-
-// Readable text of a stored comment without the line breaks and blanks at its end.
-QString readable(const engine::Table& table, std::string_view field) {
-  QString text = common::UNCODETEXT(store::fieldText(table, field));
-  while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-  return text;
-}
-
 std::vector<ColumnSpec> historyColumns() {
   return {{QString(), 10},
           {QStringLiteral("Date"), 16},
@@ -55,10 +42,6 @@ std::vector<ColumnSpec> historyColumns() {
           {QStringLiteral("Tester"), 24},
           {QStringLiteral("Months"), 10.5, Qt::AlignRight},
           {QStringLiteral("Next Due"), 16.5, Qt::AlignRight}};
-}
-
-double heightOf(double points, bool bold, QPaintDevice& device) {
-  return QFontMetricsF(reportFont(points, bold), &device).height();
 }
 
 // The blocks of the report for one page geometry.
@@ -88,7 +71,8 @@ class AssetFlow {
         {QStringLiteral("Insulation Class"), a.insulation},
         {QStringLiteral("Voltage"), a.voltage},
         {QStringLiteral("Rating"), a.rating}};
-    const double line = heightOf(kValuePoints, false, frame_.device()) + frame_.mm(0.6);
+    const double line =
+        lineHeight(reportFont(kValuePoints, false), frame_.device()) + frame_.mm(0.6);
     const double half = body_.width() / 2;
     const ColumnSet leftColumns({{QString(), 12}, {QString(), 38}}, body_.left(), half,
                                 frame_.mm(2));
@@ -117,7 +101,7 @@ class AssetFlow {
   void addNotes(const QString& notes) {
     const double left = body_.left();
     const double width = body_.width();
-    const double label = heightOf(kLabelPoints, true, frame_.device()) + frame_.mm(2);
+    const double label = lineHeight(reportFont(kLabelPoints, true), frame_.device()) + frame_.mm(2);
     flow_.add({label, [=, &frame = frame_](QPainter& painter, double top) {
                  painter.setPen(kLabelColour);
                  painter.setFont(reportFont(kLabelPoints, true));
@@ -125,7 +109,7 @@ class AssetFlow {
                           QStringLiteral("Appliance Notes / Comments"));
                }});
     const QFont font = reportFont(kValuePoints);
-    const double line = heightOf(kValuePoints, false, frame_.device());
+    const double line = lineHeight(reportFont(kValuePoints, false), frame_.device());
     const QStringList lines = notes.isEmpty() ? QStringList{QStringLiteral("None")}
                                               : wrappedLines(notes, font, frame_.device(), width);
     for (const QString& text : lines) {
@@ -140,15 +124,17 @@ class AssetFlow {
   void addHistory(const std::vector<TestDetails>& tests) {
     const double left = body_.left();
     const double width = body_.width();
-    const double title = heightOf(kSectionPoints, true, frame_.device()) + frame_.mm(5);
+    const double title =
+        lineHeight(reportFont(kSectionPoints, true), frame_.device()) + frame_.mm(5);
     flow_.add({title, [=, &frame = frame_](QPainter& painter, double top) {
                  painter.setFont(reportFont(kSectionPoints, true));
                  paintCut(painter, QRectF(left, top + frame.mm(4), width, title - frame.mm(4)),
                           QStringLiteral("Test History (newest first)"));
                }});
     const ColumnSet columns(historyColumns(), left, width, frame_.mm(1.2));
-    const double row = heightOf(kTestPoints, false, frame_.device()) + frame_.mm(1);
-    const double captions = heightOf(kTestPoints, true, frame_.device()) + frame_.mm(1.5);
+    const double row = lineHeight(reportFont(kTestPoints, false), frame_.device()) + frame_.mm(1);
+    const double captions =
+        lineHeight(reportFont(kTestPoints, true), frame_.device()) + frame_.mm(1.5);
     const double rule = frame_.mm(0.2);
     const FlowBlock heading{captions, [=, &frame = frame_](QPainter& painter, double top) {
                               painter.setFont(tableFont(kTestPoints, true));
@@ -174,7 +160,7 @@ class AssetFlow {
     }
     QFont commentFont = reportFont(kCommentPoints);
     commentFont.setItalic(true);
-    const double commentLine = heightOf(kCommentPoints, false, frame_.device());
+    const double commentLine = lineHeight(reportFont(kCommentPoints, false), frame_.device());
     const double indent = columns.cell(1, 0, 0).left();
     for (const TestDetails& test : tests) {
       QStringList values{test.latest ? QStringLiteral("Latest") : QString(), test.date, test.refNo};
@@ -223,18 +209,18 @@ class AssetFlow {
 
 ApplianceDetails ApplianceDetails::of(const engine::Table& assets) {
   ApplianceDetails a;
-  a.number = trimmed(assets, f::CODE);
-  a.description = trimmed(assets, f::DESCRIP);
-  a.serialNo = trimmed(assets, f::SERIALNO);
-  a.manufacturer = trimmed(assets, f::MANUFACT);
-  a.supplier = trimmed(assets, f::SUPPLIER);
+  a.number = shownText(assets, f::CODE);
+  a.description = shownText(assets, f::DESCRIP);
+  a.serialNo = shownText(assets, f::SERIALNO);
+  a.manufacturer = shownText(assets, f::MANUFACT);
+  a.supplier = shownText(assets, f::SUPPLIER);
   a.acquired = common::formatDate(assets.date(f::ACQUIRED));
   a.scrapped = common::formatDate(assets.date(f::SCRAPPED));
-  a.insulation = trimmed(assets, f::INSULATION);
-  a.voltage = trimmed(assets, f::VOLTAGE);
-  a.rating = trimmed(assets, f::RATING);
-  if (assets.hasField(f::REFNO)) a.refNo = trimmed(assets, f::REFNO);
-  a.notes = readable(assets, f::COMMENTS);
+  a.insulation = shownText(assets, f::INSULATION);
+  a.voltage = shownText(assets, f::VOLTAGE);
+  a.rating = shownText(assets, f::RATING);
+  if (assets.hasField(f::REFNO)) a.refNo = shownText(assets, f::REFNO);
+  a.notes = readableComments(assets, f::COMMENTS);
   return a;
 }
 
@@ -247,15 +233,15 @@ std::vector<TestDetails> testHistory(engine::Table& copy) {
     if (date.isEmpty() && !flagged) continue;
     TestDetails test;
     test.date = common::formatDate(date);
-    test.refNo = trimmed(copy, f::REFNO);
+    test.refNo = shownText(copy, f::REFNO);
     for (const char* result :
          {f::VISUALTEST, f::EARTHBOND, f::CONTINUITY, f::INSULATION, f::OPERATION, f::OTHER}) {
-      test.results << trimmed(copy, result);
+      test.results << shownText(copy, result);
     }
-    test.tester = trimmed(copy, f::WORKER);
+    test.tester = shownText(copy, f::WORKER);
     test.period = QString::number(static_cast<long long>(copy.number(f::PERIOD)));
     test.renew = common::formatDate(copy.date(f::RENEW));
-    test.comments = readable(copy, f::COMMENTS);
+    test.comments = readableComments(copy, f::COMMENTS);
     test.latest = flagged;
     tests.push_back(std::move(test));
   }

@@ -18,10 +18,6 @@ constexpr double kLogoHeightMm = 18;
 constexpr double kLogoWidthMm = 45;
 constexpr double kGapMm = 2.5;
 
-double lineHeight(const QFont& font, QPaintDevice& device) {
-  return QFontMetricsF(font, &device).height();
-}
-
 // The logo's size within its box, keeping its proportions.
 QSizeF logoSize(const QImage& logo, const QSizeF& box) {
   if (logo.isNull()) return {};
@@ -35,6 +31,10 @@ QFont reportFont(double points, bool bold) {
   font.setPointSizeF(points);
   font.setBold(bold);
   return font;
+}
+
+double lineHeight(const QFont& font, QPaintDevice& device) {
+  return QFontMetricsF(font, &device).height();
 }
 
 QFont tableFont(double points, bool bold) {

@@ -20,6 +20,8 @@ namespace voltrell::reports {
 // DejaVu Sans at `points`; the condensed face for the columns of a table.
 QFont reportFont(double points, bool bold = false);
 QFont tableFont(double points, bool bold = false);
+// The height of one line of `font` on `device`, in device units.
+double lineHeight(const QFont& font, QPaintDevice& device);
 
 struct ReportHeading {
   QImage logo;          // null: no logo

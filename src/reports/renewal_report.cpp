@@ -1,6 +1,5 @@
 #include "reports/renewal_report.h"
 
-#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
@@ -12,9 +11,9 @@
 #include "common/date_text.h"
 #include "reports/project_heading.h"
 #include "reports/report_columns.h"
+#include "reports/report_fields.h"
 #include "store/conversions.h"
 #include "store/data_folder.h"
-#include "store/field_text.h"
 #include "store/schema.h"
 
 namespace voltrell::reports {
@@ -49,14 +48,6 @@ std::vector<ColumnSpec> resultColumns() {
           {QStringLiteral("Load / Op."), 10},
           {QStringLiteral("Other"), 10},
           {QStringLiteral("Tester"), 34}};
-}
-
-double lineHeight(double points, bool bold, QPaintDevice& device) {
-  return QFontMetricsF(tableFont(points, bold), &device).height();
-}
-
-QString trimmedField(const engine::Table& table, std::string_view field) {
-  return store::fieldText(table, field).trimmed();
 }
 
 QString boundText(engine::Date date) {
@@ -110,13 +101,14 @@ RenewalReport::Geometry RenewalReport::geometry(QPagedPaintDevice& device) const
   PageFrame frame(device, heading_, today_);
   const QRectF body = frame.body();
   const double gap = frame.mm(1.5);
-  const double mainHeight = lineHeight(kRowPoints, false, device);
-  const double resultHeight = lineHeight(kResultPoints, false, device);
-  const double captionHeight = lineHeight(kCaptionPoints, true, device) * 2 + frame.mm(1.5);
+  const double mainHeight = lineHeight(tableFont(kRowPoints, false), device);
+  const double resultHeight = lineHeight(tableFont(kResultPoints, false), device);
+  const double captionHeight =
+      lineHeight(tableFont(kCaptionPoints, true), device) * 2 + frame.mm(1.5);
   const double rowHeight = mainHeight + resultHeight + frame.mm(1.2);
   const int rowsPerPage =
       std::max(1, static_cast<int>(std::floor((body.height() - captionHeight) / rowHeight)));
-  const double totalsHeight = lineHeight(kTotalsPoints, true, device) * 2 + frame.mm(3);
+  const double totalsHeight = lineHeight(tableFont(kTotalsPoints, true), device) * 2 + frame.mm(3);
   const int totalsSlots = static_cast<int>(std::ceil(totalsHeight / rowHeight));
   return Geometry{frame,
                   body,
@@ -188,13 +180,13 @@ void RenewalReport::paintRow(QPainter& painter, const Geometry& g, const Renewal
   }
   painter.setPen(Qt::black);
   painter.setFont(tableFont(kRowPoints));
-  const QString description = known ? trimmedField(assets_, f::DESCRIP)
+  const QString description = known ? shownText(assets_, f::DESCRIP)
                                     : QStringLiteral("Appliance %1 not in the register")
                                           .arg(QString::fromStdString(number).trimmed());
   g.main.paintValues(painter, top, g.mainHeight,
-                     {trimmedField(table_, f::REFNO), description,
-                      known ? trimmedField(assets_, f::SERIALNO) : QString(),
-                      known ? trimmedField(assets_, f::MANUFACT) : QString(),
+                     {shownText(table_, f::REFNO), description,
+                      known ? shownText(assets_, f::SERIALNO) : QString(),
+                      known ? shownText(assets_, f::MANUFACT) : QString(),
                       common::formatDate(table_.date(f::EDATE)), common::formatDate(row.renew)});
   if (overdue) {
     painter.setPen(kOverdueText);
@@ -204,11 +196,11 @@ void RenewalReport::paintRow(QPainter& painter, const Geometry& g, const Renewal
   }
   painter.setPen(Qt::black);
   painter.setFont(tableFont(kResultPoints));
-  g.results.paintValues(painter, top + g.mainHeight, g.resultHeight,
-                        {QString(), trimmedField(table_, f::VISUALTEST),
-                         trimmedField(table_, f::EARTHBOND), trimmedField(table_, f::CONTINUITY),
-                         trimmedField(table_, f::INSULATION), trimmedField(table_, f::OPERATION),
-                         trimmedField(table_, f::OTHER), trimmedField(table_, f::WORKER)});
+  g.results.paintValues(
+      painter, top + g.mainHeight, g.resultHeight,
+      {QString(), shownText(table_, f::VISUALTEST), shownText(table_, f::EARTHBOND),
+       shownText(table_, f::CONTINUITY), shownText(table_, f::INSULATION),
+       shownText(table_, f::OPERATION), shownText(table_, f::OTHER), shownText(table_, f::WORKER)});
   QPen rule(kRuleColour);
   rule.setWidthF(g.frame.mm(0.1));
   painter.setPen(rule);
@@ -222,7 +214,7 @@ void RenewalReport::paintTotals(QPainter& painter, const Geometry& g, double top
   painter.setPen(Qt::black);
   const QFont font = reportFont(kTotalsPoints, true);
   painter.setFont(font);
-  const double height = lineHeight(kTotalsPoints, true, g.frame.device());
+  const double height = lineHeight(tableFont(kTotalsPoints, true), g.frame.device());
   const QString listed = rowCount() == 0 ? QStringLiteral("No appliance falls due in this range.")
                                          : QStringLiteral("Appliances listed: %1").arg(rowCount());
   paintCut(painter, QRectF(g.body.left(), top, g.body.width(), height), listed);

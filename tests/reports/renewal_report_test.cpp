@@ -2,6 +2,8 @@
 // order, overdue rows marked, the heading with the range and the filters, the count, pages.
 #include "reports/renewal_report.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 #include <memory>
@@ -71,6 +73,45 @@ class RenewalReportTest : public QObject {
     }
   }
   void cleanupTestCase() { bounds_.reset(); }
+
+  // The logo of the project's header record heads every page; bytes that hold no picture
+  // leave the heading without one.
+  void theProjectLogoHeadsEveryPage_data() {
+    QTest::addColumn<QByteArray>("logo");
+    QTest::addColumn<int>("images");
+    QImage picture(60, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QTest::newRow("picture") << png << 2;
+    QTest::newRow("no picture") << QByteArray("not an image") << 0;
+  }
+  void theProjectLogoHeadsEveryPage() {
+    QFETCH(QByteArray, logo);
+    QFETCH(int, images);
+    ReportFixture fixture;
+    fixture.database.addHeader("P9", "LAB");
+    {
+      auto poppj = fixture.database.open(store::POPPJ);
+      poppj->goTop();
+      poppj->replace(store::fields::LOGO, engine::Value(logo.toStdString()));
+      auto copy = fixture.makeCopy();
+      for (int code = 1; code <= 60; ++code) {
+        addTest(*copy, {.asset = code, .edate = ymd(2023, 1, 1), .renew = ymd(2024, 1, 1)});
+      }
+    }
+    common::RunState state;
+    state.project = QStringLiteral("P9        ");
+    forms::ScriptedPreview preview(fixture.temp());
+    const forms::ScopedService<forms::PreviewService> previewScope(preview);
+    RenewalReportRequest request;
+    request.tmpeventPath = fixture.copyPath();
+    PRNALLASSET(state, fixture.folder, request, nullptr);
+    QCOMPARE(pdfPages(preview.pdfFiles().at(0)).size(), 2);
+    QCOMPARE(pdfImageCount(preview.pdfFiles().at(0)), images);
+  }
 
   void rowsWhoseNextTestLiesInTheRange_data() {
     QTest::addColumn<engine::Date>("from");

@@ -112,6 +112,17 @@ inline QString pdfPaper(const QString& pdfPath) {
   return {};
 }
 
+// The number of images the PDF file shows (pdfimages -list), over all pages.
+inline int pdfImageCount(const QString& pdfPath) {
+  QProcess process;
+  process.start(QStandardPaths::findExecutable(QStringLiteral("pdfimages")),
+                {QStringLiteral("-list"), pdfPath});
+  process.waitForFinished(60000);
+  const QStringList lines =
+      QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  return static_cast<int>(lines.size()) - 2;  // below two heading lines
+}
+
 inline QStringList pdfPages(const QString& pdfPath) {
   QStringList pages = pdfText(pdfPath).split(QLatin1Char('\f'));
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
