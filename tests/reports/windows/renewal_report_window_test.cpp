@@ -295,16 +295,23 @@ class RenewalReportWindowTest : public QObject {
     QTest::mouseClick(button("RCALENDAR"), Qt::LeftButton);
     // Escape once the first rows are in TMPEVENT (it receives them a thousand or so at a time).
     std::atomic<bool> done{false};
-    std::thread watcher([this, &done] {
+    QString shownMeanwhile;
+    std::thread watcher([this, &done, &shownMeanwhile] {
       while (!done && recordsInHeader(tmpevent()) == 0)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       QMetaObject::invokeMethod(
-          window_.get(), [this] { QTest::keyClick(window_.get(), Qt::Key_Escape); },
+          window_.get(),
+          [this, &shownMeanwhile] {
+            shownMeanwhile = child<QLineEdit>(*window_, "MESSAGE")->text();
+            QTest::keyClick(window_.get(), Qt::Key_Escape);
+          },
           Qt::QueuedConnection);
     });
     QTest::mouseClick(button("PrintBtn"), Qt::LeftButton);
     done = true;
     watcher.join();
+    QCOMPARE(shownMeanwhile, QStringLiteral("Extracting Data..."));
+    QCOMPARE(child<QLineEdit>(*window_, "MESSAGE")->text(), QString());
     QCOMPARE(preview_->reports(), QStringList{QStringLiteral("PRNALLASSET")});
     const std::uint32_t rows =
         store::DataFolder(state_.tempdir).open(store::TMPEVENT)->recordCount();
