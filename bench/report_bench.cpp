@@ -1,7 +1,8 @@
 // The renewal report on a register of 100,000 appliances and 500,000 tests: the extraction of
 // every appliance's latest test into TMPEVENT (target 0.5 s), then the report's first page:
 // the row index over TMPEVENT and page 1 painted onto a PDF printer (target: 1 s for both
-// steps together), and the heap and resident peak of each step against 64 MiB.
+// steps together), and the heap and resident peak of each step against 64 MiB; last, for
+// comparison, every page of that report written to a PDF file, as printing it does.
 // Run by hand: build/bench/report_bench.
 #include <benchmark/benchmark.h>
 
@@ -95,6 +96,27 @@ void BM_FirstPage(benchmark::State& state) {
   watch->report(state, "first page", kMemoryLimitMiB);
 }
 
+// Every page of the same report written to a PDF file, as printing or saving it does.
+void BM_EveryPage(benchmark::State& state) {
+  const store::DataFolder data(QString::fromStdString(largeRegister().string()));
+  std::unique_ptr<Table> assets = data.openReadOnly(store::POPASSET);
+  const QString pdf =
+      QString::fromStdString((voltrell::bench::scratchFolder() / "every.pdf").string());
+  std::optional<voltrell::bench::MemoryWatch> watch;
+  for (auto _ : state) {
+    watch.emplace();
+    std::unique_ptr<Table> rows =
+        Table::open(store::nativePath(tempFolder() + QStringLiteral("TMPEVENT.DBF")));
+    reports::RenewalReport report(
+        {QImage(), QStringLiteral("Project BENCH"), QStringLiteral("Renewal Due"), {}}, *rows,
+        *assets, {}, voltrell::engine::Date::localToday());
+    voltrell::forms::renderToPdf(report, pdf);
+    watch->sample();
+    watch->stop();
+  }
+  watch->report(state, "every page", kMemoryLimitMiB);
+}
+
 // Prints each step's mean time against its target after the usual table.
 class TargetReporter : public voltrell::bench::MeanReporter {
  public:
@@ -106,6 +128,8 @@ class TargetReporter : public voltrell::bench::MeanReporter {
     std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", "extraction", extraction, kExtractionTargetMs,
                 extraction < kExtractionTargetMs ? "met" : "NOT MET");
     std::printf("  %-26s %8.1f ms\n", "first page", firstPage);
+    std::printf("  %-26s %8.1f ms  (printing or saving the whole report)\n", "every page",
+                meanMs("every_page"));
     std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", "extraction + first page",
                 extraction + firstPage, kTotalTargetMs,
                 extraction + firstPage < kTotalTargetMs ? "met" : "NOT MET");
@@ -126,6 +150,7 @@ int main(int argc, char** argv) {
   largeRegister();
   step("extraction", BM_Extraction);
   step("first_page", BM_FirstPage);
+  voltrell::bench::phase("every_page", BM_EveryPage);
 
   benchmark::Initialize(&argc, argv);
   TargetReporter reporter;
