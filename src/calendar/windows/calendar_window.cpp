@@ -17,7 +17,6 @@
 #include "common/holiday_table.h"
 #include "common/run_state.h"
 #include "forms/failure.h"
-#include "forms/picture_button.h"
 #include "forms/window_parts.h"
 #include "store/data_folder.h"
 #include "store/schema.h"

@@ -18,7 +18,6 @@
 #include "forms/choice_inputs.h"
 #include "forms/date_box.h"
 #include "forms/end_of_program.h"
-#include "forms/failure.h"
 #include "forms/long_work.h"
 #include "forms/picture_button.h"
 #include "forms/services/messages.h"
