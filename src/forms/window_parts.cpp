@@ -43,4 +43,16 @@ QLabel* captionLabel(const QString& caption, QWidget* input, QWidget* parent) {
   return label;
 }
 
+QHBoxLayout* actionRow(const QList<QPushButton*>& actions, QPushButton* close) {
+  auto* row = new QHBoxLayout;
+  for (QPushButton* action : actions) {
+    action->setAutoDefault(false);
+    action->setMinimumHeight(close->sizeHint().height());
+    row->addWidget(action);
+  }
+  row->addStretch(1);
+  row->addWidget(close);
+  return row;
+}
+
 }  // namespace voltrell::forms

@@ -4,6 +4,7 @@
 // an input (Alt with its access key moves the focus to the input). Picture buttons are in
 // picture_button.h; the inputs themselves in text_box.h, choice_inputs.h and date_box.h.
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,5 +28,9 @@ QPushButton* chooserButton(const QString& objectName, QWidget* parent);
 QLineEdit* readOnlyValue(const QString& objectName, QWidget* parent);
 
 QLabel* captionLabel(const QString& caption, QWidget* input, QWidget* parent = nullptr);
+
+// The bottom row of a window: its action buttons on the left, as tall as the close button and
+// never pressed by Enter, and the close button on the right.
+QHBoxLayout* actionRow(const QList<QPushButton*>& actions, QPushButton* close);
 
 }  // namespace voltrell::forms

@@ -9,8 +9,10 @@
 #include "common/file_names.h"
 #include "engine/error.h"
 #include "engine/table.h"
+#include "store/conversions.h"
 #include "store/data_folder.h"
 #include "store/field_text.h"
+#include "store/parameter_keys.h"
 #include "store/schema.h"
 #include "store/table_creation.h"
 
@@ -58,6 +60,11 @@ bool replaceTable(const DataFolder& defaults, const TableDef& def,
   }
 }
 
+bool isKey(const Table& poppm, ParameterKey key) {
+  return trimmed(poppm.text(fields::DESIGNATOR)) == key.designator &&
+         trimmed(poppm.text(fields::CODE)) == key.code;
+}
+
 }  // namespace
 
 bool saveDefaults(const DataFolder& data, const DataFolder& defaults, const QString& project) {
@@ -74,7 +81,10 @@ bool saveDefaults(const DataFolder& data, const DataFolder& defaults, const QStr
     const std::uint32_t count = poppm->recordCount();
     for (std::uint32_t recno = 1; recno <= count; ++recno) {
       poppm->go(recno);
-      if (!poppm->deleted()) appendCopy(*poppm, copy);
+      if (poppm->deleted()) continue;
+      appendCopy(*poppm, copy);
+      // The date of the last backup belongs to this database: a new one starts never backed up.
+      if (isKey(copy, kBackup)) copy.replace(fields::DESCRIP, std::string());
     }
   });
   return header && parameters && defaults.hasTable(POPPJ) && defaults.hasTable(POPPM);

@@ -11,7 +11,8 @@ namespace voltrell::store {
 class DataFolder;
 
 // Replaces the defaults in `defaults` with the header of `project` from the data folder's
-// POPPJ (that record alone) and every visible record of its POPPM. False when either copy
+// POPPJ (that record alone) and every visible record of its POPPM, without the date of the
+// last backup. False when either copy
 // could not be made (the header is missing, a file cannot be replaced or written); an earlier
 // copy is then not taken for the new one.
 bool saveDefaults(const DataFolder& data, const DataFolder& defaults, const QString& project);

@@ -47,19 +47,11 @@ ChangeProjectWindow::ChangeProjectWindow(common::RunState& state, store::DataFol
 
   QPushButton* change = forms::namedButton(QStringLiteral("ChangeNumber"),
                                            QStringLiteral("&Change Database Number"), this);
-  change->setAutoDefault(false);
-  QPushButton* close = addCloseButton(QStringLiteral("Quit"));
-  change->setMinimumHeight(close->sizeHint().height());
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(change);
-  buttons->addStretch(1);
-  buttons->addWidget(close);
-
   body()->addWidget(heading);
   body()->addSpacing(8);
   body()->addLayout(fields);
   body()->addSpacing(8);
-  body()->addLayout(buttons);
+  body()->addLayout(forms::actionRow({change}, addCloseButton(QStringLiteral("Quit"))));
   onClick(change, [this] { changeNumber(); });
   jobNo_->setFocus();
 }

@@ -82,21 +82,13 @@ ProjectSettingsWindow::ProjectSettingsWindow(common::RunState& state, store::Dat
 
   QPushButton* saveButton =
       forms::namedButton(QStringLiteral("Save"), QStringLiteral("&Save Database Details"), this);
-  saveButton->setAutoDefault(false);
-  QPushButton* close = addCloseButton(QStringLiteral("Quit"));
-  saveButton->setMinimumHeight(close->sizeHint().height());
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(saveButton);
-  buttons->addStretch(1);
-  buttons->addWidget(close);
-
   body()->addWidget(heading);
   body()->addSpacing(8);
   body()->addLayout(fields);
   body()->addSpacing(8);
   body()->addWidget(pages);
   body()->addSpacing(8);
-  body()->addLayout(buttons);
+  body()->addLayout(forms::actionRow({saveButton}, addCloseButton(QStringLiteral("Quit"))));
   onClick(saveButton, [this] { save(); });
   title_->setFocus();
 }

@@ -1,6 +1,7 @@
 // OTHUTILS on the offscreen platform: its pages and buttons leading to their windows, the
 // view-only rule at each activation, the printer choice, the change of project details with
-// the reload after it, and the saving of defaults that a new database then starts from.
+// the reload after it, and the saving of defaults that a new database then starts from (all
+// but the last backup date).
 // Today is 13 March 2024 (VOLTRELL_TODAY, set by the test's environment).
 #include "shell/windows/other_utilities_window.h"
 
@@ -217,6 +218,7 @@ class OtherUtilitiesWindowTest : public QObject {
     }
     db_->setText(store::kNonWorkingDays, "SUN,MON,");
     db_->setFlag(store::kBackup, false);
+    db_->setText(store::kBackup, "12/03/2024");  // this database's last backup
     db_->setFlag(store::kAutoIds, true);
     db_->setText(store::kDateOrder, "US");
     open();
@@ -247,6 +249,7 @@ class OtherUtilitiesWindowTest : public QObject {
     engine::Table& poppm = fresh.parameterTable();
     QCOMPARE(trimmedDescrip(poppm, store::kNonWorkingDays), std::string("SUN,MON,"));
     QVERIFY(!store::GETFLAGBYREF(poppm, store::kBackup));
+    QCOMPARE(trimmedDescrip(poppm, store::kBackup), std::string());  // never backed up
     QVERIFY(store::GETFLAGBYREF(poppm, store::kAutoIds));
     QCOMPARE(trimmedDescrip(poppm, store::kDateOrder), std::string("US"));
     auto poppj = fresh.open(store::POPPJ);
