@@ -102,12 +102,14 @@ class AssetFlow {
     const double left = body_.left();
     const double width = body_.width();
     const double label = lineHeight(reportFont(kLabelPoints, true), frame_.device()) + frame_.mm(2);
-    flow_.add({label, [=, &frame = frame_](QPainter& painter, double top) {
+    flow_.add({label,
+               [=, &frame = frame_](QPainter& painter, double top) {
                  painter.setPen(kLabelColour);
                  painter.setFont(reportFont(kLabelPoints, true));
                  paintCut(painter, QRectF(left, top + frame.mm(2), width, label - frame.mm(2)),
                           QStringLiteral("Appliance Notes / Comments"));
-               }});
+               },
+               -1, true});
     const QFont font = reportFont(kValuePoints);
     const double line = lineHeight(reportFont(kValuePoints, false), frame_.device());
     const QStringList lines = notes.isEmpty() ? QStringList{QStringLiteral("None")}
@@ -126,11 +128,13 @@ class AssetFlow {
     const double width = body_.width();
     const double title =
         lineHeight(reportFont(kSectionPoints, true), frame_.device()) + frame_.mm(5);
-    flow_.add({title, [=, &frame = frame_](QPainter& painter, double top) {
+    flow_.add({title,
+               [=, &frame = frame_](QPainter& painter, double top) {
                  painter.setFont(reportFont(kSectionPoints, true));
                  paintCut(painter, QRectF(left, top + frame.mm(4), width, title - frame.mm(4)),
                           QStringLiteral("Test History (newest first)"));
-               }});
+               },
+               -1, true});
     const ColumnSet columns(historyColumns(), left, width, frame_.mm(1.2));
     const double row = lineHeight(reportFont(kTestPoints, false), frame_.device()) + frame_.mm(1);
     const double captions =
@@ -146,7 +150,9 @@ class AssetFlow {
                                   QPointF(left, top + captions - frame.mm(0.5)),
                                   QPointF(left + width, top + captions - frame.mm(0.5)));
                             }};
-    flow_.add(heading);
+    FlowBlock firstHeading = heading;
+    firstHeading.keepWithNext = true;
+    flow_.add(firstHeading);
     const int section = flow_.addSection(heading);
     if (tests.empty()) {
       flow_.add({row + frame_.mm(1),
@@ -164,7 +170,8 @@ class AssetFlow {
     const double indent = columns.cell(1, 0, 0).left();
     for (const TestDetails& test : tests) {
       QStringList values{test.latest ? QStringLiteral("Latest") : QString(), test.date, test.refNo};
-      values << test.results << test.tester << test.period << test.renew;
+      for (const QString& result : test.results) values << result;
+      values << test.tester << test.period << test.renew;
       const bool latest = test.latest;
       flow_.add({row,
                  [=, &frame = frame_](QPainter& painter, double top) {
@@ -234,9 +241,10 @@ std::vector<TestDetails> testHistory(engine::Table& copy) {
     TestDetails test;
     test.date = common::formatDate(date);
     test.refNo = shownText(copy, f::REFNO);
-    for (const char* result :
-         {f::VISUALTEST, f::EARTHBOND, f::CONTINUITY, f::INSULATION, f::OPERATION, f::OTHER}) {
-      test.results << shownText(copy, result);
+    const char* const results[] = {f::VISUALTEST, f::EARTHBOND, f::CONTINUITY,
+                                   f::INSULATION, f::OPERATION, f::OTHER};
+    for (std::size_t i = 0; i < test.results.size(); ++i) {
+      test.results[i] = shownText(copy, results[i]);
     }
     test.tester = shownText(copy, f::WORKER);
     test.period = QString::number(static_cast<long long>(copy.number(f::PERIOD)));

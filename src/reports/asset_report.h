@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <vector>
 
 #include "engine/date.h"
@@ -37,7 +38,7 @@ struct ApplianceDetails {
 
 struct TestDetails {
   QString date, refNo, tester, period, renew, comments;
-  QStringList results;  // the six, in their order
+  std::array<QString, 6> results;  // visual, earth bond, fuse, insulation, operation, other
   bool latest = false;
 };
 

@@ -89,7 +89,9 @@ RenewalReport::RenewalReport(ReportHeading heading, engine::Table& rows, engine:
       table_(rows),
       assets_(assets),
       today_(today),
-      rows_(renewalRows(rows, range)) {}
+      rows_(renewalRows(rows, range)) {
+  assets_.setOrder(store::POPASS1);
+}
 
 int RenewalReport::overdueCount() const {
   return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [this](const RenewalRow& row) {
@@ -169,7 +171,6 @@ void RenewalReport::paintRow(QPainter& painter, const Geometry& g, const Renewal
                              double top) {
   table_.go(row.recno);
   const std::string number(row.assetNo.begin(), row.assetNo.end());
-  assets_.setOrder(store::POPASS1);
   const bool known = assets_.seek(number);
   const bool overdue = !row.renew.isEmpty() && row.renew < today_;
 

@@ -12,11 +12,21 @@ int ReportFlow::addSection(FlowBlock heading) {
 
 void ReportFlow::add(FlowBlock block) { blocks_.push_back(std::move(block)); }
 
+double ReportFlow::heightKeptTogether(std::size_t first) const {
+  double height = 0;
+  for (std::size_t i = first; i < blocks_.size(); ++i) {
+    height += blocks_[i].height;
+    if (!blocks_[i].keepWithNext) break;
+  }
+  return height;
+}
+
 std::vector<std::vector<ReportFlow::Placed>> ReportFlow::layOut() const {
   std::vector<std::vector<Placed>> pages(1);
   double used = 0;
-  for (const FlowBlock& block : blocks_) {
-    if (used > 0 && used + block.height > pageHeight_) {
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    const FlowBlock& block = blocks_[i];
+    if (used > 0 && used + heightKeptTogether(i) > pageHeight_) {
       pages.emplace_back();
       used = 0;
       if (block.section >= 0) {

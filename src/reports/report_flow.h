@@ -17,7 +17,8 @@ namespace voltrell::reports {
 struct FlowBlock {
   double height = 0;
   std::function<void(QPainter& painter, double top)> paint;
-  int section = -1;  // -1: none
+  int section = -1;           // -1: none
+  bool keepWithNext = false;  // starts a new page unless the next block fits below it
 };
 
 class ReportFlow {
@@ -28,7 +29,7 @@ class ReportFlow {
   int addSection(FlowBlock heading);
   void add(FlowBlock block);
 
-  // The pages as lists of blocks; a block taller than a page is given a page of its own.
+  // The number of pages; a block that does not fit below the last one starts a new page.
   int pageCount() const { return static_cast<int>(layOut().size()); }
   // Paints page `page` (0-based) from `top` downwards.
   void paintPage(QPainter& painter, int page, double top) const;
@@ -39,6 +40,8 @@ class ReportFlow {
     double top;
   };
   std::vector<std::vector<Placed>> layOut() const;
+  // The block and those it keeps with it on one page.
+  double heightKeptTogether(std::size_t first) const;
 
   double pageHeight_;
   std::vector<FlowBlock> sections_;

@@ -175,6 +175,43 @@ class AssetReportTest : public QObject {
     }
     QVERIFY(all.indexOf(QStringLiteral("T2019")) < all.indexOf(QStringLiteral("T1950")));
   }
+
+  // Whatever the length of the notes, a heading never ends a page: the notes' caption stays
+  // with their first line, the history's title with its captions and these with the first test.
+  void headingsStayWithWhatFollowsThem() {
+    QTemporaryDir folder;
+    const reports::ReportHeading heading{
+        QImage(), QStringLiteral("Project P7"), QStringLiteral("Appliance Test Record"), {}};
+    reports::TestDetails test{QStringLiteral("01/03/2024"),
+                              QStringLiteral("0001"),
+                              QStringLiteral("TESTER ONE"),
+                              QStringLiteral("12"),
+                              QStringLiteral("01/03/2025"),
+                              QString(),
+                              {},
+                              true};
+    for (int lines = 40; lines <= 75; ++lines) {
+      reports::ApplianceDetails appliance;
+      appliance.number = QStringLiteral("1");
+      QStringList notes;
+      for (int i = 1; i <= lines; ++i) notes << QStringLiteral("note line %1").arg(i);
+      appliance.notes = notes.join(QLatin1Char('\n'));
+      reports::AssetReport report(heading, appliance, {test}, ymd(2024, 3, 13));
+      const QString pdf = folder.filePath(QStringLiteral("notes.pdf"));
+      forms::renderToPdf(report, pdf);
+      for (const QString& page : pdfPages(pdf)) {
+        if (page.contains(QStringLiteral("Appliance Notes / Comments"))) {
+          QVERIFY2(page.contains(QStringLiteral("note line 1\n")), qPrintable(page));
+        }
+        if (page.contains(QStringLiteral("Test History"))) {
+          QVERIFY2(page.contains(QStringLiteral("Earth Bond")), qPrintable(page));
+        }
+        if (page.contains(QStringLiteral("Earth Bond"))) {
+          QVERIFY2(page.contains(QStringLiteral("TESTER ONE")), qPrintable(page));
+        }
+      }
+    }
+  }
 };
 
 QTEST_MAIN(AssetReportTest)
