@@ -30,8 +30,8 @@ const QColor kOverdueText(176, 0, 0);
 const QColor kRuleColour(170, 170, 170);
 
 // Line 1 of a row: the appliance and its dates; line 2, indented under the reference: the
-// six results and the tester, two results under each of description, serial number and
-// maker, so that the columns of both lines share their edges.
+// six results, the tester and a mark for a scrapped appliance, two results under each of
+// description, serial number and maker, so that the columns of both lines share their edges.
 std::vector<ColumnSpec> mainColumns() {
   return {{QStringLiteral("Ref. No."), 10},   {QStringLiteral("Description"), 28},
           {QStringLiteral("Serial No."), 21}, {QStringLiteral("Maker"), 18},
@@ -47,7 +47,8 @@ std::vector<ColumnSpec> resultColumns() {
           {QStringLiteral("Insulation"), 11},
           {QStringLiteral("Load / Op."), 10},
           {QStringLiteral("Other"), 10},
-          {QStringLiteral("Tester"), 34}};
+          {QStringLiteral("Tester"), 24},
+          {QString(), 10, Qt::AlignRight}};
 }
 
 QString boundText(engine::Date date) {
@@ -201,7 +202,8 @@ void RenewalReport::paintRow(QPainter& painter, const Geometry& g, const Renewal
       painter, top + g.mainHeight, g.resultHeight,
       {QString(), shownText(table_, f::VISUALTEST), shownText(table_, f::EARTHBOND),
        shownText(table_, f::CONTINUITY), shownText(table_, f::INSULATION),
-       shownText(table_, f::OPERATION), shownText(table_, f::OTHER), shownText(table_, f::WORKER)});
+       shownText(table_, f::OPERATION), shownText(table_, f::OTHER), shownText(table_, f::WORKER),
+       known && !assets_.date(f::SCRAPPED).isEmpty() ? QStringLiteral("SCRAPPED") : QString()});
   QPen rule(kRuleColour);
   rule.setWidthF(g.frame.mm(0.1));
   painter.setPen(rule);

@@ -1,8 +1,9 @@
 #pragma once
 // The renewal report PRNALLASSET: the latest tests that the renewal window extracted into
 // TMPEVENT whose next test falls due in [From, To), by next-test date then appliance number,
-// overdue ones marked, with each appliance's details from POPASSET. The page heading shows
-// the range and the filters as entered; the last page ends with the count of rows.
+// overdue ones and scrapped appliances marked, with each appliance's details from POPASSET. The
+// page heading shows the range and the filters as entered; the last page ends with the count of
+// rows.
 
 #include <QString>
 #include <memory>

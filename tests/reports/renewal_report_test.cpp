@@ -225,6 +225,8 @@ class RenewalReportTest : public QObject {
     for (int code : {1, 2, 3, 4, 5}) {
       addAppliance(*fixture.assets, {code, "APPLIANCE " + std::to_string(code),
                                      "SER" + std::to_string(code), "MAKER"});
+      if (code == 3)
+        fixture.assets->replace(store::fields::SCRAPPED, engine::Value(ymd(2024, 1, 31)));
     }
     {
       auto copy = fixture.makeCopy();
@@ -270,6 +272,11 @@ class RenewalReportTest : public QObject {
     QCOMPARE(linesWith(text, QStringLiteral("OVERDUE")).size(), 1);
     QVERIFY(
         linesWith(text, QStringLiteral("OVERDUE")).at(0).contains(QStringLiteral("APPLIANCE 4")));
+    // The scrapped appliance is marked on its results line, under its own line.
+    const QStringList lines = text.split(u'\n');
+    QCOMPARE(linesWith(text, QStringLiteral("SCRAPPED")).size(), 1);
+    const qsizetype third = lines.indexOf(linesWith(text, QStringLiteral("APPLIANCE 3")).at(0));
+    QVERIFY(lines.at(third + 1).contains(QStringLiteral("SCRAPPED")));
     QVERIFY(text.contains(QStringLiteral("Appliances listed: 3")));
     QVERIFY(text.contains(QStringLiteral("Overdue: 1")));
   }

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
                                      code == 7 ? "SN-WWWWWWWWWWWWWWWWWWWWWWWWWWWW"
                                                : "SN" + std::to_string(10000 + code),
                                      code % 3 ? "BOSCH" : "RUSSELL HOBBS"});
+      if (code % 20 == 11) fixture.assets->replace(f::SCRAPPED, engine::Value(ymd(2024, 1, 5)));
       addTest(*copy, {.asset = code,
                       .edate = ymd(2023, 2 + code % 3, 1 + code % 28),
                       .renew = ymd(2024, 2 + code % 3, 1 + code % 28),
