@@ -128,9 +128,10 @@ void MeanReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
-double MeanReporter::meanMs(const std::string& step) const {
+std::optional<double> MeanReporter::meanMs(const std::string& step) const {
   const auto found = means_.find(step);
-  return found == means_.end() ? 0 : found->second;
+  if (found == means_.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace voltrell::bench

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,7 +58,7 @@ class MeanReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
   const std::map<std::string, double>& meansMs() const { return means_; }
-  double meanMs(const std::string& step) const;  // 0 for a step that did not run
+  std::optional<double> meanMs(const std::string& step) const;  // nothing: the step did not run
 
  private:
   std::map<std::string, double> means_;

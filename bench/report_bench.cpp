@@ -1,5 +1,6 @@
 // The renewal report on a register of 100,000 appliances and 500,000 tests: the extraction of
-// every appliance's latest test into TMPEVENT (target 0.5 s), then the report's first page:
+// every appliance's latest test into TMPEVENT in the table's record order, as the report
+// window walks it (target 0.5 s), then the report's first page:
 // the row index over TMPEVENT and page 1 painted onto a PDF printer (target: 1 s for both
 // steps together), and the heap and resident peak of each step against 64 MiB; last, for
 // comparison, every page of that report written to a PDF file, as printing it does.
@@ -58,7 +59,6 @@ void BM_Extraction(benchmark::State& state) {
   int rows = 0;
   for (auto _ : state) {
     watch.emplace();
-    assets->setOrder(store::POPASS2);
     rows = reports::extractLatestTests(tempFolder(), *assets, *events, {});
     watch->sample();
     watch->stop();
@@ -117,22 +117,35 @@ void BM_EveryPage(benchmark::State& state) {
   watch->report(state, "every page", kMemoryLimitMiB);
 }
 
+// Prints one line: the mean time, and the verdict against the target when there is one; a
+// step left out by a filter prints "not run" and no verdict.
+void printStep(const char* what, std::optional<double> ms, std::optional<double> targetMs,
+               const char* remark = "") {
+  if (!ms) {
+    std::printf("  %-26s not run\n", what);
+  } else if (targetMs) {
+    std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", what, *ms, *targetMs,
+                *ms < *targetMs ? "met" : "NOT MET");
+  } else {
+    std::printf("  %-26s %8.1f ms%s\n", what, *ms, remark);
+  }
+}
+
 // Prints each step's mean time against its target after the usual table.
 class TargetReporter : public voltrell::bench::MeanReporter {
  public:
   void printVerdicts() const {
-    const double extraction = meanMs("extraction");
-    const double firstPage = meanMs("first_page");
+    const std::optional<double> extraction = meanMs("extraction");
+    const std::optional<double> firstPage = meanMs("first_page");
     std::printf("\nrenewal report at %d appliances and %d tests, mean [target]\n", kAppliances,
                 kAppliances * kTestsEach);
-    std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", "extraction", extraction, kExtractionTargetMs,
-                extraction < kExtractionTargetMs ? "met" : "NOT MET");
-    std::printf("  %-26s %8.1f ms\n", "first page", firstPage);
-    std::printf("  %-26s %8.1f ms  (printing or saving the whole report)\n", "every page",
-                meanMs("every_page"));
-    std::printf("  %-26s %8.1f ms  [< %.0f ms] %s\n", "extraction + first page",
-                extraction + firstPage, kTotalTargetMs,
-                extraction + firstPage < kTotalTargetMs ? "met" : "NOT MET");
+    printStep("extraction", extraction, kExtractionTargetMs);
+    printStep("first page", firstPage, std::nullopt);
+    printStep("every page", meanMs("every_page"), std::nullopt,
+              "  (printing or saving the whole report)");
+    std::optional<double> total;
+    if (extraction && firstPage) total = *extraction + *firstPage;
+    printStep("extraction + first page", total, kTotalTargetMs);
   }
 };
 
