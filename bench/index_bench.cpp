@@ -186,9 +186,8 @@ std::unique_ptr<Table> engineCopy(const std::string& from, const std::string& to
   return openExclusive(to);
 }
 
-void buildTags(Table& table, const std::vector<TagSpec>& tags) {
-  for (const TagSpec& spec : tags) table.createTag(spec);
-}
+// All of a table's tags from one pass over its records, as CREATE INDEX after a bulk load.
+void buildTags(Table& table, const std::vector<TagSpec>& tags) { table.createTags(tags); }
 
 // Event tables with their tags, built once.
 const std::string& indexedEvents(int count, const std::string& name) {

@@ -158,6 +158,9 @@ class Table {
   // Tag changes and reindex need exclusive use: each writes a new index file beside the old
   // one and renames it into place, so a failure or a kill leaves the old index whole.
   void createTag(const TagSpec& tag);  // builds it from the records; replaces a same-named tag
+  // Builds several tags at once from one pass over the records, in their order; none is
+  // created when one of them cannot be.
+  void createTags(const std::vector<TagSpec>& tags);
   void deleteTag(std::string_view tag);
   // Rebuilds every tag from the records, with key lengths that fit the expressions. A tag
   // whose keys cannot be computed keeps its definition without keys and is named in the error

@@ -85,7 +85,9 @@ class TableIndex {
   // Tag changes and rebuilds that rewrite pages of other tags: with a replacement path in the
   // context they work on a new file there, synced and renamed over the index once complete,
   // so that a failure or a kill leaves the old index whole; else in the file itself.
-  virtual void createTag(const TagSpec& spec, const RecordSource& records) = 0;
+  // Several tags are built from one pass over the records, on the machine's cores, and go into
+  // the index in one rewrite, in their order (a later one replaces an earlier of its name).
+  virtual void createTags(const std::vector<TagSpec>& specs, const RecordSource& records) = 0;
   virtual void deleteTag(std::string_view name) = 0;
   // Rebuilds every tag from the records (after pack, zap, or as the repair of a damaged index),
   // each with a key length that fits its expression (a stale one in its header is replaced).

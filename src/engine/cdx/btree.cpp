@@ -6,6 +6,7 @@
 #include "engine/cdx/interior_codec.h"
 #include "engine/cdx/leaf_codec.h"
 #include "engine/cdx/page_bytes.h"
+#include "engine/cdx/tree_build.h"
 #include "engine/error.h"
 
 namespace voltrell::engine::cdx {
@@ -512,47 +513,7 @@ std::vector<std::uint32_t> Tree::pages() {
 
 std::uint32_t Tree::build(PageStore& store, int keyLength, char pad, std::uint32_t recordHint,
                           std::span<const Entry> entries) {
-  std::uint32_t hint = maxRecno(entries, recordHint);
-  LeafWidths widths = leafWidths(keyLength, hint);
-  std::vector<std::span<const Entry>> groups;
-  for (auto rest = entries; !rest.empty();) {
-    std::size_t n = std::max<std::size_t>(1, leafFit(rest, widths, keyLength, pad));
-    groups.push_back(rest.first(n));
-    rest = rest.subspan(n);
-  }
-  std::uint16_t attributes = node::kLeafBit;
-  std::vector<Entry> storage;  // the entries of the level being grouped
-  const std::size_t capacity = interiorCapacity(keyLength);
-  while (true) {
-    if (groups.size() <= 1) {
-      Node root;
-      root.offset = store.allocate();
-      root.attributes = static_cast<std::uint16_t>(attributes | node::kRootBit);
-      writePage(store, root, groups.empty() ? std::span<const Entry>() : groups[0], keyLength, pad,
-                hint);
-      return root.offset;
-    }
-    std::vector<std::uint32_t> offsets;
-    for (std::size_t i = 0; i < groups.size(); ++i) offsets.push_back(store.allocate());
-    std::vector<Entry> level;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-      Node piece;
-      piece.offset = offsets[i];
-      piece.attributes = attributes;
-      piece.left = i == 0 ? kNone : offsets[i - 1];
-      piece.right = i + 1 == groups.size() ? kNone : offsets[i + 1];
-      writePage(store, piece, groups[i], keyLength, pad, hint);
-      level.push_back(Entry{groups[i].back().key, groups[i].back().recno, offsets[i]});
-    }
-    storage = std::move(level);
-    groups.clear();
-    for (std::span<const Entry> rest(storage); !rest.empty();) {
-      std::size_t n = std::min(rest.size(), capacity);
-      groups.push_back(rest.first(n));
-      rest = rest.subspan(n);
-    }
-    attributes = 0;
-  }
+  return writeTree(store, packLeaves(Entries::of(entries), keyLength, pad, recordHint), keyLength);
 }
 
 void writeNodePage(PageStore& store, const Node& node, int keyLength, char pad,

@@ -6,6 +6,7 @@
 #include "engine/cdx/cdx_format.h"
 #include "engine/cdx/leaf_codec.h"
 #include "engine/cdx/page_bytes.h"
+#include "engine/cdx/parallel_jobs.h"
 #include "engine/cdx/table_records.h"
 #include "engine/cdx/tag_keys.h"
 #include "engine/error.h"
@@ -254,10 +255,19 @@ void CdxIndex::recordReplaced(std::uint32_t recno, const RecordView& before,
   batch.commit();
 }
 
-std::uint32_t CdxIndex::buildTag(const PreparedTag& tag, const std::vector<Entry>& keys) {
+std::vector<PackedLeaves> CdxIndex::packAll(const std::vector<PreparedTag>& prepared,
+                                            const std::vector<Entries>& keys) const {
+  std::vector<PackedLeaves> leaves(prepared.size());
+  runParallel(prepared.size(), [&](std::size_t i) {
+    leaves[i] = packLeaves(keys[i], prepared[i].header.keyLength, prepared[i].pad, recordHint_);
+  });
+  return leaves;
+}
+
+std::uint32_t CdxIndex::buildTag(const PreparedTag& tag, PackedLeaves leaves) {
   std::uint32_t offset = store_->allocateHeader();
   TagHeader h = tag.header;
-  h.root = Tree::build(*store_, h.keyLength, tag.pad, recordHint_, keys);
+  h.root = writeTree(*store_, std::move(leaves), h.keyLength);
   writeTagHeader(*store_, offset, h);
   return offset;
 }
@@ -310,28 +320,34 @@ void CdxIndex::rewriteBeside(bool fromCopy, const std::function<void()>& change)
   fs.syncFolder(context_.path.parent_path());
 }
 
-void CdxIndex::createTag(const TagSpec& spec, const RecordSource& records) {
-  TagSpec s = spec;
-  s.name = toUpper(s.name);
-  checkName(s.name);
-  PreparedTag prepared = prepareTag(s, fields(), letters());
+void CdxIndex::createTags(const std::vector<TagSpec>& specs, const RecordSource& records) {
+  std::vector<PreparedTag> prepared;
+  for (TagSpec s : specs) {
+    s.name = toUpper(s.name);
+    checkName(s.name);
+    prepared.push_back(prepareTag(s, fields(), letters()));
+  }
   std::uint32_t count = 0;
-  std::vector<Entry> keys = std::move(collectAllKeys({prepared}, records, count)[0]);
+  const std::vector<Entries> keys = collectAllKeys(prepared, records, count);
   recordHint_ = std::max(recordHint_, count);
+  std::vector<PackedLeaves> leaves = packAll(prepared, keys);
 
   rewriteBeside(true, [&] {
     WriteBatch batch(*store_);
     refresh();
-    Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
-                   ' ');
-    if (CdxTag* old = findTag(s.name)) {
-      freeTag(*old);
-      directory.remove(directoryKey(old->info().name), old->headerOffset());
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+      const std::string& name = prepared[i].name;
+      Tree directory(*store_, getLe32(store_->fileHeader().data() + header::kRoot), kTagNameLength,
+                     ' ');
+      if (CdxTag* old = findTag(name)) {
+        freeTag(*old);
+        directory.remove(directoryKey(old->info().name), old->headerOffset());
+      }
+      std::uint32_t offset = buildTag(prepared[i], std::move(leaves[i]));
+      directory.setRecordHint(offset);
+      directory.insert(directoryKey(name), offset);
+      loadDirectory();
     }
-    std::uint32_t offset = buildTag(prepared, keys);
-    directory.setRecordHint(offset);
-    directory.insert(directoryKey(s.name), offset);
-    loadDirectory();
     batch.commit();
   });
 }
@@ -365,20 +381,21 @@ std::vector<std::string> CdxIndex::rebuild(const RecordSource& records) {
     if (!problem.empty()) unbuilt.push_back("tag " + t->info().name + " (" + problem + ")");
   }
   std::uint32_t count = 0;
-  std::vector<std::vector<Entry>> keys = collectAllKeys(prepared, records, count);
+  const std::vector<Entries> keys = collectAllKeys(prepared, records, count);
   recordHint_ = std::max<std::uint32_t>(count, 1);
-  rewriteBeside(false, [&] { writeAfresh(prepared, keys); });
+  std::vector<PackedLeaves> leaves = packAll(prepared, keys);
+  rewriteBeside(false, [&] { writeAfresh(prepared, std::move(leaves)); });
   return unbuilt;
 }
 
 void CdxIndex::writeAfresh(const std::vector<PreparedTag>& prepared,
-                           const std::vector<std::vector<Entry>>& keys) {
+                           std::vector<PackedLeaves> leaves) {
   WriteBatch batch(*store_);
   store_->resetFile();
   std::uint32_t directoryPage = store_->allocate();
   std::vector<Entry> names;
   for (std::size_t i = 0; i < prepared.size(); ++i) {
-    std::uint32_t offset = buildTag(prepared[i], keys[i]);
+    std::uint32_t offset = buildTag(prepared[i], std::move(leaves[i]));
     names.push_back(Entry{directoryKey(prepared[i].name), offset, 0});
   }
   std::sort(names.begin(), names.end(),
@@ -431,7 +448,7 @@ std::vector<std::string> writeStructuralIndex(const IndexContext& context,
     cdx::CdxIndex index(target, true);
     for (const TagSpec& tag : tags) {
       try {
-        index.createTag(tag, records);
+        index.createTags({tag}, records);
       } catch (const EngineError& e) {
         if (e.number() != static_cast<int>(ErrorNumber::BadExpression) &&
             e.number() != static_cast<int>(ErrorNumber::InvalidValue))

@@ -14,6 +14,7 @@
 #include "engine/cdx/cdx_tag.h"
 #include "engine/cdx/page_store.h"
 #include "engine/cdx/tag_keys.h"
+#include "engine/cdx/tree_build.h"
 #include "engine/table_index.h"
 
 namespace voltrell::engine::cdx {
@@ -33,7 +34,8 @@ class CdxIndex : public TableIndex {
   void endBatch(bool commit) override;
   void beginChange() override;
   void endChange(bool commit) override { store_->endWrite(commit); }
-  void createTag(const TagSpec& spec, const RecordSource& records) override;
+  void createTags(const std::vector<TagSpec>& specs, const RecordSource& records) override;
+  void createTag(const TagSpec& spec, const RecordSource& records) { createTags({spec}, records); }
   void deleteTag(std::string_view name) override;
   std::vector<std::string> rebuild(const RecordSource& records) override;
 
@@ -54,10 +56,12 @@ class CdxIndex : public TableIndex {
   CdxTag* findTag(std::string_view name);
   void freeTag(CdxTag& tag);
   void retire(CdxTag* tag);
-  std::uint32_t buildTag(const PreparedTag& tag, const std::vector<Entry>& keys);
+  // The leaves of each tag filled from its sorted keys, the tags at the same time.
+  std::vector<PackedLeaves> packAll(const std::vector<PreparedTag>& prepared,
+                                    const std::vector<Entries>& keys) const;
+  std::uint32_t buildTag(const PreparedTag& tag, PackedLeaves leaves);
   // Empties the file and writes these tags and a directory naming them.
-  void writeAfresh(const std::vector<PreparedTag>& prepared,
-                   const std::vector<std::vector<Entry>>& keys);
+  void writeAfresh(const std::vector<PreparedTag>& prepared, std::vector<PackedLeaves> leaves);
   // Runs `change` on a new file at the replacement path (a copy of the index, or empty),
   // then syncs it and renames it over the index; on failure the old file is used again as
   // it was and the new one is removed. Without a replacement path, `change` runs in place and

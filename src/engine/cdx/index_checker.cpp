@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kProblemsPerTag = 10;
 
-std::string printable(const std::string& key) {
+std::string printable(std::string_view key) {
   std::string out;
   for (unsigned char c : key) {
     if (c >= 0x20 && c < 0x7F) {
@@ -83,7 +83,7 @@ std::vector<Entry> walkTree(PageStore& store, Tree& tree, const std::string& tag
   return leaves;
 }
 
-void compareEntries(const std::vector<Entry>& expected, const std::vector<Entry>& actual,
+void compareEntries(const Entries& expected, const std::vector<Entry>& actual,
                     const std::string& tag, std::vector<std::string>& problems) {
   std::size_t reported = 0;
   auto report = [&](const std::string& what) {

@@ -116,30 +116,39 @@ std::size_t fitFrom(const List& entries, std::size_t from, const LeafWidths& wid
   return fit;
 }
 
+// Encodes the entries from `from` on into a leaf; returns how many it took. `fill`: stops at
+// the first entry that does not fit (the first always does), else all must fit.
 template <class List>
-void encode(const List& entries, const LeafWidths& widths, int keyLength, char pad, Page& page) {
+std::size_t encodeFrom(const List& entries, std::size_t from, const LeafWidths& widths,
+                       int keyLength, char pad, Page& page, bool fill) {
   std::uint8_t* p = page.data();
   std::memset(p + leaf::kFreeBytes, 0, kPageSize - leaf::kFreeBytes);
   const int e = widths.entryBytes;
   const int recBits = widths.recordBits;
   const int countBits = widths.countBits;
   int pos = static_cast<int>(kPageSize);
-  forEachPacked(entries, 0, keyLength, pad,
-                [&](std::size_t i, const EntryRef& entry, const Packed& c) {
+  std::size_t count = 0;
+  forEachPacked(entries, from, keyLength, pad,
+                [&](std::size_t, const EntryRef& entry, const Packed& c) {
+                  const int n = keyLength - c.dup - c.trail;
+                  const int slotEnd = leaf::kEntries + static_cast<int>(count + 1) * e;
+                  if (pos - n < slotEnd) {
+                    // The tree splits every leaf that would not fit; one that does not is a
+                    // fault here.
+                    if (!fill || count == 0)
+                      throw std::logic_error("leaf entries overflow their page");
+                    return false;
+                  }
                   std::uint64_t x = std::uint64_t{entry.recno} | (std::uint64_t(c.dup) << recBits) |
                                     (std::uint64_t(c.trail) << (recBits + countBits));
-                  std::uint8_t* slot = p + leaf::kEntries + static_cast<int>(i) * e;
+                  std::uint8_t* slot = p + slotEnd - e;
                   for (int b = 0; b < e; ++b) slot[b] = static_cast<std::uint8_t>(x >> (8 * b));
-                  int n = keyLength - c.dup - c.trail;
                   pos -= n;
-                  // The tree splits every leaf that would not fit; one that does not is a fault
-                  // here.
-                  if (pos < leaf::kEntries + static_cast<int>(i + 1) * e)
-                    throw std::logic_error("leaf entries overflow their page");
                   std::memcpy(p + pos, entry.key.data() + c.dup, static_cast<std::size_t>(n));
+                  ++count;
                   return true;
                 });
-  int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(entries.size()) * e;
+  int used = (static_cast<int>(kPageSize) - pos) + static_cast<int>(count) * e;
   putLe16(p + leaf::kFreeBytes, static_cast<std::uint32_t>(leaf::kDataArea - used));
   putLe32(p + leaf::kRecordMask, static_cast<std::uint32_t>(maskOf(recBits)));
   p[leaf::kDupMask] = static_cast<std::uint8_t>(maskOf(countBits));
@@ -148,6 +157,7 @@ void encode(const List& entries, const LeafWidths& widths, int keyLength, char p
   p[leaf::kDupBits] = static_cast<std::uint8_t>(countBits);
   p[leaf::kTrailBits] = static_cast<std::uint8_t>(countBits);
   p[leaf::kEntryBytes] = static_cast<std::uint8_t>(e);
+  return count;
 }
 
 }  // namespace
@@ -271,12 +281,17 @@ int leafKeyBytes(const Entries& entries, int keyLength, char pad) {
 
 void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int keyLength, char pad,
                 Page& page) {
-  encode(entries, widths, keyLength, pad, page);
+  encodeFrom(entries, 0, widths, keyLength, pad, page, false);
 }
 
 void encodeLeaf(const Entries& entries, const LeafWidths& widths, int keyLength, char pad,
                 Page& page) {
-  encode(entries, widths, keyLength, pad, page);
+  encodeFrom(entries, 0, widths, keyLength, pad, page, false);
+}
+
+std::size_t fillLeaf(const Entries& entries, std::size_t from, const LeafWidths& widths,
+                     int keyLength, char pad, Page& page) {
+  return encodeFrom(entries, from, widths, keyLength, pad, page, true);
 }
 
 }  // namespace voltrell::engine::cdx

@@ -48,5 +48,9 @@ void encodeLeaf(std::span<const Entry> entries, const LeafWidths& widths, int ke
                 Page& page);
 void encodeLeaf(const Entries& entries, const LeafWidths& widths, int keyLength, char pad,
                 Page& page);
+// Encodes as many entries from `from` on as fit one leaf (at least one) and returns how many:
+// the page leafFit and encodeLeaf give for them, in one pass.
+std::size_t fillLeaf(const Entries& entries, std::size_t from, const LeafWidths& widths,
+                     int keyLength, char pad, Page& page);
 
 }  // namespace voltrell::engine::cdx

@@ -195,6 +195,45 @@ std::uint32_t PageStore::allocateHeader() {
   return offset;
 }
 
+std::vector<std::uint32_t> PageStore::allocateMany(std::uint32_t count) {
+  std::vector<std::uint32_t> offsets;
+  offsets.reserve(count);
+  while (offsets.size() < count) {
+    const std::uint32_t head = getLe32(fileHeader().data() + header::kFreeList);
+    if (head == 0 || head == kNone) break;
+    offsets.push_back(allocate());
+  }
+  const std::uint64_t rest = count - offsets.size();
+  if (fileSize_ + rest * kPageSize > kLockOffset) corrupt("the file has reached its size limit");
+  for (std::uint64_t i = 0; i < rest; ++i)
+    offsets.push_back(static_cast<std::uint32_t>(fileSize_ + i * kPageSize));
+  fileSize_ += rest * kPageSize;
+  return offsets;
+}
+
+void PageStore::writePages(std::span<const std::uint32_t> offsets, std::span<const Page> pages) {
+  if (writeDepth_ == 0) throw std::logic_error("index pages written outside a write batch");
+  // Past the old length (or after resetFile) no page has a before-image to keep.
+  auto direct = [&](std::size_t i) {
+    return (!undoable_ || offsets[i] >= sizeBefore_) && !index_.contains(offsets[i]);
+  };
+  for (std::size_t first = 0; first < offsets.size();) {
+    if (!direct(first)) {
+      write(offsets[first], pages[first]);
+      ++first;
+      continue;
+    }
+    std::size_t end = first + 1;
+    while (end < offsets.size() && direct(end) && offsets[end] == offsets[end - 1] + kPageSize)
+      ++end;
+    markInFlight();  // no page reaches the file before the mark
+    wroteFile_ = true;
+    file_->writeAt(offsets[first], std::as_bytes(pages.subspan(first, end - first)));
+    fileSize_ = std::max<std::uint64_t>(fileSize_, offsets[end - 1] + std::uint64_t{kPageSize});
+    first = end;
+  }
+}
+
 void PageStore::release(std::uint32_t offset) {
   Page header = fileHeader();
   Page freed{};

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,13 @@ class PageStore {
   void write(std::uint32_t offset, const Page& page);
   std::uint32_t allocate();        // from the free list, else at the end of the file
   std::uint32_t allocateHeader();  // two consecutive pages at the end of the file
+  // Offsets for `count` pages as that many allocate() calls give them: from the free list
+  // first, then consecutive pages at the end of the file, reserved for writePages().
+  std::vector<std::uint32_t> allocateMany(std::uint32_t count);
+  // Only inside a write batch: writes pages[i] at offsets[i]. Uncached pages beyond the file's
+  // length when the batch began (or after resetFile) go straight to the file, one write per
+  // run of consecutive offsets; the others as write() does.
+  void writePages(std::span<const std::uint32_t> offsets, std::span<const Page> pages);
   void release(std::uint32_t offset);
   // Empties the file (inside a write batch) keeping the change counter, for a rebuild.
   void resetFile();

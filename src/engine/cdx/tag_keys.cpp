@@ -1,67 +1,21 @@
 #include "engine/cdx/tag_keys.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "engine/cdx/cdx_format.h"
+#include "engine/cdx/key_sort.h"
+#include "engine/cdx/parallel_jobs.h"
 #include "engine/error.h"
 
 namespace voltrell::engine::cdx {
 
 namespace {
 
+// Records whose keys are computed together, and the most slices a chunk is cut into.
+constexpr std::size_t kChunkBytes = 16u << 20;
+constexpr std::size_t kMaxSlices = 64;
+
 char padFor(const Expression& key) { return key.type() == KeyType::Character ? ' ' : '\0'; }
-
-// Unsigned byte order of n bytes, eight at a time as big-endian numbers.
-int compareBytes(const char* a, const char* b, std::size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x == y) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      x = __builtin_bswap64(x);
-      y = __builtin_bswap64(y);
-    }
-    return x < y ? -1 : 1;
-  }
-  for (; n > 0; ++a, ++b, --n) {
-    if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
-  }
-  return 0;
-}
-
-// Sorts by (key, record). Most comparisons are settled by the first eight key bytes, held
-// as one big-endian number beside each entry's place; the rest are compared in place.
-void sortEntries(std::vector<Entry>& entries) {
-  struct Item {
-    std::uint64_t head;
-    const char* key;  // the entry's key bytes, all of one length in a tag
-    std::uint32_t index;
-  };
-  std::vector<Item> items;
-  items.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::uint64_t head = 0;
-    const std::string& key = entries[i].key;
-    for (std::size_t b = 0; b < 8; ++b) {
-      head = (head << 8) | (b < key.size() ? static_cast<std::uint8_t>(key[b]) : 0u);
-    }
-    items.push_back(Item{head, key.data(), static_cast<std::uint32_t>(i)});
-  }
-  const std::size_t length = entries.empty() ? 0 : entries.front().key.size();
-  const std::size_t rest = length > 8 ? length - 8 : 0;
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.head != b.head) return a.head < b.head;
-    int c = compareBytes(a.key + 8, b.key + 8, rest);
-    return c != 0 ? c < 0 : entries[a.index].recno < entries[b.index].recno;
-  });
-  std::vector<Entry> sorted;
-  sorted.reserve(entries.size());
-  for (const Item& item : items) sorted.push_back(std::move(entries[item.index]));
-  entries = std::move(sorted);
-}
 
 bool keyLengthFits(int keyLength) { return keyLength >= 1 && keyLength <= kMaxKeyLength; }
 
@@ -131,29 +85,69 @@ PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
   return p;
 }
 
-std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& tags,
-                                               const RecordSource& records, std::uint32_t& count) {
-  std::vector<std::vector<Entry>> keys(tags.size());
+std::vector<Entries> collectAllKeys(const std::vector<PreparedTag>& tags,
+                                    const RecordSource& records, std::uint32_t& count) {
+  // Records are read a chunk at a time on this thread; the keys of a chunk are computed on
+  // the machine's cores, one job per tag and slice of the chunk, and joined in record order.
+  const std::size_t slices =
+      tags.empty() ? 1 : std::max<std::size_t>(1, parallelThreads(kMaxSlices) / tags.size());
+  std::vector<CollectedKeys> collected(tags.size());
+  std::vector<CollectedKeys> pieces(tags.size() * slices);
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const auto length = static_cast<std::size_t>(tags[t].header.keyLength);
+    collected[t].keyLength = length;
+    for (std::size_t s = 0; s < slices; ++s) pieces[t * slices + s].keyLength = length;
+  }
+  std::vector<std::uint8_t> chunk;
+  std::vector<std::size_t> starts;  // where each record of the chunk begins, and its end
+  const std::vector<Field>* fields = nullptr;
+  auto computeKeys = [&](std::uint32_t firstRecno) {
+    const std::size_t inChunk = starts.size() - 1;
+    runParallel(pieces.size(), [&](std::size_t job) {
+      const PreparedTag& t = tags[job / slices];
+      CollectedKeys& piece = pieces[job];
+      piece.keys.clear();
+      piece.recnos.clear();
+      if (!t.key) return;
+      const std::size_t slice = job % slices;
+      const std::size_t to = inChunk * (slice + 1) / slices;
+      for (std::size_t r = inChunk * slice / slices; r < to; ++r) {
+        const RecordView view{fields,
+                              std::span(chunk).subspan(starts[r], starts[r + 1] - starts[r])};
+        if (t.filter && !t.filter->test(view)) continue;
+        piece.keys += t.key->key(view, t.header.keyLength);
+        piece.recnos.push_back(firstRecno + static_cast<std::uint32_t>(r));
+      }
+    });
+    for (std::size_t job = 0; job < pieces.size(); ++job) {
+      CollectedKeys& to = collected[job / slices];
+      to.keys += pieces[job].keys;
+      to.recnos.insert(to.recnos.end(), pieces[job].recnos.begin(), pieces[job].recnos.end());
+    }
+  };
   RecordView view;
   count = 0;
+  std::uint32_t chunkFirst = 1;
+  starts.push_back(0);
   for (std::uint32_t recno = 1; records(recno, view); ++recno) {
     count = recno;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-      const PreparedTag& t = tags[i];
-      if (!t.key || (t.filter && !t.filter->test(view))) continue;
-      keys[i].push_back(Entry{t.key->key(view, t.header.keyLength), recno, 0});
+    fields = view.fields;
+    chunk.insert(chunk.end(), view.bytes.begin(), view.bytes.end());
+    starts.push_back(chunk.size());
+    if (chunk.size() >= kChunkBytes) {
+      computeKeys(chunkFirst);
+      chunk.clear();
+      starts.resize(1);
+      chunkFirst = recno + 1;
     }
   }
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    auto& list = keys[i];
-    sortEntries(list);
-    if ((tags[i].header.options & option::kUnique) != 0) {
-      list.erase(std::unique(list.begin(), list.end(),
-                             [](const Entry& a, const Entry& b) { return a.key == b.key; }),
-                 list.end());
-    }
-  }
-  return keys;
+  if (starts.size() > 1) computeKeys(chunkFirst);
+  std::vector<Entries> sorted(tags.size());
+  runParallel(tags.size(), [&](std::size_t t) {
+    sorted[t] = sortKeys(collected[t], (tags[t].header.options & option::kUnique) != 0);
+    collected[t] = {};
+  });
+  return sorted;
 }
 
 }  // namespace voltrell::engine::cdx

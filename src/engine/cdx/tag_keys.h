@@ -33,8 +33,9 @@ PreparedTag prepareExisting(const CdxTag& tag, const std::vector<Field>& fields,
 PreparedTag prepareRebuild(const CdxTag& tag, const std::vector<Field>& fields,
                            const LetterCase& letters, std::string& problem);
 
-// Sorted entries per tag from one pass over the records; `count` gets the last record.
-std::vector<std::vector<Entry>> collectAllKeys(const std::vector<PreparedTag>& tags,
-                                               const RecordSource& records, std::uint32_t& count);
+// Sorted entries per tag from one pass over the records (keys computed and sorted on the
+// machine's cores); `count` gets the last record.
+std::vector<Entries> collectAllKeys(const std::vector<PreparedTag>& tags,
+                                    const RecordSource& records, std::uint32_t& count);
 
 }  // namespace voltrell::engine::cdx

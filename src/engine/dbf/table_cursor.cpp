@@ -329,11 +329,14 @@ bool Table::seek(const Value& key) {
   return seek(impl_->order->encodeKey(key));
 }
 
-void Table::createTag(const TagSpec& tag) {
+void Table::createTag(const TagSpec& tag) { createTags({tag}); }
+
+void Table::createTags(const std::vector<TagSpec>& tags) {
   Impl& t = *impl_;
   t.requireExclusive("Creating a tag");
   t.refreshCount();
-  if (t.index) return t.keepingOrder([&] { t.index->createTag(tag, t.recordSource()); });
+  if (tags.empty()) return;
+  if (t.index) return t.keepingOrder([&] { t.index->createTags(tags, t.recordSource()); });
   // The first tag: a new index holding it, then the header's mark; a failure takes the index
   // back unless the header marked one already (a broken index that this one replaced).
   const auto indexPath = dbf::sidecarPath(*t.fs, t.path, dbf::Sidecar::Index);
@@ -341,7 +344,7 @@ void Table::createTag(const TagSpec& tag) {
   try {
     t.index = createStructuralIndex(t.indexContext(indexPath, t.header.fields));
     t.brokenIndex.reset();
-    t.index->createTag(tag, t.recordSource());
+    t.index->createTags(tags, t.recordSource());
     if (!marked)
       t.writeHeaderByte(dbf::kOffFlags, static_cast<std::uint8_t>(t.header.flags | dbf::kFlagCdx));
   } catch (const EngineError&) {
