@@ -81,6 +81,8 @@ class TableIndex {
   // written before the commit, which runs as a change (beginChange) around endBatch(true).
   virtual void beginBatch() = 0;
   virtual void endBatch(bool commit) = 0;
+  // Writes the pages that exclusive use keeps in memory, before the file is copied.
+  virtual void writeDeferred() = 0;
 
   // Tag changes and rebuilds that rewrite pages of other tags: with a replacement path in the
   // context they work on a new file there, synced and renamed over the index once complete,

@@ -283,6 +283,7 @@ void CdxIndex::freeTag(CdxTag& tag) {
 }
 
 void CdxIndex::rewriteBeside(bool fromCopy, const std::function<void()>& change) {
+  store_->writeDeferred();
   if (context_.replacement.empty()) {
     // In place (a rewrite's staging index among them): the file is whole on disk before
     // anyone renames it into place.

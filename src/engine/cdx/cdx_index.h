@@ -34,6 +34,7 @@ class CdxIndex : public TableIndex {
   void endBatch(bool commit) override;
   void beginChange() override;
   void endChange(bool commit) override { store_->endWrite(commit); }
+  void writeDeferred() override { store_->writeDeferred(); }
   void createTags(const std::vector<TagSpec>& specs, const RecordSource& records) override;
   void createTag(const TagSpec& spec, const RecordSource& records) { createTags({spec}, records); }
   void deleteTag(std::string_view name) override;

@@ -13,6 +13,8 @@ namespace voltrell::engine::cdx {
 
 namespace {
 constexpr std::size_t kCachePages = 16384;  // 8 MiB
+// Committed pages that exclusive use keeps back at most: 2 MiB.
+constexpr std::size_t kDeferredPages = 4096;
 constexpr auto kLockWait = std::chrono::seconds(10);
 }  // namespace
 
@@ -39,6 +41,13 @@ void PageStore::takeFileState() {
 }
 
 PageStore::~PageStore() {
+  if (writeDepth_ == 0 && !dirty_.empty()) {
+    try {
+      flush(true);
+    } catch (const EngineError&) {
+      markKept_ = true;  // the next opening rebuilds the tags from the records
+    }
+  }
   // A handle in exclusive use clears its mark as it closes, unless a batch is still open or
   // left pages it could not put back.
   if (markWritten_ == InFlight::Session && !markKept_ && (writeDepth_ == 0 || !wroteFile_)) {
@@ -129,7 +138,7 @@ PageStore::Slot& PageStore::cached(std::uint32_t offset, bool load, std::uint32_
 }
 
 const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
-  if (std::uint64_t{offset} + kPageSize > fileSize_ && writeDepth_ == 0) {
+  if (std::uint64_t{offset} + kPageSize > fileSize_ && writeDepth_ == 0 && !defers()) {
     fileSize_ = file_->size();  // another tool may have grown it without a counter change
   }
   if (offset % kPageSize != 0 || std::uint64_t{offset} + kPageSize > fileSize_) {
@@ -161,8 +170,12 @@ void PageStore::keepBeforeImage(std::uint32_t offset) {
   if (!undoable_ || std::uint64_t{offset} + kPageSize > sizeBefore_ || before_.contains(offset))
     return;
   Page& image = before_[offset];
-  if (auto it = index_.find(offset); it != index_.end() && !slots_[it->second]->dirty) {
-    image = slots_[it->second]->page;  // clean cached pages hold what the file holds
+  if (auto it = index_.find(offset); it != index_.end()) {
+    // A clean page holds what the file holds; a dirty one (from a committed batch that
+    // exclusive use keeps back) what the file is to hold.
+    const Slot& slot = *slots_[it->second];
+    image = slot.page;
+    if (slot.dirty) wasDirty_.insert(offset);
     return;
   }
   if (file_->readAt(offset, std::as_writable_bytes(std::span(image))) != kPageSize) {
@@ -226,6 +239,9 @@ void PageStore::writePages(std::span<const std::uint32_t> offsets, std::span<con
     std::size_t end = first + 1;
     while (end < offsets.size() && direct(end) && offsets[end] == offsets[end - 1] + kPageSize)
       ++end;
+    // Pages kept back go first: once part of a batch is in the file, a failure puts the file
+    // back, and the file must then hold everything committed before.
+    if (!wroteFile_ && !dirty_.empty()) flush(false);
     markInFlight();  // no page reaches the file before the mark
     wroteFile_ = true;
     file_->writeAt(offsets[first], std::as_bytes(pages.subspan(first, end - first)));
@@ -259,11 +275,19 @@ void PageStore::resetFile() {
   write(kPageSize, Page{});
 }
 
-void PageStore::sync() { file_->sync(); }
+void PageStore::sync() {
+  writeDeferred();
+  file_->sync();
+}
+
+void PageStore::writeDeferred() {
+  if (writeDepth_ == 0 && !dirty_.empty()) flush(true);
+}
 
 std::unique_ptr<File> PageStore::swapFile(std::unique_ptr<File> file) {
   if (readDepth_ > 0 || writeDepth_ > 0)
     throw std::logic_error("index file swapped inside a read or write");
+  writeDeferred();
   unlock();
   std::swap(file_, file);
   dropCache();
@@ -391,11 +415,13 @@ void PageStore::beginWrite(bool mark) {
     before_.clear();
     undoable_ = true;
     wroteFile_ = false;
+    keptAtBegin_ = !dirty_.empty();
   }
   if (!shared_) {
     if (!outermost) return;
     try {
-      sizeBefore_ = fileSize_ = file_->size();
+      // Nobody else writes the file: a store that keeps pages back knows its length.
+      sizeBefore_ = fileSize_ = defers() ? fileSize_ : file_->size();
       if (mark) markInFlight();
     } catch (...) {
       --writeDepth_;
@@ -477,27 +503,20 @@ void PageStore::endWrite(bool commit) {
       write(0, header);
       flush(true);
       std::memcpy(stamp_.data(), header.data() + 4, 8);
-    } else if (commit) {
+    } else if (commit && (!defers() || dirty_.size() >= kDeferredPages)) {
       flush(true);  // no other user to tell in exclusive use
     }
   } catch (...) {
     writeDepth_ = 0;
-    dirty_.clear();
-    markKept_ = markKept_ || !rollBack();
-    dropCache();
-    fileSize_ = file_->size();
+    undoBatch();
     clearChangeMark();
     unlock();
     throw;
   }
   writeDepth_ = 0;
-  if (!commit) {
-    dirty_.clear();
-    markKept_ = markKept_ || !rollBack();
-    dropCache();
-    fileSize_ = file_->size();
-  }
+  if (!commit) undoBatch();
   before_.clear();
+  wasDirty_.clear();
   clearChangeMark();
   unlock();
 }
@@ -509,6 +528,47 @@ void PageStore::clearChangeMark() {
   } catch (const EngineError&) {
     // The mark stays: the next opening rebuilds the index, which is harmless.
   }
+}
+
+void PageStore::undoBatch() {
+  if (defers() && !wroteFile_) return restoreCache();
+  // Pages kept back from earlier batches that a failed write left out of the file are lost
+  // with the cache: the mark stays, and the next opening rebuilds the tags.
+  const bool lostKept = defers() && keptAtBegin_;
+  dirty_.clear();
+  markKept_ = markKept_ || !rollBack() || lostKept;
+  dropCache();
+  fileSize_ = file_->size();
+}
+
+void PageStore::forgetSlot(Slot& slot) {
+  index_.erase(slot.offset);
+  slot.offset = 1;  // no page's offset: claim() may reuse the slot
+  slot.dirty = false;
+  slot.referenced = false;
+}
+
+void PageStore::restoreCache() {
+  std::vector<std::uint32_t> kept;
+  for (std::uint32_t offset : dirty_) {
+    auto it = index_.find(offset);
+    if (it == index_.end()) continue;
+    Slot& slot = *slots_[it->second];
+    const auto image = before_.find(offset);
+    if (image == before_.end() && offset < sizeBefore_) {
+      kept.push_back(offset);  // kept back from an earlier batch, untouched by this one
+    } else if (image != before_.end() && wasDirty_.contains(offset)) {
+      slot.page = image->second;
+      kept.push_back(offset);
+    } else {
+      forgetSlot(slot);  // the file holds what the batch found, or the page is new
+    }
+  }
+  dirty_ = std::move(kept);
+  before_.clear();
+  wasDirty_.clear();
+  fileSize_ = sizeBefore_;
+  ++epoch_;  // decoded copies of the batch's pages are stale
 }
 
 bool PageStore::rollBack() {

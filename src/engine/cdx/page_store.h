@@ -16,7 +16,11 @@
 // with its first counter bump and clears it with the file header, written after every other page;
 // in exclusive use the first section sets it and closing the store clears it. A batch whose pages
 // cannot be put back leaves the mark for the next opening to repair, and a shared read or write
-// that finds a dead writer's mark refuses the index (IndexCorrupt).
+// that finds a dead writer's mark refuses the index (IndexCorrupt). In exclusive use the pages of
+// committed batches stay in the cache, written once however often they changed, until
+// writeDeferred(), sync(), swapFile(), closing, or until kDeferredPages of them gather: the
+// mark is set all the while, so a kill in between leaves a table whose next opening rebuilds
+// the tags, and a failed batch puts the cache back as it found it.
 
 #include <array>
 #include <chrono>
@@ -25,6 +29,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cdx/in_flight_mark.h"
@@ -77,7 +82,10 @@ class PageStore {
   void release(std::uint32_t offset);
   // Empties the file (inside a write batch) keeping the change counter, for a rebuild.
   void resetFile();
-  void sync();  // flushes the written pages to stable storage
+  void sync();  // writes the deferred pages and flushes the file to stable storage
+  // Writes the pages that exclusive use keeps back (before the file is copied or read by
+  // another handle).
+  void writeDeferred();
   // Goes on with `file` in place of the present one, which is handed back (outside any read
   // or write section); every cached page is dropped.
   std::unique_ptr<File> swapFile(std::unique_ptr<File> file);
@@ -113,6 +121,12 @@ class PageStore {
   void startRead(bool locked, bool refresh);
   void finishRead();
   void dropCache();
+  // Whether committed pages stay in the cache (exclusive use of a table's own index).
+  bool defers() const { return !shared_ && marked_ && !readOnly_; }
+  // Undoes the failed batch: in the cache alone when none of its pages reached the file.
+  void undoBatch();
+  void restoreCache();
+  void forgetSlot(Slot& slot);
   // Writes the dirty pages, the file header last; `finishing`: the header clears a shared
   // change's mark.
   void flush(bool finishing);
@@ -147,9 +161,11 @@ class PageStore {
   std::vector<std::uint8_t> run_;  // consecutive pages gathered for one write or read
   // The batch's undo: file pages as they were when it began, and the file's length then.
   std::unordered_map<std::uint32_t, Page> before_;
+  std::unordered_set<std::uint32_t> wasDirty_;  // before_ images taken from deferred pages
   std::uint64_t sizeBefore_ = 0;
   bool undoable_ = false;                  // false after resetFile: a rebuild cannot be put back
   bool wroteFile_ = false;                 // pages of the batch reached the file
+  bool keptAtBegin_ = false;               // the batch began with pages kept back
   InFlight markSeen_ = InFlight::None;     // the file's mark, as last read
   InFlight markWritten_ = InFlight::None;  // this handle's mark in the file
   bool markKept_ = false;  // a batch could not be put back: the mark stays for a repair
