@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -380,6 +381,38 @@ struct ShortLockWait {
   ~ShortLockWait() { engineSettings().lockWaitMilliseconds = saved; }
   int saved;
 };
+
+// What another opener sees after each append: the count in the header, the record with its
+// memo, and its key in the tags; also for appends made one after another under an AppendLock,
+// which need not read the count again.
+TEST(SharedWriters, EachAppendIsSeenByAnotherOpenerAtOnce) {
+  for (const bool underLock : {false, true}) {
+    SCOPED_TRACE(underLock ? "under an append lock" : "each on its own");
+    testing::TempDir dir;
+    const auto path = dir / "A.DBF";
+    {
+      auto table =
+          Table::create(path, {{"CODE", FieldType::Character, 6}, {"NOTES", FieldType::Memo}});
+      TagSpec byCode;
+      byCode.name = "CODE";
+      byCode.expression = "CODE";
+      table->createTag(byCode);
+    }
+    auto writer = Table::open(path);
+    auto reader = Table::open(path);
+    reader->setOrder("CODE");
+    std::optional<AppendLock> lock;
+    if (underLock) lock.emplace(*writer);
+    for (int i = 1; i <= 40; ++i) {
+      const std::string code = std::to_string(100 + (i * 7) % 40);
+      writer->append({{"CODE", code}, {"NOTES", "note " + code}});
+      ASSERT_EQ(reader->recordCount(), static_cast<std::uint32_t>(i));
+      ASSERT_TRUE(reader->seek(code)) << code;
+      EXPECT_EQ(reader->recno(), static_cast<std::uint32_t>(i));
+      EXPECT_EQ(reader->text("NOTES"), "note " + code);
+    }
+  }
+}
 
 TEST(AppendLock, KeepsOtherOpenersFromAppendingButNotFromChangingRecords) {
   testing::TempDir dir;

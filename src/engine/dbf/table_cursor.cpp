@@ -20,11 +20,13 @@ std::uint32_t Table::Impl::refreshCount() {
   if (mode == OpenMode::Exclusive) return header.recordCount;
   std::uint8_t bytes[4];
   io::readExactly(*dbf, dbf::kOffCount, bytes, path, "the table header");
-  const std::uint64_t size = dbf->size();
-  const std::uint64_t fits =
-      size > header.headerLength ? (size - header.headerLength) / header.recordLength : 0;
-  header.recordCount =
-      static_cast<std::uint32_t>(std::min<std::uint64_t>(io::getLe(bytes, 0, 4), fits));
+  const std::uint64_t stored = io::getLe(bytes, 0, 4);
+  auto fits = [&] {
+    return sizeSeen > header.headerLength ? (sizeSeen - header.headerLength) / header.recordLength
+                                          : 0;
+  };
+  if (fits() < stored) sizeSeen = dbf->size();  // a count no larger than the file is trusted
+  header.recordCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(stored, fits()));
   return header.recordCount;
 }
 

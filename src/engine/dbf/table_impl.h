@@ -110,6 +110,13 @@ struct Table::Impl {
   std::uint64_t recordLockOffset(std::uint32_t n) const;
   std::uint64_t headerLockOffset() const;
   int appendLocksHeld = 0;  // AppendLock objects alive: appends need not take the header lock
+  // Shared use: header.recordCount is the file's, since this handle appended last under the
+  // AppendLock it still holds.
+  bool countHeld = false;
+  // The file size last seen in shared use: records only grow there (pack and zap need
+  // exclusive use), so a count that fits it needs no new look at the size.
+  std::uint64_t sizeSeen = 0;
+  std::vector<std::uint8_t> appendTail;  // an append's record and end-of-file marker
   // Records first.. from the file into `out` (a whole number of records); short: Corrupt.
   void readRecords(std::uint32_t first, std::span<std::uint8_t> out) const;
   std::vector<std::uint8_t> readRecord(std::uint32_t n) const;         // from the file

@@ -77,10 +77,9 @@ void Table::Impl::writeDateAndCount(Date date, std::uint32_t count) {
 }
 
 void Table::Impl::writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records) {
-  std::vector<std::uint8_t> tail(records.size() + 1);
-  std::copy(records.begin(), records.end(), tail.begin());
-  tail.back() = dbf::kEndOfFile;
-  io::writeBytes(*dbf, recordOffset(first), tail);
+  appendTail.assign(records.begin(), records.end());
+  appendTail.push_back(dbf::kEndOfFile);
+  io::writeBytes(*dbf, recordOffset(first), appendTail);
 }
 
 void Table::Impl::requireExclusive(const char* what) const {
@@ -252,10 +251,12 @@ void Table::Impl::append(const FieldValues& values) {
   {
     io::ScopedLock headerLock(*dbf, headerLockOffset(), shared() && appendLocksHeld == 0, path,
                               "The table header");
-    const std::uint32_t count = refreshCount();
+    // Under an AppendLock whose holder appended last, nobody else can have appended since.
+    const std::uint32_t count = countHeld ? header.recordCount : refreshCount();
     n = count + 1;
     requireRoomFor(n);
-    recordLock.emplace(*dbf, recordLockOffset(n), shared(), path, "Record " + std::to_string(n));
+    if (shared())
+      recordLock.emplace(*dbf, recordLockOffset(n), true, path, "Record " + std::to_string(n));
 
     // Memos first, so that the record never points at blocks not yet written; the record
     // and its end-of-file marker in one write, then the count: the header is right after
@@ -273,11 +274,14 @@ void Table::Impl::append(const FieldValues& values) {
       if (index) index->recordAppended(n, view(bytes));
       change.commit();
     } catch (const EngineError&) {
+      countHeld = false;
       if (tableTouched) undoAppend(count, taken);
       throw;
     }
     if (!today.isEmpty()) headerDateOnDisk = today;
     header.recordCount = n;
+    countHeld = shared() && appendLocksHeld > 0;
+    sizeSeen = std::max(sizeSeen, recordOffset(n) + header.recordLength + 1);
   }
   recordWritten(n, bytes);
   load(n, std::move(bytes));
@@ -307,6 +311,7 @@ AppendLock::AppendLock(Table& table) : table_(table) {
 AppendLock::~AppendLock() {
   Table::Impl& impl = *table_.impl_;
   if (--impl.appendLocksHeld > 0 || !impl.shared()) return;
+  impl.countHeld = false;
   try {
     impl.dbf->unlock(impl.headerLockOffset(), 1);
   } catch (const EngineError&) {

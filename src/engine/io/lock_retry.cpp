@@ -10,7 +10,7 @@
 namespace voltrell::engine::io {
 
 void acquireLock(File& file, std::uint64_t offset, std::uint64_t length, LockType type,
-                 const std::filesystem::path& path, const std::string& what) {
+                 const std::filesystem::path& path, std::string_view what) {
   using Clock = std::chrono::steady_clock;
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(engineSettings().lockWaitMilliseconds);
@@ -18,14 +18,14 @@ void acquireLock(File& file, std::uint64_t offset, std::uint64_t length, LockTyp
   while (!file.tryLock(offset, length, type)) {
     if (Clock::now() >= deadline)
       throw EngineError(ErrorKind::Locked, ErrorNumber::RecordInUse,
-                        what + " is in use by another user", path.string());
+                        std::string(what) + " is in use by another user", path.string());
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(20'000));
   }
 }
 
 ScopedLock::ScopedLock(File& file, std::uint64_t offset, bool active,
-                       const std::filesystem::path& path, const std::string& what)
+                       const std::filesystem::path& path, std::string_view what)
     : file_(&file), offset_(offset), held_(active) {
   if (held_) acquireLock(file, offset, 1, LockType::Exclusive, path, what);
 }
