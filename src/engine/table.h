@@ -170,6 +170,7 @@ class Table {
  private:
   friend class AppendBatch;
   friend class AppendLock;
+  friend class TableLock;
   struct Impl;
   explicit Table(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -209,6 +210,22 @@ class AppendLock {
   ~AppendLock();
   AppendLock(const AppendLock&) = delete;
   AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  Table& table_;
+};
+
+// Holds the whole table against writers until destroyed: the lock over every record lock and
+// the header lock, which writers of other openers take before each change, so the table, its
+// memo and its index can be read as one consistent state meanwhile (readers go on). Taking
+// it waits like every lock for writes in progress to end, then throws RecordInUse. In
+// exclusive use it holds nothing.
+class TableLock {
+ public:
+  explicit TableLock(Table& table);
+  ~TableLock();
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
 
  private:
   Table& table_;

@@ -473,5 +473,43 @@ TEST(AppendLock, NumbersReadAndAppendedUnderItAreDistinctBetweenProcesses) {
   }
 }
 
+TEST(TableLock, KeepsOtherOpenersFromEveryWriteButNotFromReading) {
+  testing::TempDir dir;
+  const auto path = dir / "W.DBF";
+  Table::create(path, {{"N", FieldType::Numeric, 6}, {"NOTES", FieldType::Memo, 10}});
+  auto holder = Table::open(path);
+  auto other = Table::open(path);
+  other->append({{"N", 1.0}, {"NOTES", std::string("first")}});
+  const ShortLockWait wait(50);
+  {
+    TableLock lock(*holder);
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"append",
+         [&] {
+           other->append({{"N", 2.0}});
+         }},
+        {"replace", [&] { other->replace("N", 10.0); }},
+        {"memo", [&] { other->replace("NOTES", std::string("changed")); }},
+        {"delete", [&] { other->deleteRecord(); }},
+    };
+    other->go(1);
+    for (const auto& [what, write] : writes) {
+      try {
+        write();
+        ADD_FAILURE() << what << " went ahead under another opener's table lock";
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::RecordInUse)) << what << e.what();
+      }
+    }
+    other->go(1);
+    EXPECT_EQ(other->number("N"), 1.0);
+    EXPECT_EQ(other->recordCount(), 1u);
+  }
+  other->go(1);
+  other->replace("N", 10.0);
+  other->append({{"N", 2.0}});
+  EXPECT_EQ(other->recordCount(), 2u);
+}
+
 }  // namespace
 }  // namespace voltrell::engine

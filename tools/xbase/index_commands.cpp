@@ -9,11 +9,11 @@
 
 #include "command.h"
 #include "command_support.h"
-#include "engine/cdx/index_checker.h"
 #include "engine/codepage.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_files.h"
 #include "engine/error.h"
+#include "engine/index_check.h"
 #include "engine/table.h"
 #include "engine/table_index.h"
 #include "engine/text_case.h"
@@ -22,19 +22,6 @@ namespace voltrell::xbase {
 namespace {
 
 using engine::Table;
-
-// NAME.CDX beside the table (NAME.DCX beside a container), its extension in any case; empty
-// when there is none.
-std::filesystem::path indexBeside(const std::filesystem::path& table) {
-  std::filesystem::path folder = table.parent_path().empty() ? "." : table.parent_path();
-  const bool container = engine::dbf::isContainerPath(table);
-  std::string wanted = engine::toUpper(table.stem().string() + (container ? ".dcx" : ".cdx"));
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (engine::toUpper(entry.path().filename().string()) == wanted) return entry.path();
-  }
-  return {};
-}
 
 int runTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usageError(err, "tags FILE");
@@ -73,57 +60,18 @@ int runIndex(const std::vector<std::string>& args, std::ostream& out, std::ostre
   });
 }
 
-// Checks every tag of the table against its records; prints the findings.
-int checkTable(const std::string& path, std::ostream& out) {
-  auto table = openTable(path, engine::OpenMode::Shared);
-  std::filesystem::path indexPath = indexBeside(path);
-  bool flagged = (table->flags() & engine::dbf::kFlagCdx) != 0;
-  if (indexPath.empty()) {
-    if (!flagged) {
-      out << "No structural index.\n";
-      return kExitOk;
-    }
-    out << "The table is marked as indexed but has no index file.\n";
-    return kExitFailed;
-  }
-  if (!flagged) {
-    out << "The table is not marked as indexed but " << indexPath.filename().string()
-        << " exists.\n";
-    return kExitFailed;
-  }
-  engine::IndexContext context;
-  context.fileSystem = &engine::FileSystem::real();
-  context.path = indexPath;
-  context.fields = &table->fields();
-  context.mode = engine::OpenMode::Shared;
-  context.readOnly = true;
-  context.codePageMark = table->codePageMark();
-  std::unique_ptr<engine::TableIndex> index = engine::openStructuralIndex(context);
-  const std::uint32_t count = table->recordCount();
-  std::vector<std::string> problems =
-      engine::cdx::checkIndex(*index, [&](std::uint32_t recno, engine::RecordView& view) {
-        if (recno < 1 || recno > count) return false;
-        table->go(recno);
-        view = table->record();
-        return true;
-      });
-  for (const std::string& problem : problems) out << problem << '\n';
-  if (!problems.empty()) return kExitFailed;
-  out << "All " << index->tags().size() << " tags agree with the " << count << " records.\n";
-  return kExitOk;
-}
-
 int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usageError(err, "check FILE");
   return runGuarded(err, [&] {
-    try {
-      return checkTable(args[0], out);
-    } catch (const engine::EngineError& e) {
-      // A damaged index is what the check looks for: a finding, not an unreadable file.
-      if (e.number() != static_cast<int>(engine::ErrorNumber::IndexCorrupt)) throw;
-      out << e.what() << '\n';
-      return kExitFailed;
+    const engine::IndexCheck check = engine::checkTableIndex(args[0]);
+    for (const std::string& problem : check.problems) out << problem << '\n';
+    if (!check.problems.empty()) return kExitFailed;
+    if (!check.hasIndex) {
+      out << "No structural index.\n";
+    } else {
+      out << "All " << check.tags << " tags agree with the " << check.records << " records.\n";
     }
+    return kExitOk;
   });
 }
 
