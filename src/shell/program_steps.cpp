@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "backup/windows/backup_entries.h"
+#include "backup/windows/backup_reminder_window.h"
 #include "events/windows/test_list_window.h"
 #include "forms/navigator.h"
 #include "projects/windows/change_project_window.h"
@@ -15,6 +17,7 @@
 #include "reports/asset_report.h"
 #include "reports/windows/renewal_report_window.h"
 #include "shell/error_handlers.h"
+#include "shell/state/settings_file.h"
 #include "shell/windows/main_menu_window.h"
 #include "shell/windows/other_utilities_window.h"
 #include "store/data_folder.h"
@@ -60,6 +63,22 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
   navigator->addEvent = registers::ADDEVENT;
   navigator->editEvent = registers::EDITEVENT;
   navigator->assetPreview = reports::PRNASSDETAIL;
+  navigator->backupReminder = backup::WARNBACK;
+  const backup::SettingsWriter saveSettings = [](const common::RunState& state) {
+    UPDATE_INIFILE(state);
+  };
+  navigator->backup = [saveSettings](common::RunState& state, store::DataFolder& folder,
+                                     QWidget* parent) {
+    backup::openBackup(state, folder, saveSettings, parent);
+  };
+  navigator->restore = [saveSettings](common::RunState& state, store::DataFolder& folder,
+                                      QWidget* parent) {
+    backup::openRestore(state, folder, saveSettings, parent);
+  };
+  navigator->zipLocation = [saveSettings](common::RunState& state, store::DataFolder&,
+                                          QWidget* parent) {
+    backup::openZipLocation(state, saveSettings, parent);
+  };
   return navigator;
 }
 

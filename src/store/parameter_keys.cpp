@@ -43,6 +43,10 @@ std::string GETDESCBYREF(Table& poppm, std::string_view designator, std::string_
   });
 }
 
+bool hasParameterKey(Table& poppm, std::string_view designator, std::string_view code) {
+  return withKeyFrame(poppm, designator, code, [](bool found) { return found; });
+}
+
 bool GETFLAGBYREF(Table& poppm, std::string_view designator, std::string_view code) {
   return withKeyFrame(poppm, designator, code,
                       [&](bool found) { return found && poppm.logical(fields::FLAG); });

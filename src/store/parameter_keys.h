@@ -39,6 +39,9 @@ std::string SETDESCBYREF(engine::Table& poppm, std::string_view designator, std:
 bool SETFLAGBYREF(engine::Table& poppm, std::string_view designator, std::string_view code,
                   bool value);
 
+// Whether the table holds an entry of the key.
+bool hasParameterKey(engine::Table& poppm, std::string_view designator, std::string_view code);
+
 // Overloads for registry keys.
 inline std::string GETDESCBYREF(engine::Table& poppm, ParameterKey key) {
   return GETDESCBYREF(poppm, key.designator, key.code);
@@ -51,6 +54,9 @@ inline std::string SETDESCBYREF(engine::Table& poppm, ParameterKey key, std::str
 }
 inline bool SETFLAGBYREF(engine::Table& poppm, ParameterKey key, bool value) {
   return SETFLAGBYREF(poppm, key.designator, key.code, value);
+}
+inline bool hasParameterKey(engine::Table& poppm, ParameterKey key) {
+  return hasParameterKey(poppm, key.designator, key.code);
 }
 
 }  // namespace voltrell::store
