@@ -4,7 +4,8 @@
 // opened exclusively (no other workstation may have the database open), the zip program
 // unpacks the archive into a new folder beside the data folder; every table there must open
 // and its index agree with its records; only then are the two folders exchanged and the old
-// one deleted. On any failure the data folder is as it was.
+// one deleted. On any failure the data folder is as it was; what a restore killed part-way
+// left beside the data folder is removed by the next one.
 
 #include <QString>
 

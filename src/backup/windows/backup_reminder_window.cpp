@@ -27,11 +27,11 @@ BackupReminderWindow::BackupReminderWindow(common::RunState& state, store::DataF
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text->setPlainText(shown);
   text->setMinimumSize(text->fontMetrics().horizontalAdvance(QString(52, QLatin1Char('n'))),
-                       text->fontMetrics().lineSpacing() * 8);
+                       text->fontMetrics().lineSpacing() * 7);
   dontShow_ = new forms::CheckBox(QStringLiteral("BackUpWarning"),
                                   QStringLiteral("&Don't show me this again"), this);
   QPushButton* okButton = forms::namedButton(QStringLiteral("OK"), QStringLiteral("&Ok"), this);
-  okButton->setMinimumWidth(okButton->sizeHint().width() + 32);
+  okButton->setMinimumWidth(okButton->sizeHint().width() + 24);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(dontShow_);
   bottom->addStretch(1);

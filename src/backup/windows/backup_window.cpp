@@ -93,7 +93,8 @@ BackupWindow::BackupWindow(BackupUse use, common::RunState& state, store::DataFo
   fields->addWidget(exportPath_, 0, 1);
   fields->addWidget(chooser, 0, 2);
   fields->addWidget(forms::captionLabel(QStringLiteral("Project Ref."), project, this), 1, 0);
-  fields->addWidget(project, 1, 1);
+  project->setFixedWidth(project->fontMetrics().horizontalAdvance(QString(14, QLatin1Char('W'))));
+  fields->addWidget(project, 1, 1, Qt::AlignLeft);
   fields->addWidget(forms::captionLabel(QStringLiteral("Path To Data"), dataPath, this), 2, 0);
   fields->addWidget(dataPath, 2, 1);
   fields->setColumnStretch(1, 1);
