@@ -1,7 +1,8 @@
 // The whole program as a new user meets it, on the offscreen platform: a first start on a
 // workstation with no document location, a new database added through the picker, made,
-// upgraded and given its header through the project menu, the main menu and its (empty)
-// appliance register, a switch to a second database made the same way, and Quit. Each window
+// upgraded and given its header through the project menu, the backup reminder of a project
+// never backed up, the main menu and its (empty) appliance register, a switch to a second
+// database made the same way, and Quit. Each window
 // is driven as a user would once it is the modal window on top; every message on the way is
 // recorded and compared.
 #include <QApplication>
@@ -154,6 +155,11 @@ class FirstStartTest : public QObject {
       QCOMPARE(child<QLineEdit>(w, "ProjTitle")->text().trimmed(), title);
       press(w, "Add");
       press(w, "SelectBtn");
+    });
+    // A new project has never been backed up: selecting it shows the reminder.
+    user.then("WARNBACK", [](QWidget& w) {
+      QCOMPARE(w.windowTitle(), QStringLiteral("Back Up Not Done"));
+      press(w, "OK");
     });
   }
 
