@@ -11,8 +11,17 @@
 
 namespace voltrell::backup {
 
-BackupWork::BackupWork(const QString& tempFolder)
-    : work_(QDir(tempFolder).filePath(QStringLiteral("backup-XXXXXX"))) {
+namespace {
+
+// The name pattern of the work folder, in the temp folder made when missing.
+QString workFolderPattern(const QString& tempFolder) {
+  QDir().mkpath(tempFolder);
+  return QDir(tempFolder).filePath(QStringLiteral("backup-XXXXXX"));
+}
+
+}  // namespace
+
+BackupWork::BackupWork(const QString& tempFolder) : work_(workFolderPattern(tempFolder)) {
   if (!work_.isValid()) {
     throw engine::EngineError(engine::ErrorKind::Io, engine::ErrorNumber::WriteFailed,
                               "Cannot make a work folder for the backup",

@@ -222,6 +222,9 @@ class FirstStartTest : public QObject {
     for (const char* site : {"SITE1/", "SITE2/"}) {
       QVERIFY(QFileInfo::exists(base + QLatin1String(site) + QStringLiteral("Voltrell.DBC")));
     }
+    // The program's own zip program, written at the first start.
+    QVERIFY(QFileInfo(home_ + QStringLiteral("/ZAPZIP.EXE")).isExecutable());
+    QVERIFY(QFileInfo(home_ + QStringLiteral("/ZAPZIP.EXE")).size() > 0);
   }
 };
 
