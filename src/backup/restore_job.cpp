@@ -56,6 +56,10 @@ RestoreResult checkRestored(const QString& restored) {
     return {RestoreFailure::Damaged, QFileInfo(opened.unreadable->file).fileName() +
                                          QStringLiteral(": ") + opened.unreadable->reason};
   }
+  if (!opened.damagedIndexes.empty()) {
+    return {RestoreFailure::Damaged, QString::fromStdString(opened.damagedIndexes.front()) +
+                                         QStringLiteral(": its index cannot be read")};
+  }
   for (const QString& table : tableFiles(restored)) {
     const QString name = QFileInfo(table).fileName();
     try {

@@ -145,6 +145,19 @@ class BackupWindowTest : public QObject {
     QVERIFY(QDir(state_.tempdir).isEmpty());
   }
 
+  void backupToAFolderThatIsGoneSaysSo() {
+    state_.export_path = exportPath() + QStringLiteral("gone/");
+    runWindow(backup::BackupUse::Backup, [](backup::BackupWindow& window) {
+      QTest::mouseClick(child<QPushButton>(window, "BackUpData"), Qt::LeftButton);
+      QCOMPARE(window.statusLine()->text(), QStringLiteral("Back-Up Unsuccessful"));
+    });
+    const Message& failure = messages_->shown().back();
+    QCOMPARE(failure.title, QStringLiteral("Back-Up Unsuccessful"));
+    QVERIFY2(failure.text.startsWith(exportPath() + QStringLiteral("gone/") + kArchive),
+             qPrintable(failure.text));
+    QCOMPARE(lastBackup(), QString());
+  }
+
   void backupOfATableHeldExclusivelyElsewhereIsRefused() {
     engine::OpenOptions exclusive;
     exclusive.mode = engine::OpenMode::Exclusive;
@@ -231,6 +244,7 @@ class BackupWindowTest : public QObject {
       QTest::newRow(archives[i].defect.c_str()) << i;
     }
     QTest::newRow("NoDatabase") << -1;
+    QTest::newRow("DamagedIndex") << -2;
   }
   void hostileArchivesAreRefused() {
     QFETCH(int, which);
@@ -241,8 +255,19 @@ class BackupWindowTest : public QObject {
     const std::filesystem::path archive = (exportPath() + kArchive).toStdString();
     if (which >= 0) {
       zapzip_test::hostileArchives()[which].make(archive, outside.toStdString());
-    } else {
+    } else if (which == -1) {
       zapzip_test::writeArchive(archive, {{"README.TXT", "no tables here"}});
+    } else {
+      // A copy of the database whose appliance index is cut short.
+      QTemporaryDir damaged;
+      for (const QString& name : QDir(db_->folder()).entryList(QDir::Files)) {
+        QFile::copy(db_->folder() + name, damaged.filePath(name));
+      }
+      QFile::resize(damaged.filePath(QStringLiteral("POPASSET.CDX")), 1024);
+      QCOMPARE(QProcess::execute(backup::testing::zipProgramFile(),
+                                 {QStringLiteral("-a"), QString::fromStdString(archive.string()),
+                                  damaged.path()}),
+               0);
     }
     const QMap<QString, QByteArray> before = folderBytes(db_->folder());
     messages_->answer(MessageAnswer::Yes);
@@ -253,9 +278,10 @@ class BackupWindowTest : public QObject {
     const Message& refusal = messages_->shown().back();
     QCOMPARE(refusal.title, QStringLiteral("Restore Unsuccessful"));
     QVERIFY(refusal.text.endsWith(QStringLiteral("Your Data is as it was.")));
-    if (which < 0)
-      QVERIFY(
-          refusal.text.startsWith(QStringLiteral("The Back-Up File holds no Voltrell Database")));
+    const QString why = which == -1 ? QStringLiteral("The Back-Up File holds no Voltrell Database")
+                        : which == -2 ? QStringLiteral("The Back-Up File holds a damaged Database:")
+                                      : QStringLiteral("The Back-Up File cannot be unpacked:");
+    QVERIFY2(refusal.text.startsWith(why), qPrintable(refusal.text));
     QVERIFY(!forms::endRequested());
     QCOMPARE(folderBytes(db_->folder()), before);
     QVERIFY(QDir(outside).isEmpty());
