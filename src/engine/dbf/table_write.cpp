@@ -77,9 +77,13 @@ void Table::Impl::writeDateAndCount(Date date, std::uint32_t count) {
 }
 
 void Table::Impl::writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records) {
-  appendTail.assign(records.begin(), records.end());
-  appendTail.push_back(dbf::kEndOfFile);
-  io::writeBytes(*dbf, recordOffset(first), appendTail);
+  // One record's buffer is kept for the next append; a batch's goes when written.
+  std::vector<std::uint8_t> batchTail;
+  std::vector<std::uint8_t>& tail = records.size() > kReadAheadBytes ? batchTail : appendTail;
+  tail.resize(records.size() + 1);
+  std::copy(records.begin(), records.end(), tail.begin());
+  tail.back() = dbf::kEndOfFile;
+  io::writeBytes(*dbf, recordOffset(first), tail);
 }
 
 void Table::Impl::requireExclusive(const char* what) const {
