@@ -19,6 +19,18 @@ class File {
 
   // Reads up to buffer.size() bytes at offset; returns how many were read (fewer at the end).
   virtual std::size_t readAt(std::uint64_t offset, std::span<std::byte> buffer) = 0;
+  // Reads one stretch of the file from offset into `buffers`, filled one after another as
+  // readAt fills one buffer; returns how many bytes were read in all.
+  virtual std::size_t readVectorAt(std::uint64_t offset,
+                                   std::span<const std::span<std::byte>> buffers) {
+    std::size_t done = 0;
+    for (std::span<std::byte> buffer : buffers) {
+      const std::size_t got = readAt(offset + done, buffer);
+      done += got;
+      if (got < buffer.size()) break;
+    }
+    return done;
+  }
   // Writes every byte of data at offset, extending the file as needed, or throws.
   virtual void writeAt(std::uint64_t offset, std::span<const std::byte> data) = 0;
   virtual std::uint64_t size() = 0;

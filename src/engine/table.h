@@ -171,6 +171,7 @@ class Table {
   friend class AppendBatch;
   friend class AppendLock;
   friend class TableLock;
+  friend class TagWalk;
   struct Impl;
   explicit Table(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

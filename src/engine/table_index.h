@@ -23,6 +23,24 @@ using RecordSource = std::function<bool(std::uint32_t recno, RecordView& out)>;
 // The record a step in tag order starts from, read only when the tag needs its key.
 using RecordFetch = std::function<RecordView()>;
 
+// A walk through one tag's order a leaf at a time, in the order a cursor visits the tag
+// (forward) or against it. It keeps its own place: the last entry it handed out, and the leaf
+// after it while the index is unchanged; a change (by this handle or another process) makes it
+// find its place again from that entry. It must end before its table is closed.
+class TagLeafWalk {
+ public:
+  virtual ~TagLeafWalk() = default;
+  // Where the next block starts: the first entry in the walk's direction; the first whose key
+  // reaches `key` (a leading part, as a seek takes it); or the record's entry, or where it
+  // would be (a record the FOR clause leaves out starts nowhere: the walk is over).
+  virtual void fromEnd() = 0;
+  virtual void fromKey(std::string_view key) = 0;
+  virtual void fromRecord(std::uint32_t recno, const RecordView& record) = 0;
+  // Replaces `keys` (keyLength bytes each, one after another) and `recnos` with the entries
+  // from the walk's place to the end of their leaf; false, both empty, when the walk is over.
+  virtual bool next(std::string& keys, std::vector<std::uint32_t>& recnos) = 0;
+};
+
 // One tag's order. Positions are (record); the cursor asks for the record before or after
 // a record, which the index finds from that record's current key.
 class TagOrder {
@@ -54,6 +72,8 @@ class TagOrder {
   virtual std::optional<std::size_t> keyOffsetOf(const Field& field) const = 0;
   // The key of the entry the tag handed out last, when that entry is for `recno`.
   virtual std::optional<std::string_view> handedOutKey(std::uint32_t recno) const = 0;
+  // A walk of the tag a leaf at a time, from its first entry in the direction chosen.
+  virtual std::unique_ptr<TagLeafWalk> walk(bool forward) = 0;
 };
 
 class TableIndex {

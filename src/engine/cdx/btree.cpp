@@ -1,6 +1,7 @@
 #include "engine/cdx/btree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "engine/cdx/interior_codec.h"
@@ -62,7 +63,14 @@ void writePage(PageStore& store, const Node& node, const List& entries, int keyL
 }  // namespace
 
 Tree::Tree(PageStore& store, std::uint32_t root, int keyLength, char pad)
-    : store_(&store), root_(root), keyLength_(keyLength), pad_(pad), epoch_(store.epoch()) {}
+    : store_(&store), root_(root), keyLength_(keyLength), pad_(pad), epoch_(store.epoch()) {
+  changed();
+}
+
+void Tree::changed() {
+  static std::atomic<std::uint64_t> versions{0};
+  version_ = ++versions;
+}
 
 void Tree::corrupt(const std::string& what) const {
   throw EngineError(ErrorKind::Corrupt, ErrorNumber::IndexCorrupt, "Index is damaged: " + what,
@@ -77,25 +85,42 @@ std::shared_ptr<const Node> Tree::load(std::uint32_t offset, std::uint32_t pages
     cacheBytes_ = 0;
     heldCount_ = 0;  // their batch was dropped with the cache
     epoch_ = store_->epoch();
+    changed();
   }
   if (auto it = cache_.find(offset); it != cache_.end()) return it->second.node;
   if (offset < kHeaderSize) corrupt("node pointer " + hex(offset) + " points into the header");
-  const Page& page = store_->read(offset, pagesAhead);
   auto node = std::make_shared<Node>();
   node->offset = offset;
-  node->attributes = getLe16(page.data() + node::kAttributes);
-  node->left = getLe32(page.data() + node::kLeft);
-  node->right = getLe32(page.data() + node::kRight);
-  if (node->isLeaf()) {
-    decodeLeaf(page, offset, keyLength_, pad_, store_->name(), node->entries);
-  } else {
-    decodeInterior(page, offset, keyLength_, store_->name(), node->entries);
-    if (node->entries.empty() && !node->isRoot()) {
-      corrupt("interior node " + hex(offset) + " has no entries");
-    }
-  }
+  decode(store_->read(offset, pagesAhead), *node);
   remember(node);
   return node;
+}
+
+std::shared_ptr<const Node> Tree::passing(std::uint32_t offset, bool forward, PageRun& run,
+                                          std::shared_ptr<Node>& scratch) {
+  if (epoch_ == store_->epoch()) {
+    if (auto it = cache_.find(offset); it != cache_.end()) return it->second.node;
+  }
+  if (offset < kHeaderSize) corrupt("node pointer " + hex(offset) + " points into the header");
+  if (!scratch || scratch.use_count() > 1) scratch = std::make_shared<Node>();
+  scratch->offset = offset;
+  scratch->entries.clear();
+  decode(store_->readPassing(offset, forward, run), *scratch);
+  return scratch;
+}
+
+void Tree::decode(const Page& page, Node& node) const {
+  node.attributes = getLe16(page.data() + node::kAttributes);
+  node.left = getLe32(page.data() + node::kLeft);
+  node.right = getLe32(page.data() + node::kRight);
+  if (node.isLeaf()) {
+    decodeLeaf(page, node.offset, keyLength_, pad_, store_->name(), node.entries);
+  } else {
+    decodeInterior(page, node.offset, keyLength_, store_->name(), node.entries);
+    if (node.entries.empty() && !node.isRoot()) {
+      corrupt("interior node " + hex(node.offset) + " has no entries");
+    }
+  }
 }
 
 std::size_t Tree::heapSize(const Node& node) {
@@ -171,6 +196,7 @@ void Tree::writeHeld() {
 }
 
 void Tree::dropHeld() {
+  changed();
   for (auto& [offset, cached] : cache_) cached.held = false;
   heldCount_ = 0;
   holding_ = false;
@@ -181,6 +207,7 @@ bool Tree::isCurrent(const Position& at) const {
 }
 
 void Tree::retireNodes() {
+  changed();
   for (auto& [offset, cached] : cache_) cached.node->superseded = true;
 }
 
@@ -371,12 +398,14 @@ std::vector<Entries> Tree::split(const Node& node, bool tail) const {
 }
 
 void Tree::writeNode(Node&& node) {
+  changed();
   node.recordHint = recordHint_;
   if (!holding_) writeNodePage(*store_, node, keyLength_, pad_, recordHint_);
   remember(std::make_shared<Node>(std::move(node)), holding_);
 }
 
 void Tree::relabelAncestors(std::vector<Step>& path, std::size_t level, const Entry& label) {
+  changed();
   for (std::size_t l = level + 1; l-- > 0;) {
     auto it = cache_.find(path[l].node->offset);
     if (it == cache_.end() || it->second.node != path[l].node) {
@@ -401,6 +430,7 @@ void Tree::relabelAncestors(std::vector<Step>& path, std::size_t level, const En
 }
 
 void Tree::relink(std::uint32_t offset, int field, std::uint32_t link) {
+  changed();
   Node neighbour = *load(offset);
   (field == node::kLeft ? neighbour.left : neighbour.right) = link;
   if (isHeld(offset)) {  // its page is written later, with the widths it was fitted for
@@ -416,6 +446,7 @@ void Tree::relink(std::uint32_t offset, int field, std::uint32_t link) {
 }
 
 void Tree::rewrite(std::vector<Step>& path, std::size_t level, Node node, bool tail) {
+  changed();
   const bool isRoot = level == 0;
   const Node& before = *path[level].node;
   if (node.entries.empty() && !isRoot) {

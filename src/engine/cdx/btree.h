@@ -56,6 +56,13 @@ class Tree {
 
   // The node at `offset`; `pagesAhead` as PageStore::read when it is not cached.
   std::shared_ptr<const Node> load(std::uint32_t offset, std::uint32_t pagesAhead = 0);
+  // The node at `offset` for a walk that passes it once: the cached node if there is one,
+  // else one decoded into `scratch` from a page read through `run`; neither is cached.
+  std::shared_ptr<const Node> passing(std::uint32_t offset, bool forward, PageRun& run,
+                                      std::shared_ptr<Node>& scratch);
+  // Changes whenever a node of the tree changes or the cached nodes are dropped, and differs
+  // from every other tree's: a walk may follow a link it took from a leaf while it holds.
+  std::uint64_t version() const { return version_; }
   // Whether the position's leaf is still the tree's current copy of that page.
   bool isCurrent(const Position& at) const;
   // Marks every cached node superseded, before the tree is replaced by another of the file.
@@ -88,6 +95,8 @@ class Tree {
   // Sets the left or right link (`field`: node::kLeft or node::kRight) of the node at `offset`.
   void relink(std::uint32_t offset, int field, std::uint32_t link);
   [[noreturn]] void corrupt(const std::string& what) const;
+  void decode(const Page& page, Node& node) const;  // node.offset set
+  void changed();                                   // gives the tree a new version
 
   PageStore* store_;
   std::uint32_t root_;
@@ -95,6 +104,7 @@ class Tree {
   char pad_;
   std::uint32_t recordHint_ = 1;
   std::uint64_t epoch_ = 0;
+  std::uint64_t version_ = 0;
   // `held`: the node is newer than its page, which writeHeld() or its eviction writes.
   void remember(std::shared_ptr<Node> node, bool held = false);
   bool isHeld(std::uint32_t offset) const;

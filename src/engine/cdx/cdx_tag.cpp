@@ -1,6 +1,7 @@
 #include "engine/cdx/cdx_tag.h"
 
 #include "engine/cdx/cdx_format.h"
+#include "engine/cdx/leaf_walk.h"
 #include "engine/error.h"
 
 namespace voltrell::engine::cdx {
@@ -112,6 +113,10 @@ std::optional<std::string_view> CdxTag::handedOutKey(std::uint32_t recno) const 
   return lastVisited_->leaf->entries.key(lastVisited_->index);
 }
 
+std::unique_ptr<TagLeafWalk> CdxTag::walk(bool forward) {
+  return std::make_unique<LeafWalk>(*this, forward);
+}
+
 std::optional<std::uint32_t> CdxTag::remember(std::optional<Tree::Position> at) {
   lastVisited_ = std::move(at);
   return recnoAt(lastVisited_);
@@ -135,6 +140,15 @@ auto CdxTag::read(Operation&& operation, Freshness freshness) -> decltype(operat
     throw EngineError(e.kind(), ErrorNumber::IndexCorrupt, "Tag " + info_.name + ": " + e.message(),
                       e.detail());
   }
+}
+
+void CdxTag::readBlock(const std::function<void()>& block) {
+  read([&] {
+    refresh_();
+    requireEvaluable();
+    block();
+    return true;
+  });
 }
 
 std::optional<std::uint32_t> CdxTag::first() {

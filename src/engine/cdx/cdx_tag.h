@@ -36,6 +36,7 @@ class CdxTag : public TagOrder {
   std::string encodeKey(const Value& value) const override;
   std::optional<std::size_t> keyOffsetOf(const Field& field) const override;
   std::optional<std::string_view> handedOutKey(std::uint32_t recno) const override;
+  std::unique_ptr<TagLeafWalk> walk(bool forward) override;
 
   std::uint32_t headerOffset() const { return headerOffset_; }
   Tree& tree() { return tree_; }
@@ -55,6 +56,7 @@ class CdxTag : public TagOrder {
   bool gone = false;  // deleted from the directory; any use throws TagNotFound
 
  private:
+  friend class LeafWalk;
   struct Located {
     std::optional<Tree::Position> at;  // the record's entry (exact), or the first after it
     bool exact = false;
@@ -65,6 +67,8 @@ class CdxTag : public TagOrder {
   auto read(Operation&& operation, Freshness freshness = Freshness::Current)
       -> decltype(operation());
   std::optional<std::uint32_t> remember(std::optional<Tree::Position> at);
+  // Runs one block of a walk (leaf_walk.cpp) as a read of the tree, the directory refreshed.
+  void readBlock(const std::function<void()>& block);
   // Moves the entry last handed out to its neighbour when that is the entry of `recno`, its
   // leaf is current and the neighbour is in the same leaf; false leaves it as it was.
   bool stepInLeaf(std::uint32_t recno, bool towardsHigherKeys);

@@ -34,6 +34,12 @@ void Entries::reserve(std::size_t count, std::size_t keyLength) {
   recnos_.reserve(count);
 }
 
+void Entries::clear() {
+  keys_.clear();
+  recnos_.clear();
+  children_.clear();
+}
+
 void Entries::insert(std::size_t i, const EntryRef& entry) {
   adoptKeyLength(entry.key.size());
   prepareChildren(entry.child, size());

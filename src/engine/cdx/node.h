@@ -81,12 +81,15 @@ class Entries {
   }
   std::string_view key(std::size_t i) const { return {keys_.data() + i * keyLength_, keyLength_}; }
   std::uint32_t recno(std::size_t i) const { return recnos_[i]; }
+  std::span<const std::uint32_t> recnos() const { return recnos_; }
+  std::string_view keys() const { return keys_; }  // every key, one after another
   EntryRef front() const { return (*this)[0]; }
   EntryRef back() const { return (*this)[size() - 1]; }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
 
   void reserve(std::size_t count, std::size_t keyLength);
+  void clear();  // keeps the buffers for the next entries
   void push_back(const EntryRef& entry) { insert(size(), entry); }
   void insert(std::size_t at, const EntryRef& entry);
   void erase(std::size_t at);

@@ -137,7 +137,7 @@ PageStore::Slot& PageStore::cached(std::uint32_t offset, bool load, std::uint32_
   return slot;
 }
 
-const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
+void PageStore::requirePage(std::uint32_t offset) {
   if (std::uint64_t{offset} + kPageSize > fileSize_ && writeDepth_ == 0 && !defers()) {
     fileSize_ = file_->size();  // another tool may have grown it without a counter change
   }
@@ -145,7 +145,33 @@ const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
     corrupt("page offset " + hex(offset) + " is outside the file of " + std::to_string(fileSize_) +
             " bytes");
   }
+}
+
+const Page& PageStore::read(std::uint32_t offset, std::uint32_t pagesAhead) {
+  requirePage(offset);
   return cached(offset, true, pagesAhead).page;
+}
+
+const Page& PageStore::readPassing(std::uint32_t offset, bool forward, PageRun& run) {
+  constexpr std::uint32_t kRunPages = 16;  // 8 KiB in one read
+  if (writeDepth_ > 0 || index_.contains(offset)) return read(offset);
+  requirePage(offset);
+  if (run.epoch == epoch_ && run.writes == writes_ && offset >= run.first &&
+      (offset - run.first) / kPageSize < run.pages.size())
+    return run.pages[(offset - run.first) / kPageSize];
+  loadedDuringRead_ = true;
+  const std::uint32_t back = std::min(offset - kHeaderSize, (kRunPages - 1) * kPageSize);
+  const std::uint32_t first = forward ? offset : offset - back;
+  const auto fits = static_cast<std::uint32_t>((fileSize_ - first) / kPageSize);
+  run.pages.resize(std::min(kRunPages, fits));
+  const std::size_t got = file_->readAt(first, std::as_writable_bytes(std::span(run.pages)));
+  const std::size_t asked = (offset - first) / kPageSize;
+  if (got < (asked + 1) * kPageSize) corrupt("page at offset " + hex(offset) + " is cut short");
+  run.pages.resize(got / kPageSize);
+  run.first = first;
+  run.epoch = epoch_;
+  run.writes = writes_;
+  return run.pages[asked];
 }
 
 const Page& PageStore::fileHeader() {
@@ -156,6 +182,7 @@ const Page& PageStore::fileHeader() {
 void PageStore::write(std::uint32_t offset, const Page& page) {
   if (writeDepth_ == 0) throw std::logic_error("index page written outside a write batch");
   keepBeforeImage(offset);
+  ++writes_;
   Slot& slot = cached(offset, false);
   slot.page = page;
   if (!slot.dirty) {

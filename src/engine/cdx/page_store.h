@@ -47,6 +47,15 @@ inline constexpr std::chrono::milliseconds kSharedConfirmLife{50};
 // within kSharedConfirmLife.
 enum class Freshness { Current, Recent };
 
+// Pages that a walk passes over once, read together around the page asked for and kept out of
+// the cache (which a long walk would fill); trusted while the store's state is unchanged.
+struct PageRun {
+  std::uint64_t epoch = 0;
+  std::uint64_t writes = 0;
+  std::uint32_t first = 0;
+  std::vector<Page> pages;
+};
+
 class PageStore {
  public:
   // `marked`: the store keeps the in-flight mark (not in a staging file).
@@ -68,6 +77,11 @@ class PageStore {
   // read (a walk along a leaf chain, which a build lays out in consecutive pages).
   const Page& read(std::uint32_t offset, std::uint32_t pagesAhead = 0);
   const Page& fileHeader();
+  // The page at `offset` as read() gives it, but one that is not cached comes from `run`,
+  // filled when it lacks the page with the pages after it (`forward`) or before it in one read.
+  const Page& readPassing(std::uint32_t offset, bool forward, PageRun& run);
+  // Changes with every page written by this handle.
+  std::uint64_t writes() const { return writes_; }
   // Only inside a write batch.
   void write(std::uint32_t offset, const Page& page);
   std::uint32_t allocate();        // from the free list, else at the end of the file
@@ -108,8 +122,9 @@ class PageStore {
   struct Slot;
   // The slot holding the page at `offset`: cached, read from the file (`load`), or zeroed.
   Slot& cached(std::uint32_t offset, bool load, std::uint32_t pagesAhead = 0);
-  Slot& claim(std::uint32_t offset);  // a slot for `offset`, evicting a clean page if full
-  void takeFileState();               // the file's size and change stamp as they are now
+  Slot& claim(std::uint32_t offset);       // a slot for `offset`, evicting a clean page if full
+  void requirePage(std::uint32_t offset);  // a whole page inside the file, else IndexCorrupt
+  void takeFileState();                    // the file's size and change stamp as they are now
   void lockWithRetry(LockType type);
   void unlock();
   // Reads the file header's bytes 4..11 into `stamp` and its in-flight mark into markSeen_;
@@ -148,6 +163,7 @@ class PageStore {
   bool readOnly_;
   std::uint64_t fileSize_ = 0;
   std::uint64_t epoch_ = 1;
+  std::uint64_t writes_ = 0;
   int readDepth_ = 0;
   int writeDepth_ = 0;
   bool locked_ = false;

@@ -26,6 +26,8 @@ const char* faultName(Fault fault) {
       return "KillBeforeWrite";
     case Fault::KillInsideWrite:
       return "KillInsideWrite";
+    case Fault::ShortRead:
+      return "ShortRead";
   }
   return "";
 }
@@ -83,7 +85,15 @@ class FaultyFile final : public File {
       : base_(std::move(base)), path_(std::move(path)), state_(std::move(state)) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    if (state_->strikes(Fault::ShortRead, path_))
+      return base_->readAt(offset, buffer.first(buffer.size() / 2));
     return base_->readAt(offset, buffer);
+  }
+  std::size_t readVectorAt(std::uint64_t offset,
+                           std::span<const std::span<std::byte>> buffers) override {
+    if (state_->strikes(Fault::ShortRead, path_))
+      return base_->readVectorAt(offset, buffers.first(buffers.size() / 2));
+    return base_->readVectorAt(offset, buffers);
   }
   void writeAt(std::uint64_t offset, std::span<const std::byte> data) override {
     if (state_->strikes(Fault::KillBeforeWrite, path_)) std::raise(SIGKILL);

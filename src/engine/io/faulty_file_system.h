@@ -1,8 +1,8 @@
 #pragma once
 // A FileSystem for tests that forwards to another one and fails on demand: a write that
-// fails, a short write, a full disk, a refused lock, a failed flush or rename, or a process
-// killed before a write, after a chosen number of matching operations. Errors are the
-// engine's (kind Io, number WriteFailed).
+// fails, a short write, a full disk, a refused lock, a failed flush or rename, a process
+// killed before a write, or a short read, after a chosen number of matching operations. Errors
+// are the engine's (kind Io, number WriteFailed).
 
 #include <memory>
 #include <string>
@@ -22,6 +22,8 @@ enum class Fault {
   KillBeforeWrite,  // the process is killed (SIGKILL) just before the write, as a writer dies
   KillInsideWrite,  // the bytes up to the first 4 KiB page boundary the write spans reach the
                     // file, then the process is killed, as the kernel stops a write between pages
+  ShortRead,        // readAt reads the first half of what was asked, readVectorAt fills the
+                    // first half of its buffers
 };
 
 const char* faultName(Fault fault);  // the enumerator's name, e.g. "ShortWrite"

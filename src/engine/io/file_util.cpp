@@ -12,11 +12,14 @@ std::vector<std::uint8_t> readBytes(File& file, std::uint64_t offset, std::size_
 void readExactly(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
                  const std::filesystem::path& path, const std::string& what) {
   std::size_t got = file.readAt(offset, std::as_writable_bytes(buffer));
-  if (got != buffer.size())
-    throw EngineError(ErrorKind::Corrupt, ErrorNumber::ReadFailed, "File ends inside " + what,
-                      path.string() + ": " + std::to_string(got) + " of " +
-                          std::to_string(buffer.size()) + " bytes at offset " +
-                          std::to_string(offset));
+  if (got != buffer.size()) throwShortRead(path, what, offset, got, buffer.size());
+}
+
+void throwShortRead(const std::filesystem::path& path, const std::string& what,
+                    std::uint64_t offset, std::size_t got, std::size_t asked) {
+  throw EngineError(ErrorKind::Corrupt, ErrorNumber::ReadFailed, "File ends inside " + what,
+                    path.string() + ": " + std::to_string(got) + " of " + std::to_string(asked) +
+                        " bytes at offset " + std::to_string(offset));
 }
 
 void writeBytes(File& file, std::uint64_t offset, std::span<const std::uint8_t> data) {

@@ -17,6 +17,9 @@ std::vector<std::uint8_t> readBytes(File& file, std::uint64_t offset, std::size_
 // Exactly buffer.size() bytes, or a Corrupt error naming `what` of `path`.
 void readExactly(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
                  const std::filesystem::path& path, const std::string& what);
+// The error of a read that ended `got` bytes into the `asked` at `offset`.
+[[noreturn]] void throwShortRead(const std::filesystem::path& path, const std::string& what,
+                                 std::uint64_t offset, std::size_t got, std::size_t asked);
 void writeBytes(File& file, std::uint64_t offset, std::span<const std::uint8_t> data);
 // Copies a whole file to `to` (replaced when it exists) and syncs the copy.
 void copyFile(FileSystem& fs, const std::filesystem::path& from, const std::filesystem::path& to);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,40 @@ class PosixFile final : public File {
       if (n < 0) throwErrno(ErrorNumber::ReadFailed, "Cannot read file", path_, errno);
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  std::size_t readVectorAt(std::uint64_t offset,
+                           std::span<const std::span<std::byte>> buffers) override {
+    constexpr std::size_t kMaxVectors = 1024;  // IOV_MAX on Linux
+    iovec vectors[kMaxVectors];
+    std::size_t done = 0;
+    std::size_t first = 0;    // the buffer the next call starts in
+    std::size_t skipped = 0;  // bytes of it already read
+    while (first < buffers.size()) {
+      std::size_t count = 0;
+      for (std::size_t i = first; i < buffers.size() && count < kMaxVectors; ++i, ++count) {
+        const std::size_t from = i == first ? skipped : 0;
+        vectors[count] = {buffers[i].data() + from, buffers[i].size() - from};
+      }
+      const ssize_t n =
+          ::preadv(fd_, vectors, static_cast<int>(count), static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throwErrno(ErrorNumber::ReadFailed, "Cannot read file", path_, errno);
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+      // On past the buffers this call filled, into the one it stopped in.
+      for (auto left = static_cast<std::size_t>(n); left > 0;) {
+        const std::size_t rest = buffers[first].size() - skipped;
+        if (left < rest) {
+          skipped += left;
+          break;
+        }
+        left -= rest;
+        ++first;
+        skipped = 0;
+      }
     }
     return done;
   }

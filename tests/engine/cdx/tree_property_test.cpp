@@ -1,7 +1,7 @@
 // Random appends, replaces, deletes, recalls and packs on tables of thousands of records:
-// the checker agrees with the records after every round, and first/after/last/before and
-// seek agree with a sorted model, for ascending and descending tags whose keys have
-// trailing blanks, long shared prefixes and many duplicates.
+// the checker agrees with the records after every round, and first/after/last/before, seek
+// and the walks a leaf at a time agree with a sorted model, for ascending and descending tags
+// whose keys have trailing blanks, long shared prefixes and many duplicates.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,73 @@ void fill(MemoryTable& table, std::uint32_t recno, std::mt19937& random) {
   table.setNumber(recno, "QTY", (static_cast<int>(random() % 20001) - 10000) / 100.0);
 }
 
+// The records a walk hands out from its place on, every block a non-empty one whose keys are
+// those of its records.
+std::vector<std::uint32_t> walkBlocks(TagLeafWalk& walk, TagOrder& tag, const MemoryTable& table) {
+  std::vector<std::uint32_t> seen;
+  std::string keys;
+  std::vector<std::uint32_t> recnos;
+  const auto length = static_cast<std::size_t>(tag.info().keyLength);
+  while (walk.next(keys, recnos) && seen.size() <= table.count()) {
+    EXPECT_FALSE(recnos.empty());
+    EXPECT_EQ(keys.size(), recnos.size() * length);
+    for (std::size_t i = 0; i < recnos.size(); ++i)
+      EXPECT_EQ(keys.substr(i * length, length), tag.keyOf(table.view(recnos[i])).value_or("-"));
+    seen.insert(seen.end(), recnos.begin(), recnos.end());
+  }
+  return seen;
+}
+
+// Walks of `tag` a leaf at a time both ways, from either end, from a record's place and from a
+// leading part of a key, against the model order `expected` whose keys are `keys`.
+void expectWalksMatch(TagOrder& tag, const MemoryTable& table,
+                      const std::vector<std::uint32_t>& expected,
+                      const std::vector<std::string>& keys, std::mt19937& random) {
+  const std::string& name = tag.info().name;
+  auto forward = tag.walk(true);
+  auto backward = tag.walk(false);
+  const std::vector<std::uint32_t> reversed(expected.rbegin(), expected.rend());
+  ASSERT_EQ(walkBlocks(*forward, tag, table), expected) << name;
+  ASSERT_EQ(walkBlocks(*backward, tag, table), reversed) << name;
+  const int direction = tag.info().descending ? -1 : 1;
+  for (int probe = 0; probe < 20; ++probe) {
+    // Any record, listed or not (a unique tag keeps one record per key, a FOR clause leaves
+    // records out): forward from the first entry at or past its place in visiting order.
+    const std::uint32_t recno = 1 + random() % table.count();
+    const auto key = tag.keyOf(table.view(recno));
+    std::size_t at = expected.size();
+    std::size_t upTo = 0;  // entries at or before its place
+    if (key) {
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        int c = keys[i].compare(*key);
+        if (c == 0) c = expected[i] < recno ? -1 : (expected[i] > recno ? 1 : 0);
+        c = c < 0 ? -direction : (c > 0 ? direction : 0);
+        if (c >= 0 && at == expected.size()) at = i;
+        if (c <= 0) upTo = i + 1;
+      }
+    }
+    forward->fromRecord(recno, table.view(recno));
+    EXPECT_EQ(walkBlocks(*forward, tag, table),
+              std::vector<std::uint32_t>(expected.begin() + static_cast<std::ptrdiff_t>(at),
+                                         expected.end()))
+        << name << " from record " << recno;
+    backward->fromRecord(recno, table.view(recno));
+    EXPECT_EQ(walkBlocks(*backward, tag, table),
+              std::vector<std::uint32_t>(reversed.end() - static_cast<std::ptrdiff_t>(upTo),
+                                         reversed.end()))
+        << name << " back from record " << recno;
+  }
+  if (expected.empty()) return;
+  const std::string& key = keys[random() % keys.size()];
+  const std::string part = key.substr(0, 1 + random() % key.size());
+  forward->fromKey(part);
+  const auto found = walkBlocks(*forward, tag, table);
+  ASSERT_FALSE(found.empty()) << name;
+  EXPECT_EQ(found.front(), tag.seek(part)) << name;
+  forward->fromEnd();
+  EXPECT_EQ(walkBlocks(*forward, tag, table), expected) << name;
+}
+
 void expectNavigationMatches(CdxIndex& index, const MemoryTable& table, std::mt19937& random) {
   for (const TagInfo& info : index.tags()) {
     TagOrder& tag = index.tag(info.name);
@@ -56,6 +123,7 @@ void expectNavigationMatches(CdxIndex& index, const MemoryTable& table, std::mt1
     ASSERT_EQ(visitBackward(tag, table), expected) << info.name;
     std::vector<std::string> keys;
     for (std::uint32_t r : expected) keys.push_back(*tag.keyOf(table.view(r)));
+    expectWalksMatch(tag, table, expected, keys, random);
     // Leading parts of stored keys, and the same with the last byte raised (mostly found
     // in no key, though keys follow on both sides of it).
     for (int probe = 0; probe < 100 && !expected.empty(); ++probe) {
@@ -89,6 +157,28 @@ TEST(TreeProperty, RandomChangesKeepEveryTagRightAndNavigable) {
   ASSERT_EQ(checkIndex(index, table.source()), std::vector<std::string>{});
 
   for (int round = 0; round < 8; ++round) {
+    // Walks that hand out a block before the round's changes and go on after them, from the
+    // entry after the last one handed out.
+    struct Paused {
+      TagOrder* tag;
+      std::unique_ptr<TagLeafWalk> walk;
+      std::string key;
+      std::uint32_t recno = 0;
+      bool towardsHigherKeys = true;
+    };
+    std::vector<Paused> paused;
+    for (const char* name : {"NAME", "NAMED", "GRPDATE"}) {
+      for (bool forward : {true, false}) {
+        TagOrder& tag = index.tag(name);
+        Paused p{&tag, tag.walk(forward), {}, 0, forward != tag.info().descending};
+        std::vector<std::uint32_t> recnos;
+        for (int block = 0; block < 3; ++block) ASSERT_TRUE(p.walk->next(p.key, recnos));
+        const auto length = static_cast<std::size_t>(p.tag->info().keyLength);
+        p.key = p.key.substr(p.key.size() - length);
+        p.recno = recnos.back();
+        paused.push_back(std::move(p));
+      }
+    }
     for (int step = 0; step < 400; ++step) {
       int action = static_cast<int>(random() % 10);
       if (action < 3) {
@@ -105,6 +195,23 @@ TEST(TreeProperty, RandomChangesKeepEveryTagRightAndNavigable) {
         }
         index.recordReplaced(recno, table.view(before), table.view(recno));
       }
+    }
+    for (Paused& p : paused) {
+      std::vector<std::pair<std::string, std::uint32_t>> entries;
+      for (std::uint32_t r : modelOrder(*p.tag, table))
+        entries.emplace_back(*p.tag->keyOf(table.view(r)), r);
+      std::sort(entries.begin(), entries.end());
+      const std::pair<std::string, std::uint32_t> last{p.key, p.recno};
+      std::vector<std::uint32_t> rest;
+      if (p.towardsHigherKeys) {
+        for (const auto& e : entries)
+          if (e > last) rest.push_back(e.second);
+      } else {
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+          if (*e < last) rest.push_back(e->second);
+      }
+      EXPECT_EQ(walkBlocks(*p.walk, *p.tag, table), rest)
+          << p.tag->info().name << " round " << round;
     }
     if (round % 3 == 2) {  // pack
       table.removeDeleted();

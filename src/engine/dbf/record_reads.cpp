@@ -1,0 +1,62 @@
+// Table: reading the records of a block in few system calls.
+
+#include <algorithm>
+#include <numeric>
+
+#include "engine/dbf/table_impl.h"
+#include "engine/io/file_util.h"
+
+namespace voltrell::engine {
+
+namespace {
+// Records at most this far apart are read in one call, the bytes between them into a scrap
+// buffer: copying a few KiB costs less than another call.
+constexpr std::size_t kNearBytes = 4096;
+}  // namespace
+
+void Table::Impl::readRecordsOf(std::span<const std::uint32_t> recnos,
+                                std::vector<std::uint8_t>& out) const {
+  const std::size_t length = header.recordLength;
+  out.resize(recnos.size() * length);
+  const auto slot = [&](std::size_t i) { return std::span(out).subspan(i * length, length); };
+  if (batch) {  // records of an open append batch come from memory
+    for (std::size_t i = 0; i < recnos.size(); ++i) readRecords(recnos[i], slot(i));
+    return;
+  }
+  std::vector<std::size_t> sorted(recnos.size());
+  std::iota(sorted.begin(), sorted.end(), std::size_t{0});
+  std::sort(sorted.begin(), sorted.end(),
+            [&](std::size_t a, std::size_t b) { return recnos[a] < recnos[b]; });
+  const std::uint64_t nearRecords = kNearBytes / length;
+  std::vector<std::uint8_t> scrap(nearRecords * length);
+  std::vector<std::span<std::byte>> pieces;
+  for (std::size_t from = 0; from < sorted.size();) {
+    const std::uint32_t first = recnos[sorted[from]];
+    std::uint32_t last = first;
+    pieces.assign(1, std::as_writable_bytes(slot(sorted[from])));
+    std::size_t to = from + 1;
+    for (; to < sorted.size(); ++to) {
+      const std::uint32_t n = recnos[sorted[to]];
+      if (n == last) continue;  // the same record twice: copied below
+      if (n - last - 1 > nearRecords) break;
+      if (n - last > 1)
+        pieces.push_back(std::as_writable_bytes(std::span(scrap).first((n - last - 1) * length)));
+      pieces.push_back(std::as_writable_bytes(slot(sorted[to])));
+      last = n;
+    }
+    const std::uint64_t offset = recordOffset(first);
+    const std::size_t asked = std::size_t{last - first + 1} * length;
+    const std::size_t got = pieces.size() == 1 ? dbf->readAt(offset, pieces.front())
+                                               : dbf->readVectorAt(offset, pieces);
+    if (got != asked)
+      io::throwShortRead(path, "record " + std::to_string(first + got / length), offset, got,
+                         asked);
+    for (std::size_t k = from + 1; k < to; ++k) {
+      if (recnos[sorted[k]] == recnos[sorted[k - 1]])
+        std::ranges::copy(slot(sorted[k - 1]), slot(sorted[k]).begin());
+    }
+    from = to;
+  }
+}
+
+}  // namespace voltrell::engine

@@ -1,0 +1,192 @@
+// TagWalk: a table's order a block at a time, over the index's leaf walk (tag order) or runs
+// of record numbers (record order), leaving out hidden records.
+
+#include "engine/tag_walk.h"
+
+#include <algorithm>
+
+#include "engine/dbf/dbf_format.h"
+#include "engine/dbf/table_impl.h"
+#include "engine/error.h"
+
+namespace voltrell::engine {
+
+struct TagWalk::State {
+  State(Table::Impl& t, bool f) : table(t), forward(f) {}
+  Table::Impl& table;
+  bool forward;
+  TagOrder* order = nullptr;  // null: record order
+  std::unique_ptr<TagLeafWalk> leaves;
+  std::size_t keyLength = 0;
+  std::vector<int> keyOffsets;  // where the key holds each field as stored, or -1
+  // Record order: the record the next block starts at (0: the end of the table in the walk's
+  // direction), and whether the walk is over.
+  std::uint32_t nextRecno = 0;
+  bool over = false;
+  // The block.
+  std::string keys;
+  std::vector<std::uint32_t> recnos;
+  std::vector<std::uint8_t> records;
+  bool recordsRead = false;
+
+  bool nextEntries();
+  bool nextRecords();
+  void readRecords();
+  void leaveOutHidden();
+};
+
+TagWalk::TagWalk(Table& table, std::string_view tag, bool forward)
+    : state_(std::make_unique<State>(*table.impl_, forward)) {
+  State& s = *state_;
+  if (tag.empty()) return;
+  if (!s.table.index)
+    throw EngineError(ErrorKind::NotFound, ErrorNumber::TagNotFound,
+                      "Tag not found: " + std::string(tag), s.table.path.string());
+  s.order = &s.table.index->tag(tag);
+  s.leaves = s.order->walk(forward);
+  s.keyLength = static_cast<std::size_t>(s.order->info().keyLength);
+  for (const Field& field : s.table.header.fields) {
+    const auto offset = s.order->keyOffsetOf(field);
+    s.keyOffsets.push_back(offset ? static_cast<int>(*offset) : -1);
+  }
+}
+
+TagWalk::~TagWalk() = default;
+
+void TagWalk::fromEnd() {
+  State& s = *state_;
+  s.over = false;
+  s.nextRecno = 0;
+  if (s.leaves) s.leaves->fromEnd();
+}
+
+void TagWalk::fromKey(std::string_view key) {
+  State& s = *state_;
+  if (!s.leaves)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::TagNotFound,
+                      "A walk from a key needs an index order", s.table.path.string());
+  s.leaves->fromKey(key);
+}
+
+void TagWalk::fromRecord(std::uint32_t recno) {
+  State& s = *state_;
+  const std::uint32_t count = s.table.refreshCount();
+  if (recno < 1 || recno > count)
+    throw EngineError(
+        ErrorKind::InvalidArgument, ErrorNumber::RecordOutOfRange,
+        "Record is out of range: " + std::to_string(recno) + " of " + std::to_string(count),
+        s.table.path.string());
+  s.over = false;
+  s.nextRecno = recno;
+  if (s.leaves) {
+    const std::vector<std::uint8_t> bytes = s.table.readRecord(recno);
+    s.leaves->fromRecord(recno, s.table.view(bytes));
+  }
+}
+
+bool TagWalk::State::nextEntries() {
+  if (!leaves->next(keys, recnos)) return false;
+  // A record the index names past the known end makes the header be read again; one still
+  // past it is read (and reported when the file lacks it) at once.
+  const std::uint32_t top = *std::max_element(recnos.begin(), recnos.end());
+  if (top > table.header.recordCount && top > table.refreshCount()) readRecords();
+  return true;
+}
+
+bool TagWalk::State::nextRecords() {
+  keys.clear();
+  recnos.clear();
+  if (over) return false;
+  const std::uint32_t count = table.refreshCount();
+  std::uint32_t n = nextRecno != 0 ? nextRecno : forward ? 1 : count;
+  if (n < 1 || n > count) {
+    over = true;
+    return false;
+  }
+  const auto run = static_cast<std::uint32_t>(
+      std::max<std::size_t>(1, kReadAheadBytes / table.header.recordLength));
+  const std::uint32_t last = forward ? std::min(count, n + run - 1) : n - std::min(n - 1, run - 1);
+  for (;; n = forward ? n + 1 : n - 1) {
+    recnos.push_back(n);
+    if (n == last) break;
+  }
+  over = forward ? last == count : last == 1;
+  nextRecno = forward ? last + 1 : last - 1;
+  return true;
+}
+
+void TagWalk::State::readRecords() {
+  table.readRecordsOf(recnos, records);
+  recordsRead = true;
+}
+
+void TagWalk::State::leaveOutHidden() {
+  if (!engineSettings().hideDeleted) return;
+  if (!recordsRead) readRecords();
+  const std::size_t length = table.header.recordLength;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < recnos.size(); ++i) {
+    if (records[i * length] == dbf::kDeleted) continue;
+    if (kept != i) {
+      recnos[kept] = recnos[i];
+      std::copy_n(keys.begin() + static_cast<std::ptrdiff_t>(i * keyLength), keyLength,
+                  keys.begin() + static_cast<std::ptrdiff_t>(kept * keyLength));
+      std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(i * length), length,
+                  records.begin() + static_cast<std::ptrdiff_t>(kept * length));
+    }
+    ++kept;
+  }
+  recnos.resize(kept);
+  keys.resize(kept * keyLength);
+  records.resize(kept * length);
+}
+
+bool TagWalk::next() {
+  State& s = *state_;
+  do {
+    s.recordsRead = false;
+    if (!(s.leaves ? s.nextEntries() : s.nextRecords())) {
+      s.recnos.clear();
+      s.keys.clear();
+      return false;
+    }
+    s.leaveOutHidden();
+  } while (s.recnos.empty());
+  return true;
+}
+
+std::size_t TagWalk::size() const { return state_->recnos.size(); }
+
+std::string_view TagWalk::key(std::size_t i) const {
+  return std::string_view(state_->keys).substr(i * state_->keyLength, state_->keyLength);
+}
+
+std::uint32_t TagWalk::recno(std::size_t i) const { return state_->recnos.at(i); }
+
+std::span<const std::uint32_t> TagWalk::recnos() const { return state_->recnos; }
+
+RecordView TagWalk::record(std::size_t i) {
+  State& s = *state_;
+  if (i >= s.recnos.size()) throw std::out_of_range("TagWalk::record: no such entry");
+  if (!s.recordsRead) s.readRecords();
+  const std::size_t length = s.table.header.recordLength;
+  return {&s.table.header.fields, std::span(s.records).subspan(i * length, length)};
+}
+
+std::span<const std::uint8_t> TagWalk::stored(std::size_t i, const Field& field) {
+  State& s = *state_;
+  const auto& fields = s.table.header.fields;
+  const auto at = static_cast<std::size_t>(&field - fields.data());
+  if (&field < fields.data() || at >= fields.size())
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::FieldNotFound,
+                      "Field " + field.name + " is not a field of this table",
+                      s.table.path.string());
+  const auto length = static_cast<std::size_t>(field.length);
+  if (!s.keyOffsets.empty() && s.keyOffsets[at] >= 0 && i < s.recnos.size()) {
+    const auto* key = reinterpret_cast<const std::uint8_t*>(s.keys.data());
+    return {key + i * s.keyLength + static_cast<std::size_t>(s.keyOffsets[at]), length};
+  }
+  return record(i).bytes.subspan(field.offset, length);
+}
+
+}  // namespace voltrell::engine

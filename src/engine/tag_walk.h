@@ -1,0 +1,55 @@
+#pragma once
+// A walk through a table in a tag's order, or in record order, a block at a time: each call
+// of next() hands out the entries of one index leaf (in record order, a run of records) as
+// (key, record number) pairs, towards the end of the order or towards its top. Deleted records
+// are left out while engineSettings().hideDeleted is set, as the cursor leaves them out; a FOR
+// clause leaves records out of the tag itself. Keys view a buffer the walk owns, valid until
+// the next call. The records of a block are read when first asked for, in as few reads as
+// their record numbers allow. Between blocks the walk checks the index for changes by other
+// users and finds its place again from the last entry it handed out. It leaves the table's
+// cursor alone, and must end before its table is closed. Failures throw EngineError.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "engine/field.h"
+#include "engine/table.h"
+
+namespace voltrell::engine {
+
+class TagWalk {
+ public:
+  // `tag` in any case; "" walks in record order (with empty keys). Throws TagNotFound.
+  TagWalk(Table& table, std::string_view tag, bool forward = true);
+  ~TagWalk();
+  TagWalk(const TagWalk&) = delete;
+  TagWalk& operator=(const TagWalk&) = delete;
+
+  // Where the next block starts: the first entry in the walk's direction (the default); the
+  // first whose key reaches `key`, a leading part of the tag's key bytes as Table::seek takes
+  // it (tag order only); or the record's own entry, or where it would be when the index lacks
+  // it (a record that a FOR clause leaves out ends the walk).
+  void fromEnd();
+  void fromKey(std::string_view key);
+  void fromRecord(std::uint32_t recno);
+
+  // The next block; false when the walk is over.
+  bool next();
+  std::size_t size() const;
+  std::string_view key(std::size_t i) const;
+  std::uint32_t recno(std::size_t i) const;
+  std::span<const std::uint32_t> recnos() const;
+  // The record of entry i (all of the block's records are read at the first call).
+  RecordView record(std::size_t i);
+  // The stored bytes of `field` in entry i: from the key when the tag's key holds the field as
+  // stored, so that no record is read, else from the record.
+  std::span<const std::uint8_t> stored(std::size_t i, const Field& field);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace voltrell::engine
