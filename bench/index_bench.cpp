@@ -2,11 +2,13 @@
 // of 500,000 tests with its two tags and a POPASSET-like table of 100,000 appliances with its
 // four tags. Phases: build the tags; 100,000 random exact seeks; 100,000 prefix seeks each
 // followed by a skip through the run and a full ordered scan in one tag, each reading a key
-// field and, in a second phase, a field outside the key; appends with every tag
+// field and, in a second phase, a field outside the key (the scan with the block walk, and
+// again with the cursor); appends with every tag
 // maintained (in one append batch, as SQLite's in one transaction, and each written at once);
 // replaces of a key field, each written at once, in exclusive and in shared use (SQLite's in
 // one transaction); delete 10% and pack (which rebuilds every tag). Then the memory a seek loop
-// uses on a 1,000,000-record table (target: under 64 MiB of heap).
+// uses on a 1,000,000-record table (target: under 64 MiB of heap), and a block walk of it in tag
+// order reading a field outside the key (target: under 8 MiB).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -24,6 +26,7 @@
 
 #include "bench_support.h"
 #include "engine/table.h"
+#include "engine/tag_walk.h"
 #include "sqlite_database.h"
 
 namespace {
@@ -39,6 +42,7 @@ constexpr int kLookups = 100'000;
 constexpr int kAppends = 20'000;
 constexpr int kMemoryRecords = 1'000'000;
 constexpr double kMemoryLimitMiB = 64.0;
+constexpr double kWalkMemoryLimitMiB = 8.0;
 
 std::string rightAligned(int number) {
   char text[16];
@@ -411,8 +415,24 @@ void BM_PrefixRun_Sqlite(benchmark::State& state, const char* field) {
 }
 
 // `field` is read from every record: ASSETNO is part of the key, which SQLite answers from its
-// index alone; WORKER is not, so SQLite too has to fetch each row, as the engine always does.
+// index alone (the block walk from its keys too); WORKER is not, so SQLite too has to fetch
+// each row.
 void BM_OrderedScan_Engine(benchmark::State& state, const char* field) {
+  const std::string& name = indexedEvents(kEvents, "events");
+  for (auto _ : state) {
+    auto table = Table::open(enginePath(name));
+    const Field& wanted = table->field(field);
+    TagWalk walk(*table, "POPEVNT1");
+    std::size_t sum = 0;
+    while (walk.next()) {
+      for (std::size_t i = 0; i < walk.size(); ++i) sum += walk.stored(i, wanted).size();
+    }
+    if (sum == 0) throw std::runtime_error("engine scan read nothing");
+  }
+}
+
+// The same scan with the cursor, a record at a time.
+void BM_OrderedScanCursor_Engine(benchmark::State& state, const char* field) {
   const std::string& name = indexedEvents(kEvents, "events");
   for (auto _ : state) {
     auto table = Table::open(enginePath(name));
@@ -551,6 +571,28 @@ void BM_SeekMemory_Engine(benchmark::State& state) {
   watch->report(state, "100,000 seeks on 1,000,000 records", kMemoryLimitMiB);
 }
 
+// Memory that a block walk in tag order uses on a table of a million records, reading a field
+// outside the key from every record.
+void BM_WalkMemory_Engine(benchmark::State& state) {
+  const std::string& name = indexedEvents(kMemoryRecords, "million");
+  std::optional<voltrell::bench::MemoryWatch> watch;
+  for (auto _ : state) {
+    watch.emplace();
+    auto table = Table::open(enginePath(name));
+    const Field& worker = table->field("WORKER");
+    TagWalk walk(*table, "POPEVNT1");
+    std::size_t seen = 0;
+    std::size_t blocks = 0;
+    while (walk.next()) {
+      for (std::size_t i = 0; i < walk.size(); ++i) seen += walk.stored(i, worker).empty() ? 0 : 1;
+      if (++blocks % 256 == 0) watch->sample();
+    }
+    watch->stop();
+    if (seen != kMemoryRecords) throw std::runtime_error("engine walk missed records");
+  }
+  watch->report(state, "block walk of 1,000,000 records in tag order", kWalkMemoryLimitMiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -562,6 +604,9 @@ int main(int argc, char** argv) {
   phasePair("seek_prefix_run_record", BM_PrefixRun_Engine, BM_PrefixRun_Sqlite, "WORKER");
   phasePair("ordered_scan", BM_OrderedScan_Engine, BM_OrderedScan_Sqlite, "ASSETNO");
   phasePair("ordered_scan_record", BM_OrderedScan_Engine, BM_OrderedScan_Sqlite, "WORKER");
+  phasePair("ordered_scan_cursor", BM_OrderedScanCursor_Engine, BM_OrderedScan_Sqlite, "ASSETNO");
+  phasePair("ordered_scan_record_cursor", BM_OrderedScanCursor_Engine, BM_OrderedScan_Sqlite,
+            "WORKER");
   phasePair("append_4_tags", BM_Append_Engine, BM_Append_Sqlite, true);
   phasePair("append_4_tags_each_written", BM_Append_Engine, BM_Append_Sqlite, false);
   phasePair("replace_key_each_written", BM_ReplaceKey_Engine, BM_ReplaceKey_Sqlite,
@@ -569,14 +614,15 @@ int main(int argc, char** argv) {
   phasePair("replace_key_shared", BM_ReplaceKey_Engine, BM_ReplaceKey_Sqlite, OpenMode::Shared);
   phasePair("delete10+pack+reindex", BM_Pack_Engine, BM_Pack_Sqlite);
   phase("seek_memory_1M/engine", BM_SeekMemory_Engine);
+  phase("walk_memory_1M/engine", BM_WalkMemory_Engine);
 
   benchmark::Initialize(&argc, argv);
   voltrell::bench::RatioReporter reporter({{"build_tags", 1.0},
                                            {"seek_exact", 0.5},
                                            {"seek_prefix_run", 0.5},
                                            {"seek_prefix_run_record", 0.5},
-                                           {"ordered_scan", 0.5},
-                                           {"ordered_scan_record", 0.5},
+                                           {"ordered_scan", 0.8},
+                                           {"ordered_scan_record", 0.4},
                                            {"append_4_tags", 1.0}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(std::cout);

@@ -37,8 +37,10 @@ class TagLeafWalk {
   virtual void fromKey(std::string_view key) = 0;
   virtual void fromRecord(std::uint32_t recno, const RecordView& record) = 0;
   // Replaces `keys` (keyLength bytes each, one after another) and `recnos` with the entries
-  // from the walk's place to the end of their leaf; false, both empty, when the walk is over.
-  virtual bool next(std::string& keys, std::vector<std::uint32_t>& recnos) = 0;
+  // from the walk's place to the end of their leaf, at most `most` of them; false, both empty,
+  // when the walk is over.
+  virtual bool next(std::string& keys, std::vector<std::uint32_t>& recnos,
+                    std::size_t most = SIZE_MAX) = 0;
 };
 
 // One tag's order. Positions are (record); the cursor asks for the record before or after

@@ -9,6 +9,7 @@
 // users and finds its place again from the last entry it handed out. It leaves the table's
 // cursor alone, and must end before its table is closed. Failures throw EngineError.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -35,8 +36,9 @@ class TagWalk {
   void fromKey(std::string_view key);
   void fromRecord(std::uint32_t recno);
 
-  // The next block; false when the walk is over.
-  bool next();
+  // The next block, of at most `most` entries (the rest of a leaf comes next); false when the
+  // walk is over.
+  bool next(std::size_t most = SIZE_MAX);
   std::size_t size() const;
   std::string_view key(std::size_t i) const;
   std::uint32_t recno(std::size_t i) const;

@@ -37,28 +37,29 @@ void LeafWalk::fromRecord(std::uint32_t recno, const RecordView& record) {
   start(From::Entry, std::move(*key), recno);
 }
 
-bool LeafWalk::next(std::string& keys, std::vector<std::uint32_t>& recnos) {
+bool LeafWalk::next(std::string& keys, std::vector<std::uint32_t>& recnos, std::size_t most) {
   keys.clear();
   recnos.clear();
-  if (place_.from == From::Over) return false;
+  if (place_.from == From::Over || most == 0) return false;
   Place moved;
   tag_.readBlock([&] {
     // A read repeated because the file changed while it ran starts over from the same place.
     keys.clear();
     recnos.clear();
     moved = place_;
-    step(moved, keys, recnos);
+    step(moved, most, keys, recnos);
   });
   place_ = std::move(moved);
   return !recnos.empty();
 }
 
-void LeafWalk::step(Place& place, std::string& keys, std::vector<std::uint32_t>& recnos) {
+void LeafWalk::step(Place& place, std::size_t most, std::string& keys,
+                    std::vector<std::uint32_t>& recnos) {
   Tree& tree = tag_.tree_;
   PageStore& store = tag_.store_;
   if (place.linked && place.epoch == store.epoch() && place.version == tree.version() &&
       place.writes == store.writes()) {
-    if (!followLink(place, keys, recnos)) place.from = From::Over;
+    if (!followLink(place, most, keys, recnos)) place.from = From::Over;
     return;
   }
   auto at = position(place);
@@ -66,10 +67,11 @@ void LeafWalk::step(Place& place, std::string& keys, std::vector<std::uint32_t>&
     place.from = From::Over;
     return;
   }
-  emit(place, *at->leaf, at->index, keys, recnos);
+  emit(place, *at->leaf, at->index, most, keys, recnos);
 }
 
-bool LeafWalk::followLink(Place& place, std::string& keys, std::vector<std::uint32_t>& recnos) {
+bool LeafWalk::followLink(Place& place, std::size_t most, std::string& keys,
+                          std::vector<std::uint32_t>& recnos) {
   Tree& tree = tag_.tree_;
   std::uint32_t from = place.leaf;
   for (std::uint32_t steps = 0, at = place.nextLeaf; at != kNone; ++steps) {
@@ -87,7 +89,7 @@ bool LeafWalk::followLink(Place& place, std::string& keys, std::vector<std::uint
     const int order = treeForward_ ? compareEntry(entries.front(), place.key, place.recno)
                                    : -compareEntry(entries.back(), place.key, place.recno);
     if (order <= 0) corrupt("leaf " + hex(at) + " does not continue the key order");
-    emit(place, *leaf, treeForward_ ? 0 : entries.size() - 1, keys, recnos);
+    emit(place, *leaf, treeForward_ ? 0 : entries.size() - 1, most, keys, recnos);
     return true;
   }
   return false;
@@ -132,18 +134,20 @@ std::optional<Tree::Position> LeafWalk::position(const Place& place) {
   return std::nullopt;
 }
 
-void LeafWalk::emit(Place& place, const Node& leaf, std::size_t index, std::string& keys,
-                    std::vector<std::uint32_t>& recnos) {
+void LeafWalk::emit(Place& place, const Node& leaf, std::size_t index, std::size_t most,
+                    std::string& keys, std::vector<std::uint32_t>& recnos) {
   const Entries& entries = leaf.entries;
   const auto length = static_cast<std::size_t>(tag_.info_.keyLength);
+  const std::size_t left = treeForward_ ? entries.size() - index : index + 1;
+  const std::size_t count = std::min(left, most);
   if (treeForward_) {
-    keys.assign(entries.keys().substr(index * length));
-    const auto all = entries.recnos();
-    recnos.assign(all.begin() + static_cast<std::ptrdiff_t>(index), all.end());
+    keys.assign(entries.keys().substr(index * length, count * length));
+    const auto from = entries.recnos().begin() + static_cast<std::ptrdiff_t>(index);
+    recnos.assign(from, from + static_cast<std::ptrdiff_t>(count));
   } else {
-    keys.reserve((index + 1) * length);
-    recnos.reserve(index + 1);
-    for (std::size_t i = index + 1; i-- > 0;) {
+    keys.reserve(count * length);
+    recnos.reserve(count);
+    for (std::size_t i = index + 1; i-- > index + 1 - count;) {
       keys.append(entries.key(i));
       recnos.push_back(entries.recno(i));
     }
@@ -151,7 +155,7 @@ void LeafWalk::emit(Place& place, const Node& leaf, std::size_t index, std::stri
   place.from = From::AfterEntry;
   place.key.assign(keys, keys.size() - length, length);
   place.recno = recnos.back();
-  place.linked = true;
+  place.linked = count == left;
   place.leaf = leaf.offset;
   place.nextLeaf = treeForward_ ? leaf.right : leaf.left;
   place.epoch = tag_.store_.epoch();

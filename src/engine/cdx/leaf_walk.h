@@ -22,7 +22,8 @@ class LeafWalk final : public TagLeafWalk {
   void fromEnd() override;
   void fromKey(std::string_view key) override;
   void fromRecord(std::uint32_t recno, const RecordView& record) override;
-  bool next(std::string& keys, std::vector<std::uint32_t>& recnos) override;
+  bool next(std::string& keys, std::vector<std::uint32_t>& recnos,
+            std::size_t most = SIZE_MAX) override;
 
  private:
   enum class From {
@@ -47,12 +48,14 @@ class LeafWalk final : public TagLeafWalk {
     std::uint64_t writes = 0;
   };
   void start(From from, std::string key = {}, std::uint32_t recno = 0);
-  // Fills the block for `place` and moves `place` past it.
-  void step(Place& place, std::string& keys, std::vector<std::uint32_t>& recnos);
-  bool followLink(Place& place, std::string& keys, std::vector<std::uint32_t>& recnos);
+  // Fills the block for `place` (at most `most` entries) and moves `place` past it.
+  void step(Place& place, std::size_t most, std::string& keys, std::vector<std::uint32_t>& recnos);
+  bool followLink(Place& place, std::size_t most, std::string& keys,
+                  std::vector<std::uint32_t>& recnos);
   std::optional<Tree::Position> position(const Place& place);
-  // Hands out the entries of `leaf` from `index` to its end in the walk's direction.
-  void emit(Place& place, const Node& leaf, std::size_t index, std::string& keys,
+  // Hands out the entries of `leaf` from `index` towards its end in the walk's direction, at
+  // most `most`; a leaf not handed out to its end is found again by key for the next block.
+  void emit(Place& place, const Node& leaf, std::size_t index, std::size_t most, std::string& keys,
             std::vector<std::uint32_t>& recnos);
   [[noreturn]] void corrupt(const std::string& what) const;
 

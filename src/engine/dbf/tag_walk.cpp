@@ -29,8 +29,8 @@ struct TagWalk::State {
   std::vector<std::uint8_t> records;
   bool recordsRead = false;
 
-  bool nextEntries();
-  bool nextRecords();
+  bool nextEntries(std::size_t most);
+  bool nextRecords(std::size_t most);
   void readRecords();
   void leaveOutHidden();
 };
@@ -84,8 +84,8 @@ void TagWalk::fromRecord(std::uint32_t recno) {
   }
 }
 
-bool TagWalk::State::nextEntries() {
-  if (!leaves->next(keys, recnos)) return false;
+bool TagWalk::State::nextEntries(std::size_t most) {
+  if (!leaves->next(keys, recnos, most)) return false;
   // A record the index names past the known end makes the header be read again; one still
   // past it is read (and reported when the file lacks it) at once.
   const std::uint32_t top = *std::max_element(recnos.begin(), recnos.end());
@@ -93,18 +93,18 @@ bool TagWalk::State::nextEntries() {
   return true;
 }
 
-bool TagWalk::State::nextRecords() {
+bool TagWalk::State::nextRecords(std::size_t most) {
   keys.clear();
   recnos.clear();
-  if (over) return false;
+  if (over || most == 0) return false;
   const std::uint32_t count = table.refreshCount();
   std::uint32_t n = nextRecno != 0 ? nextRecno : forward ? 1 : count;
   if (n < 1 || n > count) {
     over = true;
     return false;
   }
-  const auto run = static_cast<std::uint32_t>(
-      std::max<std::size_t>(1, kReadAheadBytes / table.header.recordLength));
+  const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(
+      most, std::max<std::size_t>(1, kReadAheadBytes / table.header.recordLength)));
   const std::uint32_t last = forward ? std::min(count, n + run - 1) : n - std::min(n - 1, run - 1);
   for (;; n = forward ? n + 1 : n - 1) {
     recnos.push_back(n);
@@ -141,11 +141,11 @@ void TagWalk::State::leaveOutHidden() {
   records.resize(kept * length);
 }
 
-bool TagWalk::next() {
+bool TagWalk::next(std::size_t most) {
   State& s = *state_;
   do {
     s.recordsRead = false;
-    if (!(s.leaves ? s.nextEntries() : s.nextRecords())) {
+    if (!(s.leaves ? s.nextEntries(most) : s.nextRecords(most))) {
       s.recnos.clear();
       s.keys.clear();
       return false;

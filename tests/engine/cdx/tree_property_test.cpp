@@ -48,15 +48,17 @@ void fill(MemoryTable& table, std::uint32_t recno, std::mt19937& random) {
   table.setNumber(recno, "QTY", (static_cast<int>(random() % 20001) - 10000) / 100.0);
 }
 
-// The records a walk hands out from its place on, every block a non-empty one whose keys are
-// those of its records.
-std::vector<std::uint32_t> walkBlocks(TagLeafWalk& walk, TagOrder& tag, const MemoryTable& table) {
+// The records a walk hands out from its place on in blocks of at most `most`, every block a
+// non-empty one whose keys are those of its records.
+std::vector<std::uint32_t> walkBlocks(TagLeafWalk& walk, TagOrder& tag, const MemoryTable& table,
+                                      std::size_t most = SIZE_MAX) {
   std::vector<std::uint32_t> seen;
   std::string keys;
   std::vector<std::uint32_t> recnos;
   const auto length = static_cast<std::size_t>(tag.info().keyLength);
-  while (walk.next(keys, recnos) && seen.size() <= table.count()) {
+  while (walk.next(keys, recnos, most) && seen.size() <= table.count()) {
     EXPECT_FALSE(recnos.empty());
+    EXPECT_LE(recnos.size(), most);
     EXPECT_EQ(keys.size(), recnos.size() * length);
     for (std::size_t i = 0; i < recnos.size(); ++i)
       EXPECT_EQ(keys.substr(i * length, length), tag.keyOf(table.view(recnos[i])).value_or("-"));
@@ -93,13 +95,15 @@ void expectWalksMatch(TagOrder& tag, const MemoryTable& table,
         if (c <= 0) upTo = i + 1;
       }
     }
+    // Blocks cut short as a page of rows asks for them, or whole leaves.
+    const std::size_t most = probe % 2 == 0 ? 1 + random() % 40 : SIZE_MAX;
     forward->fromRecord(recno, table.view(recno));
-    EXPECT_EQ(walkBlocks(*forward, tag, table),
+    EXPECT_EQ(walkBlocks(*forward, tag, table, most),
               std::vector<std::uint32_t>(expected.begin() + static_cast<std::ptrdiff_t>(at),
                                          expected.end()))
         << name << " from record " << recno;
     backward->fromRecord(recno, table.view(recno));
-    EXPECT_EQ(walkBlocks(*backward, tag, table),
+    EXPECT_EQ(walkBlocks(*backward, tag, table, most),
               std::vector<std::uint32_t>(reversed.end() - static_cast<std::ptrdiff_t>(upTo),
                                          reversed.end()))
         << name << " back from record " << recno;
