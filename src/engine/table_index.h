@@ -32,7 +32,7 @@ class TagLeafWalk {
   virtual ~TagLeafWalk() = default;
   // Where the next block starts: the first entry in the walk's direction; the first whose key
   // reaches `key` (a leading part, as a seek takes it); or the record's entry, or where it
-  // would be (a record the FOR clause leaves out starts nowhere: the walk is over).
+  // would be when the tag lacks it (the FOR clause leaves it out, or the index disagrees).
   virtual void fromEnd() = 0;
   virtual void fromKey(std::string_view key) = 0;
   virtual void fromRecord(std::uint32_t recno, const RecordView& record) = 0;

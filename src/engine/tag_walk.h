@@ -31,7 +31,7 @@ class TagWalk {
   // Where the next block starts: the first entry in the walk's direction (the default); the
   // first whose key reaches `key`, a leading part of the tag's key bytes as Table::seek takes
   // it (tag order only); or the record's own entry, or where it would be when the index lacks
-  // it (a record that a FOR clause leaves out ends the walk).
+  // it (a FOR clause leaves it out, or the index disagrees with the table).
   void fromEnd();
   void fromKey(std::string_view key);
   void fromRecord(std::uint32_t recno);

@@ -133,51 +133,47 @@ void PagedGridModel::setHighlightedColumn(int column) {
   emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+std::vector<std::uint32_t> PagedGridModel::take(engine::TagWalk& walk, std::size_t count,
+                                                std::uint32_t except) {
+  std::vector<std::uint32_t> recnos;
+  while (recnos.size() < count && walk.next(count - recnos.size() + 1)) {
+    for (const std::uint32_t recno : walk.recnos()) {
+      if (recno == except || recnos.size() == count) continue;
+      ++rowsRead_;
+      recnos.push_back(recno);
+    }
+  }
+  return recnos;
+}
+
 void PagedGridModel::fill(Start start, std::uint32_t recno) {
   beginResetModel();
   recnos_.clear();
   texts_.clear();
   try {
-    const CursorKeeper keeper(table_);
+    const std::string order = table_.order();
     const auto size = static_cast<std::size_t>(pageRows_);
-    if (start == Start::At) {
-      table_.go(recno);
-      // A record now hidden (deleted) or left out of the order starts the page after it.
-      if (table_.deleted() && engine::engineSettings().hideDeleted) table_.skip(1);
-    } else if (start == Start::First) {
-      table_.goTop();
-    } else {
-      table_.goBottom();
-    }
+    // The page from its first record on, and one record more to know whether it is the last.
     if (start != Start::Last) {
-      while (!table_.eof() && recnos_.size() < size) {
-        ++rowsRead_;
-        recnos_.push_back(table_.recno());
-        table_.skip(1);
-      }
-      atLast_ = table_.eof();
+      engine::TagWalk forward(table_, order);
+      // A record now hidden (deleted) or left out of the order starts the page after it.
+      if (start == Start::At) forward.fromRecord(recno);
+      recnos_ = take(forward, size + 1, 0);
+      atLast_ = recnos_.size() <= size;
+      recnos_.resize(std::min(recnos_.size(), size));
     } else {
       atLast_ = true;
     }
-    // Complete a short page with the records before it.
-    if (recnos_.empty()) {
-      table_.goBottom();
-    } else {
-      table_.go(recnos_.front());
-      table_.skip(-1);
-    }
-    std::vector<std::uint32_t> before;
-    while (!table_.bof() && !table_.eof() && recnos_.size() + before.size() < size) {
-      ++rowsRead_;
-      before.push_back(table_.recno());
-      table_.skip(-1);
-    }
-    if (!before.empty()) {
-      recnos_.insert(recnos_.begin(), before.rbegin(), before.rend());
-      table_.go(recnos_.front());
-      table_.skip(-1);
-    }
-    atFirst_ = table_.bof() || table_.eof();
+    // A short page is completed with the records before it, and one more tells whether it
+    // is the first.
+    engine::TagWalk backward(table_, order, false);
+    if (!recnos_.empty()) backward.fromRecord(recnos_.front());
+    const std::uint32_t front = recnos_.empty() ? 0 : recnos_.front();
+    std::vector<std::uint32_t> before = take(backward, size - recnos_.size() + 1, front);
+    atFirst_ = before.size() <= size - recnos_.size();
+    before.resize(std::min(before.size(), size - recnos_.size()));
+    recnos_.insert(recnos_.begin(), before.rbegin(), before.rend());
+    const CursorKeeper keeper(table_);
     readTexts();
   } catch (...) {
     recnos_.clear();

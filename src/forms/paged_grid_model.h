@@ -1,8 +1,9 @@
 #pragma once
 // A read-only model of the rows on screen of a large table, in the table's current order:
-// it holds only the records of the one page shown (their number set by the view) and reads
-// them with the table's cursor from the page's first record, so that opening, paging, going
-// to the last row and following a found record cost one page whatever the table's size.
+// it holds only the records of the one page shown (their number set by the view), found by a
+// block walk of the order from the page's first record (engine/tag_walk.h), so that opening,
+// paging, going to the last row and following a found record cost one page whatever the
+// table's size.
 // It moves the table's one cursor to read and always puts it back where it was. Engine
 // failures propagate to the caller (every change of page is a user's action).
 
@@ -14,6 +15,7 @@
 
 #include "engine/codepage.h"
 #include "engine/table.h"
+#include "engine/tag_walk.h"
 #include "forms/table_grid_model.h"
 
 namespace voltrell::forms {
@@ -56,6 +58,8 @@ class PagedGridModel : public QAbstractTableModel {
   // Fills the page starting at `recno` (Start::At), the first or the last record; a page
   // that would run past the end starts earlier so that it is full.
   void fill(Start start, std::uint32_t recno = 0);
+  // Up to `count` records of the walk from its start on, leaving out `except`.
+  std::vector<std::uint32_t> take(engine::TagWalk& walk, std::size_t count, std::uint32_t except);
   void readTexts();
 
   engine::Table& table_;

@@ -32,9 +32,8 @@ void LeafWalk::fromKey(std::string_view key) {
 void LeafWalk::fromRecord(std::uint32_t recno, const RecordView& record) {
   tag_.requireEvaluable();
   if (!tag_.machine()) return start(From::Record, {}, recno);
-  auto key = tag_.keyOf(record);
-  if (!key) return start(From::Over);
-  start(From::Entry, std::move(*key), recno);
+  // A record the FOR clause leaves out starts where its key would be.
+  start(From::Entry, tag_.key_->key(record, tag_.info_.keyLength), recno);
 }
 
 bool LeafWalk::next(std::string& keys, std::vector<std::uint32_t>& recnos, std::size_t most) {

@@ -81,19 +81,21 @@ void expectWalksMatch(TagOrder& tag, const MemoryTable& table,
   const int direction = tag.info().descending ? -1 : 1;
   for (int probe = 0; probe < 20; ++probe) {
     // Any record, listed or not (a unique tag keeps one record per key, a FOR clause leaves
-    // records out): forward from the first entry at or past its place in visiting order.
+    // records out): forward from the first entry at or past its place in visiting order, the
+    // place of its key (the one FOR clause here leaves out deleted records).
     const std::uint32_t recno = 1 + random() % table.count();
-    const auto key = tag.keyOf(table.view(recno));
+    std::vector<std::uint8_t> undeleted(table.view(recno).bytes.begin(),
+                                        table.view(recno).bytes.end());
+    undeleted[0] = ' ';
+    const std::string key = *tag.keyOf(table.view(undeleted));
     std::size_t at = expected.size();
     std::size_t upTo = 0;  // entries at or before its place
-    if (key) {
-      for (std::size_t i = 0; i < expected.size(); ++i) {
-        int c = keys[i].compare(*key);
-        if (c == 0) c = expected[i] < recno ? -1 : (expected[i] > recno ? 1 : 0);
-        c = c < 0 ? -direction : (c > 0 ? direction : 0);
-        if (c >= 0 && at == expected.size()) at = i;
-        if (c <= 0) upTo = i + 1;
-      }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      int c = keys[i].compare(key);
+      if (c == 0) c = expected[i] < recno ? -1 : (expected[i] > recno ? 1 : 0);
+      c = c < 0 ? -direction : (c > 0 ? direction : 0);
+      if (c >= 0 && at == expected.size()) at = i;
+      if (c <= 0) upTo = i + 1;
     }
     // Blocks cut short as a page of rows asks for them, or whole leaves.
     const std::size_t most = probe % 2 == 0 ? 1 + random() % 40 : SIZE_MAX;
