@@ -28,7 +28,7 @@ void Table::Impl::readRecordsOf(std::span<const std::uint32_t> recnos,
   std::sort(sorted.begin(), sorted.end(),
             [&](std::size_t a, std::size_t b) { return recnos[a] < recnos[b]; });
   const std::uint64_t nearRecords = kNearBytes / length;
-  std::vector<std::uint8_t> scrap(nearRecords * length);
+  std::vector<std::uint8_t> scrap;  // sized when a stretch first skips records
   std::vector<std::span<std::byte>> pieces;
   for (std::size_t from = 0; from < sorted.size();) {
     const std::uint32_t first = recnos[sorted[from]];
@@ -39,8 +39,10 @@ void Table::Impl::readRecordsOf(std::span<const std::uint32_t> recnos,
       const std::uint32_t n = recnos[sorted[to]];
       if (n == last) continue;  // the same record twice: copied below
       if (n - last - 1 > nearRecords) break;
-      if (n - last > 1)
+      if (n - last > 1) {
+        scrap.resize(nearRecords * length);
         pieces.push_back(std::as_writable_bytes(std::span(scrap).first((n - last - 1) * length)));
+      }
       pieces.push_back(std::as_writable_bytes(slot(sorted[to])));
       last = n;
     }

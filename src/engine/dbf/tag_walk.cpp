@@ -4,6 +4,7 @@
 #include "engine/tag_walk.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_impl.h"
@@ -176,11 +177,12 @@ RecordView TagWalk::record(std::size_t i) {
 std::span<const std::uint8_t> TagWalk::stored(std::size_t i, const Field& field) {
   State& s = *state_;
   const auto& fields = s.table.header.fields;
-  const auto at = static_cast<std::size_t>(&field - fields.data());
-  if (&field < fields.data() || at >= fields.size())
+  const std::less<const Field*> before;
+  if (before(&field, fields.data()) || !before(&field, fields.data() + fields.size()))
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::FieldNotFound,
                       "Field " + field.name + " is not a field of this table",
                       s.table.path.string());
+  const auto at = static_cast<std::size_t>(&field - fields.data());
   const auto length = static_cast<std::size_t>(field.length);
   if (!s.keyOffsets.empty() && s.keyOffsets[at] >= 0 && i < s.recnos.size()) {
     const auto* key = reinterpret_cast<const std::uint8_t*>(s.keys.data());
