@@ -7,7 +7,9 @@
 // the next call. The records of a block are read when first asked for, in as few reads as
 // their record numbers allow. Between blocks the walk checks the index for changes by other
 // users and finds its place again from the last entry it handed out. It leaves the table's
-// cursor alone, and must end before its table is closed. Failures throw EngineError.
+// cursor alone, and must end before its table is closed; once the table is rewritten (pack,
+// zap, adding a field) the walk throws, while after a reindex it goes on from its place.
+// Failures throw EngineError.
 
 #include <cstddef>
 #include <cstdint>

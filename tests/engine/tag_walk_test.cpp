@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "engine/error.h"
@@ -194,6 +195,37 @@ TEST_F(TagWalkTest, GoesOnFromItsPlaceAfterAnotherUsersChange) {
     for (std::uint32_t ahead : {seen.front(), writer->recordCount()})
       EXPECT_NE(std::find(rest.begin(), rest.end(), ahead), rest.end()) << ahead;
   }
+}
+
+// A rewrite replaces the records and the index a walk holds: the walk refuses to go on, in
+// tag and in record order, instead of reading what is gone. A reindex rebuilds the tags in
+// place, and a walk goes on from the entry after its last one.
+TEST_F(TagWalkTest, AWalkEndsWhenItsTableIsRewrittenAndGoesOnAfterAReindex) {
+  OpenOptions open;
+  open.mode = OpenMode::Exclusive;
+  auto table = makeTable(dir / "T.DBF", {}, open);
+  int added = 0;
+  for (const std::string order : {"", "CODE"}) {
+    for (const auto& rewrite : std::vector<std::function<void()>>{
+             [&] { table->pack(); },
+             [&] {
+               table->addField({"MORE" + std::to_string(++added), FieldType::Character, 4});
+             }}) {
+      TagWalk walk(*table, order);
+      ASSERT_TRUE(walk.next());
+      rewrite();
+      EXPECT_THROW(walk.next(), EngineError) << order;
+      EXPECT_THROW(walk.record(0), EngineError) << order;
+      EXPECT_THROW(walk.fromEnd(), EngineError) << order;
+    }
+  }
+  const Visit whole = byCursor(*table, "CODE", true);
+  TagWalk walk(*table, "CODE");
+  ASSERT_TRUE(walk.next());
+  std::vector<std::uint32_t> seen(walk.recnos().begin(), walk.recnos().end());
+  table->reindex();
+  while (walk.next()) seen.insert(seen.end(), walk.recnos().begin(), walk.recnos().end());
+  EXPECT_EQ(seen, whole.recnos);
 }
 
 // A record read cut short is an engine error naming the table, whether the block's records

@@ -88,8 +88,7 @@ void Table::Impl::reindex() {
   } catch (const EngineError&) {
     if (adopting) {
       header.flags &= static_cast<std::uint8_t>(~dbf::kFlagCdx);
-      useOrder(nullptr);
-      index.reset();
+      dropIndex();
       brokenIndex.reset();
     }
     throw;

@@ -87,8 +87,7 @@ void Table::Impl::openSidecars() {
 }
 
 void Table::Impl::openIndex(bool allowBroken) {
-  useOrder(nullptr);
-  index.reset();
+  dropIndex();
   brokenIndex.reset();
   if (!(header.flags & dbf::kFlagCdx)) return;
   auto indexPath = dbf::sidecarPath(*fs, path, dbf::Sidecar::Index);

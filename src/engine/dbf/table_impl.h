@@ -60,6 +60,14 @@ struct Table::Impl {
     order = tag;
     keyOffsets.clear();
   }
+  // Lets the index go (before it is opened again, or the table is rewritten): walks of the
+  // table begun before it end (TagWalk).
+  void dropIndex() {
+    useOrder(nullptr);
+    index.reset();
+    ++layoutGeneration;
+  }
+  std::uint64_t layoutGeneration = 0;
   // Opened for repair (OpenOptions::repairIndex) with an index that cannot be opened: why,
   // and what can still be read of it.
   bool openForRepair = false;

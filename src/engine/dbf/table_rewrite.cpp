@@ -175,8 +175,7 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
 
   dbf::commitRenames(files, path, renames);
   const std::string orderName = order ? order->info().name : std::string();
-  useOrder(nullptr);
-  index.reset();
+  dropIndex();
   memo.reset();
   dbf = std::move(out);
   headerDateOnDisk = h.lastUpdate;

@@ -13,9 +13,10 @@
 namespace voltrell::engine {
 
 struct TagWalk::State {
-  State(Table::Impl& t, bool f) : table(t), forward(f) {}
+  State(Table::Impl& t, bool f) : table(t), forward(f), generation(t.layoutGeneration) {}
   Table::Impl& table;
   bool forward;
+  std::uint64_t generation;   // the table's layout and index the walk began with
   TagOrder* order = nullptr;  // null: record order
   std::unique_ptr<TagLeafWalk> leaves;
   std::size_t keyLength = 0;
@@ -30,6 +31,8 @@ struct TagWalk::State {
   std::vector<std::uint8_t> records;
   bool recordsRead = false;
 
+  // Throws once the table was rewritten or its index opened again since the walk began.
+  void requireSameTable() const;
   bool nextEntries(std::size_t most);
   bool nextRecords(std::size_t most);
   void readRecords();
@@ -54,8 +57,16 @@ TagWalk::TagWalk(Table& table, std::string_view tag, bool forward)
 
 TagWalk::~TagWalk() = default;
 
+void TagWalk::State::requireSameTable() const {
+  if (table.layoutGeneration != generation)
+    throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::TagNotFound,
+                      "The walk of the table ended: the table was rewritten since it began",
+                      table.path.string());
+}
+
 void TagWalk::fromEnd() {
   State& s = *state_;
+  s.requireSameTable();
   s.over = false;
   s.nextRecno = 0;
   if (s.leaves) s.leaves->fromEnd();
@@ -63,6 +74,7 @@ void TagWalk::fromEnd() {
 
 void TagWalk::fromKey(std::string_view key) {
   State& s = *state_;
+  s.requireSameTable();
   if (!s.leaves)
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::TagNotFound,
                       "A walk from a key needs an index order", s.table.path.string());
@@ -71,6 +83,7 @@ void TagWalk::fromKey(std::string_view key) {
 
 void TagWalk::fromRecord(std::uint32_t recno) {
   State& s = *state_;
+  s.requireSameTable();
   const std::uint32_t count = s.table.refreshCount();
   if (recno < 1 || recno > count)
     throw EngineError(
@@ -144,6 +157,7 @@ void TagWalk::State::leaveOutHidden() {
 
 bool TagWalk::next(std::size_t most) {
   State& s = *state_;
+  s.requireSameTable();
   do {
     s.recordsRead = false;
     if (!(s.leaves ? s.nextEntries(most) : s.nextRecords(most))) {
@@ -168,6 +182,7 @@ std::span<const std::uint32_t> TagWalk::recnos() const { return state_->recnos; 
 
 RecordView TagWalk::record(std::size_t i) {
   State& s = *state_;
+  s.requireSameTable();
   if (i >= s.recnos.size()) throw std::out_of_range("TagWalk::record: no such entry");
   if (!s.recordsRead) s.readRecords();
   const std::size_t length = s.table.header.recordLength;
@@ -176,6 +191,7 @@ RecordView TagWalk::record(std::size_t i) {
 
 std::span<const std::uint8_t> TagWalk::stored(std::size_t i, const Field& field) {
   State& s = *state_;
+  s.requireSameTable();
   const auto& fields = s.table.header.fields;
   const std::less<const Field*> before;
   if (before(&field, fields.data()) || !before(&field, fields.data() + fields.size()))
