@@ -1,5 +1,6 @@
 #include "forms/paged_grid.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -45,6 +46,13 @@ void PagedGrid::setGridModel(PagedGridModel* model) {
             if (!following_ && current.isValid()) rowChosen(current.row());
           });
   fitPageToView();
+  updatePageBar();
+}
+
+void PagedGrid::showScrollBarsAsNeeded() {
+  barsAsNeeded_ = true;
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  updatePageBar();
 }
 
 void PagedGrid::rowChosen(int row) {
@@ -170,13 +178,31 @@ void PagedGrid::pageBarAction(int action) {
 void PagedGrid::updatePageBar() {
   if (model_ == nullptr) return;
   const QSignalBlocker blocker(pageBar_);
-  pageBar_->setEnabled(!(model_->atFirst() && model_->atLast()));
+  const bool onePage = model_->atFirst() && model_->atLast();
+  pageBar_->setEnabled(!onePage);
+  if (barsAsNeeded_) pageBar_->setVisible(!onePage);
   pageBar_->setValue(model_->atFirst() ? 0 : model_->atLast() ? kBarEnd : 1);
 }
 
 void PagedGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   fitPageToView();
+}
+
+void PagedGrid::focusInEvent(QFocusEvent* event) {
+  // The view would make its first row current when none is, moving the table off its end.
+  const QModelIndex before = currentIndex();
+  following_ = true;
+  QTableView::focusInEvent(event);
+  if (currentIndex() != before) {
+    if (before.isValid()) {
+      selectionModel()->setCurrentIndex(
+          before, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+      selectionModel()->clear();
+    }
+  }
+  following_ = false;
 }
 
 void PagedGrid::fitPageToView() {
@@ -188,6 +214,14 @@ void PagedGrid::fitPageToView() {
     model_->setPageRows(rows);
     showCurrentRecord();
   });
+}
+
+QHBoxLayout* gridBesidePageBar(PagedGrid* grid) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->addWidget(grid, 1);
+  row->addWidget(grid->pageBar());
+  return row;
 }
 
 }  // namespace voltrell::forms

@@ -16,7 +16,7 @@
 #include "engine/codepage.h"
 #include "engine/table.h"
 #include "engine/tag_walk.h"
-#include "forms/table_grid_model.h"
+#include "forms/grid_column.h"
 
 namespace voltrell::forms {
 

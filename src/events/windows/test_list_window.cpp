@@ -10,8 +10,8 @@
 #include "events/test_deletion.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
-#include "forms/grid.h"
-#include "forms/table_grid_model.h"
+#include "forms/paged_grid.h"
+#include "forms/paged_grid_model.h"
 #include "forms/window_parts.h"
 #include "store/data_folder.h"
 #include "store/schema.h"
@@ -56,9 +56,10 @@ TestListWindow::TestListWindow(common::RunState& state, store::DataFolder& folde
       windows_(windows),
       tables_(tables),
       copy_(openCopy(state.tempdir)) {
-  grid_ = new forms::Grid(QStringLiteral("Grid1"), this);
-  model_ = new forms::TableGridModel(*copy_, testColumns(), this);
+  grid_ = new forms::PagedGrid(QStringLiteral("Grid1"), this);
+  model_ = new forms::PagedGridModel(*copy_, testColumns(), this);
   grid_->setGridModel(model_);
+  grid_->showScrollBarsAsNeeded();
   grid_->setMinimumHeight(grid_->verticalHeader()->defaultSectionSize() * 10);
   // Each column as wide as its header (drawn bold) and most of its field's text, the window
   // wide enough for all nine.
@@ -73,8 +74,8 @@ TestListWindow::TestListWindow(common::RunState& state, store::DataFolder& folde
     grid_->setColumnWidth(column, std::max(header, text) + 12);
     gridWidth += grid_->columnWidth(column);
   }
-  connect(grid_, &forms::Grid::currentRecordChanged, this, [this] { enableButtons(); });
-  body()->addWidget(grid_, 1);
+  connect(grid_, &forms::PagedGrid::currentRecordChanged, this, [this] { enableButtons(); });
+  body()->addLayout(forms::gridBesidePageBar(grid_), 1);
 
   addEvent_ = forms::namedButton(QStringLiteral("AddEvent"), QStringLiteral("&Add Test"), this);
   editEvent_ = forms::namedButton(QStringLiteral("EditEvent"), QStringLiteral("&Edit Test"), this);

@@ -14,8 +14,8 @@
 class QPushButton;
 
 namespace voltrell::forms {
-class Grid;
-class TableGridModel;
+class PagedGrid;
+class PagedGridModel;
 }  // namespace voltrell::forms
 
 namespace voltrell::events {
@@ -43,8 +43,8 @@ class TestListWindow : public forms::FormWindow {
   const forms::Navigator& windows_;
   const forms::RegisterTables& tables_;
   std::unique_ptr<engine::Table> copy_;
-  forms::TableGridModel* model_ = nullptr;
-  forms::Grid* grid_ = nullptr;
+  forms::PagedGridModel* model_ = nullptr;
+  forms::PagedGrid* grid_ = nullptr;
   QPushButton* addEvent_ = nullptr;
   QPushButton* editEvent_ = nullptr;
   QPushButton* delete_ = nullptr;

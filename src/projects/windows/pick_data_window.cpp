@@ -16,11 +16,11 @@
 #include "common/text_match.h"
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
-#include "forms/grid.h"
+#include "forms/paged_grid.h"
+#include "forms/paged_grid_model.h"
 #include "forms/picture_button.h"
 #include "forms/services/choosers.h"
 #include "forms/services/messages.h"
-#include "forms/table_grid_model.h"
 #include "forms/text_box.h"
 #include "forms/window_parts.h"
 #include "projects/databases/database_list.h"
@@ -39,14 +39,15 @@ PickDataWindow::PickDataWindow(common::RunState& state, DatabaseList& list, QWid
   buildHeading();
 
   auto* middle = new QHBoxLayout;
-  grid_ = new forms::Grid(QStringLiteral("Grid1"), this);
-  model_ = new forms::TableGridModel(
+  grid_ = new forms::PagedGrid(QStringLiteral("Grid1"), this);
+  model_ = new forms::PagedGridModel(
       list_.table(),
       {{QStringLiteral("Description"), QString::fromLatin1(fields::DESC), false, {}}}, this);
   grid_->setGridModel(model_);
+  grid_->showScrollBarsAsNeeded();
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumSize(440, 260);
-  middle->addWidget(grid_, 1);
+  middle->addLayout(forms::gridBesidePageBar(grid_), 1);
   body()->addLayout(middle, 1);
   buildDetails();
   buildButtons();
@@ -58,7 +59,7 @@ PickDataWindow::PickDataWindow(common::RunState& state, DatabaseList& list, QWid
   column->addWidget(quit_, 0, Qt::AlignRight);
   middle->addLayout(column);
 
-  connect(grid_, &forms::Grid::currentRecordChanged, this, [this] { showEntry(); });
+  connect(grid_, &forms::PagedGrid::currentRecordChanged, this, [this] { showEntry(); });
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this] {
     forms::guardAs(QStringLiteral("PICKDATA.Grid1.DblClick"), [this] {
       if (!editing_ && select_->isEnabled()) select();

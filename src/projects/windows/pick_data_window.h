@@ -13,8 +13,8 @@ class QLabel;
 class QPushButton;
 
 namespace voltrell::forms {
-class Grid;
-class TableGridModel;
+class PagedGrid;
+class PagedGridModel;
 class TextBox;
 }  // namespace voltrell::forms
 
@@ -54,8 +54,8 @@ class PickDataWindow : public forms::FormWindow {
 
   common::RunState& state_;
   DatabaseList& list_;
-  forms::TableGridModel* model_ = nullptr;
-  forms::Grid* grid_ = nullptr;
+  forms::PagedGridModel* model_ = nullptr;
+  forms::PagedGrid* grid_ = nullptr;
   QLabel* version_ = nullptr;
   forms::TextBox* desc_ = nullptr;
   forms::TextBox* dataPath_ = nullptr;

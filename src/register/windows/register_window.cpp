@@ -96,11 +96,7 @@ RegisterWindow::RegisterWindow(common::RunState& state, store::DataFolder& folde
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     forms::guardAs(QStringLiteral("ASSETS.Grid1.Header.Click"), [this, column] { sortBy(column); });
   });
-  auto* list = new QHBoxLayout;
-  list->setSpacing(0);
-  list->addWidget(grid_, 1);
-  list->addWidget(grid_->pageBar());
-  body()->addLayout(list, 1);
+  body()->addLayout(forms::gridBesidePageBar(grid_), 1);
 
   comments_ = new forms::EditBox(QStringLiteral("COMMENTS"), {}, this);
   comments_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

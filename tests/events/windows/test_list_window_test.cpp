@@ -12,8 +12,7 @@
 
 #include "common/date_text.h"
 #include "common/run_state.h"
-#include "forms/grid.h"
-#include "forms/table_grid_model.h"
+#include "forms/paged_grid.h"
 #include "forms/testing/widget_lookup.h"
 #include "register/register_fixture.h"
 #include "register/test_copy.h"
@@ -64,7 +63,7 @@ class TestListWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  forms::Grid* grid() const { return child<forms::Grid>(*window_, "Grid1"); }
+  forms::PagedGrid* grid() const { return child<forms::PagedGrid>(*window_, "Grid1"); }
   QString cell(int row, int column) const {
     return grid()->model()->index(row, column).data().toString().trimmed();
   }

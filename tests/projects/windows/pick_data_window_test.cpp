@@ -13,7 +13,7 @@
 
 #include "forms/end_of_program.h"
 #include "forms/failure.h"
-#include "forms/grid.h"
+#include "forms/paged_grid.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "forms/text_box.h"
@@ -75,7 +75,7 @@ class PickDataWindowTest : public QObject {
     child<QPushButton>(window, "Select")->click();
   }
   void pickRow(int row) {
-    auto* grid = child<forms::Grid>(*window_, "Grid1");
+    auto* grid = child<forms::PagedGrid>(*window_, "Grid1");
     grid->setCurrentIndex(grid->model()->index(row, 0));
   }
 
@@ -97,7 +97,7 @@ class PickDataWindowTest : public QObject {
       QVERIFY(child<QLabel>(window, "SystemName")->font().italic());
       QCOMPARE(child<QLabel>(window, "VersionLabel")->text(), QStringLiteral("Version"));
       QVERIFY(child<QLabel>(window, "Version")->text().startsWith(QStringLiteral("1.01\n")));
-      auto* grid = child<forms::Grid>(window, "Grid1");
+      auto* grid = child<forms::PagedGrid>(window, "Grid1");
       QCOMPARE(grid->model()->rowCount(), 0);
       QCOMPARE(grid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
                QStringLiteral("Description"));
@@ -209,7 +209,7 @@ class PickDataWindowTest : public QObject {
     openPicker(lastproject.toUtf8().constData());
     QCOMPARE(shownDesc(), current);
     QCOMPARE(enabled("Select"), selectable);
-    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->selectionModel()->hasSelection(),
+    QCOMPARE(child<forms::PagedGrid>(*window_, "Grid1")->selectionModel()->hasSelection(),
              !current.isEmpty());
   }
 
@@ -232,7 +232,7 @@ class PickDataWindowTest : public QObject {
     for (const char* name : {"Add", "Edit", "Select", "Delete", "Find"})
       QVERIFY2(!enabled(name), name);
     for (const char* name : {"Save", "Abort", "GetDataPath", "Quit"}) QVERIFY2(visible(name), name);
-    QVERIFY(!child<forms::Grid>(*window_, "Grid1")->isEnabled());
+    QVERIFY(!child<forms::PagedGrid>(*window_, "Grid1")->isEnabled());
     QVERIFY(child<QLineEdit>(*window_, "Desc")->isEnabled());
     QCOMPARE(window_->focusWidget(), child<QLineEdit>(*window_, "Desc"));
   }
@@ -369,8 +369,8 @@ class PickDataWindowTest : public QObject {
                                     QStringLiteral("Delete DataLocation"), MessageIcon::Exclamation,
                                     MessageButtons::YesNo}}));
     QCOMPARE(shownDesc(), current);
-    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), rows);
-    QCOMPARE(window_->focusWidget(), child<forms::Grid>(*window_, "Grid1"));
+    QCOMPARE(child<forms::PagedGrid>(*window_, "Grid1")->model()->rowCount(), rows);
+    QCOMPARE(window_->focusWidget(), child<forms::PagedGrid>(*window_, "Grid1"));
   }
 
   void selectHandsBackTheFolder_data() {
@@ -406,7 +406,7 @@ class PickDataWindowTest : public QObject {
 
   void doubleClickOnARowSelects() {
     openPicker("ZULU");
-    auto* grid = child<forms::Grid>(*window_, "Grid1");
+    auto* grid = child<forms::PagedGrid>(*window_, "Grid1");
     const QRect cell = grid->visualRect(grid->model()->index(1, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -430,7 +430,7 @@ class PickDataWindowTest : public QObject {
     click("Add");
     QCOMPARE(window_->lastAddOutcome(), NewDatabaseOutcome::EntryAppended);
     QVERIFY(!window_->editMode());
-    QCOMPARE(window_->focusWidget(), child<forms::Grid>(*window_, "Grid1"));
+    QCOMPARE(window_->focusWidget(), child<forms::PagedGrid>(*window_, "Grid1"));
   }
 
   void addNewDatabaseShowsTheNewEntry() {
@@ -443,7 +443,7 @@ class PickDataWindowTest : public QObject {
     QCOMPARE(window_->lastAddOutcome(), NewDatabaseOutcome::EntryAppended);
     QCOMPARE(shownDesc(), QStringLiteral("SITE9"));
     QCOMPARE(shownPath(), state().base_path + QStringLiteral("SITE9/"));
-    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), 4);
+    QCOMPARE(child<forms::PagedGrid>(*window_, "Grid1")->model()->rowCount(), 4);
     QVERIFY(enabled("Select"));
   }
 
@@ -456,7 +456,7 @@ class PickDataWindowTest : public QObject {
     QCOMPARE(shownDesc(), QStringLiteral("<NEW DATABASE>"));
     QCOMPARE(shownPath(), QString());
     QCOMPARE(window_->focusWidget(), child<QLineEdit>(*window_, "Desc"));
-    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), 4);
+    QCOMPARE(child<forms::PagedGrid>(*window_, "Grid1")->model()->rowCount(), 4);
 
     click("Abort");
     QCOMPARE(run_->messages.shown(),
@@ -488,7 +488,7 @@ class PickDataWindowTest : public QObject {
     click("Add");
     QVERIFY(window_->editMode());
     QCOMPARE(shownDesc(), QStringLiteral("<NEW DATABASE>"));
-    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->model()->rowCount(), 4);
+    QCOMPARE(child<forms::PagedGrid>(*window_, "Grid1")->model()->rowCount(), 4);
   }
 
   void folderChooserStartsAtTheShownPath_data() {
@@ -531,7 +531,7 @@ class PickDataWindowTest : public QObject {
     });
     click("Find");
     QCOMPARE(shownDesc(), QStringLiteral("GAMMA"));
-    QCOMPARE(child<forms::Grid>(*window_, "Grid1")->currentIndex().row(), 2);
+    QCOMPARE(child<forms::PagedGrid>(*window_, "Grid1")->currentIndex().row(), 2);
   }
 };
 

@@ -13,7 +13,6 @@
 #include "common/run_state.h"
 #include "events/windows/test_list_window.h"
 #include "forms/date_box.h"
-#include "forms/grid.h"
 #include "forms/paged_grid.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
@@ -65,7 +64,7 @@ class TestRoadTest : public QObject {
     const auto visit = [&](const std::function<void(QWidget&)>& inList) {
       whenShown("listevents", [&](QWidget& list) {
         inList(list);
-        auto* grid = child<forms::Grid>(list, "Grid1");
+        auto* grid = child<forms::PagedGrid>(list, "Grid1");
         shown.clear();
         for (int row = 0; row < grid->model()->rowCount(); ++row)
           shown << grid->model()->index(row, 0).data().toString();
@@ -88,7 +87,7 @@ class TestRoadTest : public QObject {
       return child<forms::PagedGrid>(window, "Grid1")->model()->index(0, 0).data().toString();
     };
     const auto selectRow = [](QWidget& list, int row) {
-      auto* grid = child<forms::Grid>(list, "Grid1");
+      auto* grid = child<forms::PagedGrid>(list, "Grid1");
       QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                         grid->visualRect(grid->model()->index(row, 0)).center());
     };
@@ -143,7 +142,7 @@ class TestRoadTest : public QObject {
     QCOMPARE(referenceShown(), QStringLiteral("      0005"));
 
     const auto selectedDate = [](QWidget& list) {
-      auto* grid = child<forms::Grid>(list, "Grid1");
+      auto* grid = child<forms::PagedGrid>(list, "Grid1");
       return grid->model()
           ->index(grid->selectionModel()->currentIndex().row(), 0)
           .data()
