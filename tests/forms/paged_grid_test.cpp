@@ -1,17 +1,24 @@
 // The paged grid over a table's tag order: a page of a 100,000-record table opens, turns to
 // its end and back and follows a found record reading about a page each time; the model
 // satisfies QAbstractItemModelTester; pages stay full at the ends; deleted records are
-// hidden; and the table's cursor is back where it stood after every read.
+// hidden; the table's cursor is back where it stood after every read; choosing a row, the
+// page keys and gaining the focus move the table only as the user asked; the bars shown only
+// as needed; a read failure while turning the page goes to the failure handler.
 #include "forms/paged_grid.h"
 
 #include <QAbstractItemModelTester>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "common/date_text.h"
+#include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
+#include "forms/failure.h"
 #include "forms/paged_grid_model.h"
 
 using namespace voltrell;
@@ -26,11 +33,15 @@ std::string code(int n) {
 
 // CODE right-aligned 1..count; NAME "ITEM " + the number counted down, so that tag BYNAME
 // lists the records in the reverse of their record order.
-std::unique_ptr<engine::Table> makeTable(const QString& folder, int count) {
+std::unique_ptr<engine::Table> makeTable(const QString& folder, int count,
+                                         engine::FileSystem* files = nullptr) {
   const std::filesystem::path path = (folder + QStringLiteral("/ITEMS.DBF")).toStdString();
-  engine::Table::create(path, {{"CODE", engine::FieldType::Character, 10},
-                               {"NAME", engine::FieldType::Character, 20}});
-  auto table = engine::Table::open(path, {.mode = engine::OpenMode::Exclusive});
+  engine::Table::create(
+      path,
+      {{"CODE", engine::FieldType::Character, 10}, {"NAME", engine::FieldType::Character, 20}},
+      {.fileSystem = files});
+  auto table =
+      engine::Table::open(path, {.mode = engine::OpenMode::Exclusive, .fileSystem = files});
   engine::TagSpec byName;
   byName.name = "BYNAME";
   byName.expression = "NAME";
@@ -51,6 +62,33 @@ std::vector<GridColumn> columns() {
           {QStringLiteral("Name"), QStringLiteral("NAME"), false, {}}};
 }
 
+// A grid over the table with its page bar beside it, shown at the given size.
+struct ShownGrid {
+  PagedGridModel model;
+  QWidget window;
+  PagedGrid* grid = new PagedGrid(QStringLiteral("Grid1"));
+  ShownGrid(engine::Table& table, QSize size, bool barsAsNeeded = false) : model(table, columns()) {
+    grid->setGridModel(&model);
+    if (barsAsNeeded) grid->showScrollBarsAsNeeded();
+    auto* layout = new QVBoxLayout(&window);
+    layout->addLayout(gridBesidePageBar(grid));
+    window.resize(size);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) qFatal("the grid was not shown");
+    grid->showCurrentRecord();
+  }
+};
+
+// Puts the table on record `recno`, or past its last record for 0.
+void stand(engine::Table& table, int recno) {
+  if (recno > 0) {
+    table.go(static_cast<std::uint32_t>(recno));
+  } else {
+    table.goBottom();
+    table.skip(1);
+  }
+}
+
 QStringList codesShown(const PagedGridModel& model) {
   QStringList codes;
   for (int row = 0; row < model.rowCount(); ++row)
@@ -68,6 +106,7 @@ class PagedGridTest : public QObject {
 
  private slots:
   void init() { engine::engineSettings().hideDeleted = true; }
+  void cleanup() { setFailureHandler({}); }
 
   void aLargeTableIsReadAPageAtATime() {
     auto table = makeTable(folder_.path(), 100000);
@@ -180,12 +219,7 @@ class PagedGridTest : public QObject {
       table->go(recno);
       table->deleteRecord();
     }
-    if (standOn > 0) {
-      table->go(static_cast<std::uint32_t>(standOn));
-    } else {
-      table->goBottom();
-      table->skip(1);
-    }
+    stand(*table, standOn);
     const bool eof = table->eof();
     const std::uint32_t recno = table->recno();
     model.reload();  // its first record deleted: the page starts after it
@@ -209,7 +243,117 @@ class PagedGridTest : public QObject {
     model.setHighlightedColumn(1);
     QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
              QColor(0, 0, 255));
+    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(0, 0, 0));
     QVERIFY(model.headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+  }
+
+  // Choosing a row moves the table and says so; following the table after another window
+  // moved it highlights its row without a word.
+  void choosingARowMovesTheTableAndFollowingItDoesNot() {
+    auto table = makeTable(folder_.path(), 20);
+    ShownGrid shown(*table, {500, 400});
+    QSignalSpy moved(shown.grid, &PagedGrid::currentRecordChanged);
+    shown.grid->setCurrentIndex(shown.model.index(7, 1));
+    QCOMPARE(table->recno(), 13u);
+    QCOMPARE(moved.count(), 1);
+    table->go(5);
+    shown.grid->showCurrentRecord();
+    QCOMPARE(shown.grid->currentIndex().row(), 15);
+    QCOMPARE(moved.count(), 1);
+  }
+
+  // Page Down and Page Up turn a page, keeping the highlighted row, and the table follows.
+  void pageKeysTurnAPageWithTheTable() {
+    auto table = makeTable(folder_.path(), 200);
+    ShownGrid shown(*table, {500, 300});
+    const int rows = shown.model.pageRows();
+    QVERIFY(rows > 3);
+    shown.grid->setFocus();
+    QTest::keyClick(shown.grid, Qt::Key_Down);
+    QTest::keyClick(shown.grid, Qt::Key_Down);
+    QCOMPARE(table->recno(), 198u);
+    QTest::keyClick(shown.grid, Qt::Key_PageDown);
+    QCOMPARE(table->recno(), static_cast<std::uint32_t>(198 - rows));
+    QCOMPARE(shown.grid->currentIndex().row(), 2);
+    QCOMPARE(codesShown(shown.model).at(2).toUInt(), table->recno());
+    QTest::keyClick(shown.grid, Qt::Key_PageUp);
+    QCOMPARE(table->recno(), 198u);
+    QCOMPARE(shown.grid->currentIndex().row(), 2);
+  }
+
+  // Gaining the focus leaves the table where it stands: at its end no row is made current.
+  void gainingTheFocusChoosesNoRow_data() {
+    QTest::addColumn<int>("standOn");  // 0: end of table
+    QTest::newRow("on a record") << 17;
+    QTest::newRow("at the end") << 0;
+  }
+  void gainingTheFocusChoosesNoRow() {
+    QFETCH(int, standOn);
+    auto table = makeTable(folder_.path(), 20);
+    stand(*table, standOn);
+    ShownGrid shown(*table, {500, 400});
+    auto* input = new QLineEdit(&shown.window);
+    input->show();
+    input->setFocus();
+    QSignalSpy moved(shown.grid, &PagedGrid::currentRecordChanged);
+    shown.grid->refresh();  // after writes elsewhere
+    shown.grid->setFocus(Qt::TabFocusReason);
+    QVERIFY(shown.grid->hasFocus());
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(table->eof(), standOn == 0);
+    QCOMPARE(shown.grid->currentIndex().row(), standOn > 0 ? 20 - standOn : -1);
+    QCOMPARE(shown.grid->selectionModel()->hasSelection(), standOn > 0);
+  }
+
+  // Shown only as needed, the page bar appears while the records fill more than a page
+  // (and goes once a larger grid holds them all), the horizontal bar not while the columns
+  // fit; by default both are always there.
+  void scrollBarsAsNeededShowOnlyWhenRowsOrColumnsDoNotFit_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("asNeeded");
+    QTest::addColumn<bool>("pageBar");
+    QTest::newRow("empty") << 0 << true << false;
+    QTest::newRow("one page") << 3 << true << false;
+    QTest::newRow("many pages") << 40 << true << true;
+    QTest::newRow("always, one page") << 3 << false << true;
+  }
+  void scrollBarsAsNeededShowOnlyWhenRowsOrColumnsDoNotFit() {
+    QFETCH(int, records);
+    QFETCH(bool, asNeeded);
+    QFETCH(bool, pageBar);
+    auto table = makeTable(folder_.path(), records);
+    ShownGrid shown(*table, {500, 300}, asNeeded);
+    QCOMPARE(shown.grid->pageBar()->isVisible(), pageBar);
+    QCOMPARE(shown.grid->horizontalScrollBar()->isVisible(), !asNeeded);
+    if (!pageBar) return;
+    shown.window.resize(500, 40 * shown.grid->rowHeight(0) + 100);
+    QTest::qWait(50);
+    QVERIFY(shown.model.atFirst() && shown.model.atLast());
+    QCOMPARE(shown.grid->pageBar()->isVisible(), !asNeeded);
+  }
+
+  // A failed read while a key turns the page is handed to the failure handler, not thrown
+  // through the event loop; once the file reads again the grid shows its rows again.
+  void aReadFailureWhileTurningThePageGoesToTheFailureHandler() {
+    engine::io::FaultyFileSystem faulty;
+    auto table = makeTable(folder_.path(), 200, &faulty);
+    ShownGrid shown(*table, {500, 300});
+    std::vector<Failure> failures;
+    setFailureHandler([&](const Failure& failure) { failures.push_back(failure); });
+    shown.grid->setFocus();
+    faulty.arm(engine::io::Fault::ShortRead, 0, true, "ITEMS.DBF");
+    QTest::keyClick(shown.grid, Qt::Key_PageDown);
+    faulty.disarm();
+    QCOMPARE(failures.size(), std::size_t{1});
+    QCOMPARE(failures[0].procedure, QStringLiteral("Grid1.Scrolled"));
+    QVERIFY2(failures[0].detail.contains(QStringLiteral("ITEMS.DBF")),
+             qPrintable(failures[0].detail));
+    QTest::keyClick(shown.grid, Qt::Key_Home);
+    QCOMPARE(failures.size(), std::size_t{1});
+    QCOMPARE(shown.model.rowCount(), shown.model.pageRows());
+    QCOMPARE(table->recno(), 200u);
   }
 };
 
