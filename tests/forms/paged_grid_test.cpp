@@ -110,13 +110,9 @@ class PagedGridTest : public QObject {
 
   void aLargeTableIsReadAPageAtATime() {
     auto table = makeTable(folder_.path(), 100000);
-    PagedGridModel model(*table, columns());
-    PagedGrid grid(QStringLiteral("Grid1"));
-    grid.setGridModel(&model);
-    grid.resize(500, 400);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    grid.showCurrentRecord();
+    ShownGrid shown(*table, {500, 400});
+    PagedGridModel& model = shown.model;
+    PagedGrid& grid = *shown.grid;
     const int rows = model.rowCount();
     QCOMPARE(rows, model.pageRows());
     QVERIFY(rows > 5 && rows < 40);
@@ -158,13 +154,9 @@ class PagedGridTest : public QObject {
   void homeAndEndGoToTheFirstAndLastRecord() {
     QFETCH(int, modifiers);
     auto table = makeTable(folder_.path(), 200);
-    PagedGridModel model(*table, columns());
-    PagedGrid grid(QStringLiteral("Grid1"));
-    grid.setGridModel(&model);
-    grid.resize(500, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    grid.showCurrentRecord();
+    ShownGrid shown(*table, {500, 300});
+    PagedGridModel& model = shown.model;
+    PagedGrid& grid = *shown.grid;
     QTest::keyClick(&grid, Qt::Key_End, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(table->recno(), 1u);
     QVERIFY(model.atLast());
