@@ -5,104 +5,32 @@
 // database made the same way, and Quit. Each window
 // is driven as a user would once it is the modal window on top; every message on the way is
 // recorded and compared.
-#include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <deque>
-#include <functional>
 
-#include "common/run_state.h"
-#include "forms/end_of_program.h"
 #include "forms/service_registry.h"
 #include "forms/testing/scripted_services.h"
 #include "forms/testing/widget_lookup.h"
 #include "shell/program_steps.h"
 #include "shell/startup.h"
 #include "shell/state/settings_file.h"
+#include "shell/user_steps.h"
 
 using namespace voltrell;
 using namespace voltrell::forms;
+using namespace voltrell::shell::testing;
 
 namespace {
-
-// Clicks a button once the current event has been handled, as a user's click would come:
-// a window the click opens then runs its own event loop, in which the next step is driven.
-void press(QWidget& window, const char* button) {
-  QMetaObject::invokeMethod(child<QPushButton>(window, button), &QPushButton::click,
-                            Qt::QueuedConnection);
-}
-
-void type(QWidget& window, const char* box, const QString& text) {
-  auto* input = child<QLineEdit>(window, box);
-  input->setFocus();
-  input->selectAll();
-  QTest::keyClicks(input, text);
-}
 
 QStringList settingsLines(const QString& file) {
   QFile settings(file);
   if (!settings.open(QIODevice::ReadOnly)) return {};
   return shell::settingsFileLines(settings.readAll());
 }
-
-// Steps of a user, each waiting for its window to be the modal window on top.
-class User {
- public:
-  using Action = std::function<void(QWidget&)>;
-
-  void then(const char* window, Action action) {
-    steps_.push_back({QString::fromLatin1(window), std::move(action)});
-  }
-
-  void start() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-    timer_.start(10);
-  }
-  bool finished() const { return steps_.empty(); }
-  QString waitingFor() const { return steps_.empty() ? QString() : steps_.front().window; }
-  const QStringList& seen() const { return seen_; }
-
- private:
-  struct Step {
-    QString window;
-    Action action;
-  };
-
-  void poll() {
-    QWidget* top = QApplication::activeModalWidget();
-    if (top == nullptr || !top->isVisible()) return;
-    if (QTest::currentTestFailed()) {
-      // A failed comparison inside a step: leave every window so that the program ends.
-      forms::requestEnd();
-      if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->done(QDialog::Rejected);
-      return;
-    }
-    if (seen_.isEmpty() || seen_.back() != top->objectName()) seen_ << top->objectName();
-    // A window that has just closed may still be running its last events: the one below is
-    // on top before the code that opened the closed window has gone on. A step waits until
-    // its window has been on top at two polls in a row.
-    const bool settled = top == lastTop_;
-    lastTop_ = top;
-    if (!settled || steps_.empty() || top->objectName() != steps_.front().window) return;
-    lastTop_ = nullptr;
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    step.action(*top);
-  }
-
-  std::deque<Step> steps_;
-  QStringList seen_;
-  QWidget* lastTop_ = nullptr;
-  QTimer timer_;
-};
 
 }  // namespace
 
@@ -112,56 +40,6 @@ class FirstStartTest : public QObject {
  private:
   QTemporaryDir root_;
   QString home_;
-
-  // Adds a database with the first choice of the new-database window and opens it: the
-  // ask-to-create dialog, creation, the upgrade and the project menu's Save and Select.
-  // `atPicker` looks around when the picker shows.
-  void addAndOpen(
-      User& user, const QString& number, const QString& title,
-      std::function<void()> atPicker = [] {}) {
-    user.then("PICKDATA", [atPicker](QWidget& w) {
-      QCOMPARE(w.windowTitle(), QStringLiteral("Pick Database"));
-      atPicker();
-      press(w, "Add");
-    });
-    user.then("NEWPROJ", [number, title](QWidget& w) {
-      QCOMPARE(w.windowTitle(), QStringLiteral("New Database"));
-      type(w, "SubDir", number);
-      type(w, "Desc", title);
-      press(w, "Select");
-    });
-    user.then("PICKDATA", [title](QWidget& w) {
-      QCOMPARE(child<QLineEdit>(w, "Desc")->text().trimmed(), title);
-      press(w, "Select");
-    });
-    user.then("DATAMAKE", [](QWidget& w) {
-      QCOMPARE(w.windowTitle(), QStringLiteral("Data Location"));
-      QCOMPARE(
-          child<QLabel>(w, "Explanation")->text(),
-          QStringLiteral("Are You Sure You Want To Create A New Voltrell Database\nIN FOLDER: ") +
-              shell::runState().datalocation);
-      press(w, "Try");
-    });
-    user.then("STRUCTURE", [](QWidget& w) {
-      QCOMPARE(w.windowTitle(), QStringLiteral("Updating Database Structure"));
-      QCOMPARE(child<QPlainTextEdit>(w, "Text")->toPlainText(),
-               QStringLiteral("Database Structure Not up-to-date, Update It Now\n"));
-      press(w, "DOIT");
-      clickWhenEnabled(child<QPushButton>(w, "Done"));
-    });
-    user.then("MENUPROJ", [number, title](QWidget& w) {
-      QCOMPARE(w.windowTitle(), QStringLiteral("Select Database"));
-      QCOMPARE(child<QLineEdit>(w, "ProjectNo")->text().trimmed(), number);
-      QCOMPARE(child<QLineEdit>(w, "ProjTitle")->text().trimmed(), title);
-      press(w, "Add");
-      press(w, "SelectBtn");
-    });
-    // A new project has never been backed up: selecting it shows the reminder.
-    user.then("WARNBACK", [](QWidget& w) {
-      QCOMPARE(w.windowTitle(), QStringLiteral("Back Up Not Done"));
-      press(w, "OK");
-    });
-  }
 
  private slots:
   void initTestCase() {
