@@ -2,9 +2,10 @@
 // database gets two appliances, one tested twice; the register's preview prints that one's
 // history; Reports -> PAT Test Report takes This Month, marks a holiday in the calendar and
 // previews what falls due; Other Utilities changes the project's title and logo, saves the
-// defaults and packs and reindexes, which ends the program; after a restart the register
-// shows the same appliances under the new title, and the database number is changed, which
-// ends it again; the third start opens the renamed folder with the appliances still there.
+// defaults and packs and reindexes, which ends the program. After a restart the register
+// shows the same appliances under the new title and the database number is changed; after
+// the next the renamed folder holds them, is backed up with the real zip program, gets a
+// third appliance and is restored; the last start shows the two appliances of the back-up.
 // Today is 13 March 2024.
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,23 @@ QStringList registerRows(QWidget& registerWindow) {
   return rows;
 }
 
+const QStringList kTwoAppliances{QStringLiteral("SN1 KETTLE"), QStringLiteral("SN2 TOASTER")};
+
+// Picks the database in that folder and selects its project, as after a restart; the
+// reminder of a project never backed up, when `reminded`, is closed with Ok.
+void reopen(User& user, const QString& folder, const char* number, bool reminded) {
+  user.then("PICKDATA", [folder](QWidget& w) {
+    QCOMPARE(child<QLineEdit>(w, "DataPath")->text().trimmed(), folder);
+    press(w, "Select");
+  });
+  user.then("MENUPROJ", [number](QWidget& w) {
+    QCOMPARE(child<QLineEdit>(w, "ProjectNo")->text().trimmed(), QString::fromLatin1(number));
+    QCOMPARE(child<QLineEdit>(w, "ProjTitle")->text().trimmed(), QStringLiteral("HEAD OFFICE LTD"));
+    press(w, "SelectBtn");
+  });
+  if (reminded) user.then("WARNBACK", [](QWidget& w) { press(w, "OK"); });
+}
+
 QString pdfOf(const forms::ScriptedPreview& preview, const char* layout) {
   const qsizetype at = preview.reports().lastIndexOf(QString::fromLatin1(layout));
   return at < 0 ? QString() : reports::testing::pdfText(preview.pdfFiles().at(at)).simplified();
@@ -148,8 +166,7 @@ class RoadTest : public QObject {
     });
     first.then("listevents", [](QWidget& w) { press(w, "Quit"); });
     first.then("ASSETS", [&](QWidget& w) {
-      QCOMPARE(registerRows(w),
-               QStringList({QStringLiteral("SN1 KETTLE"), QStringLiteral("SN2 TOASTER")}));
+      QCOMPARE(registerRows(w), kTwoAppliances);
       child<QPushButton>(w, "PrintBtn")->click();  // the toaster, added last, is current
       const QString history = pdfOf(preview, "PRNASSDETAIL");
       QVERIFY2(history.contains(QStringLiteral("TOASTER")), qPrintable(history));
@@ -200,6 +217,8 @@ class RoadTest : public QObject {
       child<QPushButton>(w, "changeLogo")->click();
       press(w, "Save");
     });
+    // The project is loaded again, and it has not been backed up yet.
+    first.then("WARNBACK", [](QWidget& w) { press(w, "OK"); });
     first.then("OTHUTILS", [&](QWidget& w) {
       messages.takeTexts();
       child<QPushButton>(w, "SaveDefaults")->click();
@@ -224,24 +243,14 @@ class RoadTest : public QObject {
 
     // Second start: the same appliances under the new title and logo, then a new number.
     User second;
-    second.then("PICKDATA", [&](QWidget& w) {
-      QCOMPARE(child<QLineEdit>(w, "DataPath")->text().trimmed(), data + QStringLiteral("SITE1/"));
-      press(w, "Select");
-    });
-    second.then("MENUPROJ", [](QWidget& w) {
-      QCOMPARE(child<QLineEdit>(w, "ProjectNo")->text().trimmed(), QStringLiteral("SITE1"));
-      QCOMPARE(child<QLineEdit>(w, "ProjTitle")->text().trimmed(),
-               QStringLiteral("HEAD OFFICE LTD"));
-      press(w, "SelectBtn");
-    });
+    reopen(second, data + QStringLiteral("SITE1/"), "SITE1", true);
     second.then("MENUMAIN", [](QWidget& w) {
       QCOMPARE(w.parentWidget()->windowTitle().simplified(),
                QStringLiteral("Voltrell Project:SITE1 Name:HEAD OFFICE LTD"));
       press(w, "Assets");
     });
     second.then("ASSETS", [&](QWidget& w) {
-      QCOMPARE(registerRows(w),
-               QStringList({QStringLiteral("SN1 KETTLE"), QStringLiteral("SN2 TOASTER")}));
+      QCOMPARE(registerRows(w), kTwoAppliances);
       child<QPushButton>(w, "PrintBtn")->click();
       QVERIFY(pdfOf(preview, "PRNASSDETAIL").contains(QStringLiteral("HEAD OFFICE LTD")));
       QCOMPARE(reports::testing::pdfImageCount(preview.pdfFiles().last()), 1);  // the logo
@@ -266,29 +275,63 @@ class RoadTest : public QObject {
     QVERIFY(QFileInfo::exists(data + QStringLiteral("SITE2/Voltrell.DBC")));
     QVERIFY(!QFileInfo::exists(data + QStringLiteral("SITE1")));
 
-    // Third start: the renamed folder, the appliances still there; Quit.
+    // Third start: the renamed folder with the appliances still there; a back-up with the
+    // real zip program, a third appliance, and the restore of the back-up, which ends it.
+    const QString exportFolder = root_.filePath(QStringLiteral("export"));
+    QVERIFY(QDir().mkpath(exportFolder));
+    choosers.answer(exportFolder);
     User third;
-    third.then("PICKDATA", [&](QWidget& w) {
-      QCOMPARE(child<QLineEdit>(w, "DataPath")->text().trimmed(), data + QStringLiteral("SITE2/"));
-      press(w, "Select");
-    });
-    third.then("MENUPROJ", [](QWidget& w) {
-      QCOMPARE(child<QLineEdit>(w, "ProjectNo")->text().trimmed(), QStringLiteral("SITE2"));
-      QCOMPARE(child<QLineEdit>(w, "ProjTitle")->text().trimmed(),
-               QStringLiteral("HEAD OFFICE LTD"));
-      press(w, "SelectBtn");
-    });
+    reopen(third, data + QStringLiteral("SITE2/"), "SITE2", true);
     third.then("MENUMAIN", [](QWidget& w) {
       QCOMPARE(child<QLineEdit>(w, "Project")->text().trimmed(), QStringLiteral("SITE2"));
       press(w, "Assets");
     });
     third.then("ASSETS", [](QWidget& w) {
-      QCOMPARE(registerRows(w),
-               QStringList({QStringLiteral("SN1 KETTLE"), QStringLiteral("SN2 TOASTER")}));
+      QCOMPARE(registerRows(w), kTwoAppliances);
       press(w, "Quit");
     });
-    third.then("MENUMAIN", [](QWidget& w) { press(w, "Quit"); });
+    third.then("MENUMAIN", [](QWidget& w) { press(w, "OtherUtil"); });
+    third.then("OTHUTILS", [](QWidget& w) { press(w, "BackUp"); });
+    third.then("BACKUP", [&](QWidget& w) {
+      child<QPushButton>(w, "GetPathToExpt")->click();
+      messages.takeTexts();
+      child<QPushButton>(w, "BackUpData")->click();
+      QCOMPARE(messages.takeTexts(),
+               QStringList{QStringLiteral("*** Insert Removable Disc In Selected Drive ***")});
+      press(w, "Quit");
+    });
+    third.then("OTHUTILS", [](QWidget& w) { press(w, "Quit"); });
+    third.then("MENUMAIN", [](QWidget& w) { press(w, "Assets"); });
+    addAppliance(third, "SN3", "ACME", "IRON", "01/03/2024");
+    third.then("ASSETS", [](QWidget& w) {
+      QCOMPARE(registerRows(w).size(), 3);
+      press(w, "Quit");
+    });
+    third.then("MENUMAIN", [](QWidget& w) { press(w, "OtherUtil"); });
+    third.then("OTHUTILS", [](QWidget& w) { press(w, "Restore"); });
+    third.then("RESTORE", [&](QWidget& w) {
+      QCOMPARE(QDir(child<QLineEdit>(w, "PathToExpt")->text()), QDir(exportFolder));
+      messages.takeTexts();
+      press(w, "RestoreData");
+    });
     run(third);
+    QCOMPARE(QDir(exportFolder).entryList(QDir::Files).size(), 1);  // the archive
+    QCOMPARE(
+        messages.takeTexts(),
+        QStringList({QStringLiteral("Restore Data from Back-up"),
+                     QStringLiteral("Sorry - You Now Have To Exit and ReLoad Voltrell System")}));
+
+    // Fourth start: the appliances of the back-up; Quit. The back-up's date was recorded
+    // after its archive was made, so the restored database reminds of it again.
+    User fourth;
+    reopen(fourth, data + QStringLiteral("SITE2/"), "SITE2", true);
+    fourth.then("MENUMAIN", [](QWidget& w) { press(w, "Assets"); });
+    fourth.then("ASSETS", [](QWidget& w) {
+      QCOMPARE(registerRows(w), kTwoAppliances);
+      press(w, "Quit");
+    });
+    fourth.then("MENUMAIN", [](QWidget& w) { press(w, "Quit"); });
+    run(fourth);
   }
 };
 
