@@ -300,6 +300,9 @@ class RoadTest : public QObject {
                QStringList{QStringLiteral("*** Insert Removable Disc In Selected Drive ***")});
       press(w, "Quit");
     });
+    // Backed up today: the project loaded again after its details are saved reminds of nothing.
+    third.then("OTHUTILS", [](QWidget& w) { press(w, "Selproj"); });
+    third.then("EDITPROJ", [](QWidget& w) { press(w, "Save"); });
     third.then("OTHUTILS", [](QWidget& w) { press(w, "Quit"); });
     third.then("MENUMAIN", [](QWidget& w) { press(w, "Assets"); });
     addAppliance(third, "SN3", "ACME", "IRON", "01/03/2024");
