@@ -423,6 +423,7 @@ void BM_OrderedScan_Engine(benchmark::State& state, const char* field) {
     auto table = Table::open(enginePath(name));
     const Field& wanted = table->field(field);
     TagWalk walk(*table, "POPEVNT1");
+    walk.readOnly({&wanted});
     std::size_t sum = 0;
     while (walk.next()) {
       for (std::size_t i = 0; i < walk.size(); ++i) sum += walk.stored(i, wanted).size();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -50,6 +51,10 @@ class TagWalk {
   // The stored bytes of `field` in entry i: from the key when the tag's key holds the field as
   // stored, so that no record is read, else from the record.
   std::span<const std::uint8_t> stored(std::size_t i, const Field& field);
+  // The fields (of this table) that stored() will be asked for: while nothing needs a block's
+  // whole records, only the stretch of each record from the first of these fields to the end
+  // of the last is read for them. An empty list reads whole records again.
+  void readOnly(std::initializer_list<const Field*> fields);
 
  private:
   struct State;

@@ -46,6 +46,7 @@ std::unique_ptr<Table> makeTable(const std::filesystem::path& path,
 struct Visit {
   std::vector<std::uint32_t> recnos;
   std::vector<std::string> codes;    // the CODE field as stored
+  std::vector<std::string> texts;    // the TEXT field as stored
   std::vector<std::string> records;  // whole record bytes
 };
 
@@ -56,21 +57,28 @@ Visit byCursor(Table& table, const std::string& order, bool forward) {
        table.skip(forward ? 1 : -1)) {
     v.recnos.push_back(table.recno());
     v.codes.push_back(table.text("CODE"));
+    v.texts.push_back(table.text("TEXT"));
     const RecordView r = table.record();
     v.records.emplace_back(r.bytes.begin(), r.bytes.end());
   }
   return v;
 }
 
+// CODE and TEXT are read first (only their stretch of each record, or the key), then the
+// whole records.
 Visit byBlocks(TagWalk& walk, Table& table) {
   Visit v;
   const Field& code = table.field("CODE");
+  const Field& text = table.field("TEXT");
+  walk.readOnly({&code, &text});
   while (walk.next()) {
     EXPECT_GT(walk.size(), 0u);
     for (std::size_t i = 0; i < walk.size(); ++i) {
       v.recnos.push_back(walk.recno(i));
       const auto stored = walk.stored(i, code);
       v.codes.emplace_back(stored.begin(), stored.end());
+      const auto texts = walk.stored(i, text);
+      v.texts.emplace_back(texts.begin(), texts.end());
     }
     for (std::size_t i = 0; i < walk.size(); ++i) {
       const auto bytes = walk.record(i).bytes;
@@ -100,6 +108,7 @@ TEST_F(TagWalkTest, HandsOutWhatTheCursorVisitsInEveryOrderBothWays) {
         ASSERT_FALSE(expected.recnos.empty()) << what;
         EXPECT_EQ(got.recnos, expected.recnos) << what;
         EXPECT_EQ(got.codes, expected.codes) << what;
+        EXPECT_EQ(got.texts, expected.texts) << what;
         EXPECT_TRUE(got.records == expected.records) << what;
         // The key of every entry is the tag's key of its record.
         if (!order.empty()) {

@@ -15,20 +15,24 @@ constexpr std::size_t kNearBytes = 4096;
 }  // namespace
 
 void Table::Impl::readRecordsOf(std::span<const std::uint32_t> recnos,
-                                std::vector<std::uint8_t>& out) const {
-  const std::size_t length = header.recordLength;
+                                std::vector<std::uint8_t>& out, std::size_t begin,
+                                std::size_t length) const {
+  const std::size_t stride = header.recordLength;
   out.resize(recnos.size() * length);
   const auto slot = [&](std::size_t i) { return std::span(out).subspan(i * length, length); };
   if (batch) {  // records of an open append batch come from memory
-    for (std::size_t i = 0; i < recnos.size(); ++i) readRecords(recnos[i], slot(i));
+    std::vector<std::uint8_t> whole(stride);
+    for (std::size_t i = 0; i < recnos.size(); ++i) {
+      readRecords(recnos[i], whole);
+      std::copy_n(whole.begin() + static_cast<std::ptrdiff_t>(begin), length, slot(i).begin());
+    }
     return;
   }
   std::vector<std::size_t> sorted(recnos.size());
   std::iota(sorted.begin(), sorted.end(), std::size_t{0});
   std::sort(sorted.begin(), sorted.end(),
             [&](std::size_t a, std::size_t b) { return recnos[a] < recnos[b]; });
-  const std::uint64_t nearRecords = kNearBytes / length;
-  std::vector<std::uint8_t> scrap;  // sized when a stretch first skips records
+  std::vector<std::uint8_t> scrap;  // sized when a stretch first skips bytes
   std::vector<std::span<std::byte>> pieces;
   for (std::size_t from = 0; from < sorted.size();) {
     const std::uint32_t first = recnos[sorted[from]];
@@ -38,20 +42,21 @@ void Table::Impl::readRecordsOf(std::span<const std::uint32_t> recnos,
     for (; to < sorted.size(); ++to) {
       const std::uint32_t n = recnos[sorted[to]];
       if (n == last) continue;  // the same record twice: copied below
-      if (n - last - 1 > nearRecords) break;
-      if (n - last > 1) {
-        scrap.resize(nearRecords * length);
-        pieces.push_back(std::as_writable_bytes(std::span(scrap).first((n - last - 1) * length)));
+      const std::size_t gap = std::size_t{n - last} * stride - length;
+      if (gap > kNearBytes) break;
+      if (gap > 0) {
+        scrap.resize(kNearBytes);
+        pieces.push_back(std::as_writable_bytes(std::span(scrap).first(gap)));
       }
       pieces.push_back(std::as_writable_bytes(slot(sorted[to])));
       last = n;
     }
-    const std::uint64_t offset = recordOffset(first);
-    const std::size_t asked = std::size_t{last - first + 1} * length;
+    const std::uint64_t offset = recordOffset(first) + begin;
+    const std::size_t asked = std::size_t{last - first} * stride + length;
     const std::size_t got = pieces.size() == 1 ? dbf->readAt(offset, pieces.front())
                                                : dbf->readVectorAt(offset, pieces);
     if (got != asked)
-      io::throwShortRead(path, "record " + std::to_string(first + got / length), offset, got,
+      io::throwShortRead(path, "record " + std::to_string(first + got / stride), offset, got,
                          asked);
     for (std::size_t k = from + 1; k < to; ++k) {
       if (recnos[sorted[k]] == recnos[sorted[k - 1]])

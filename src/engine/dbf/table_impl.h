@@ -128,10 +128,12 @@ struct Table::Impl {
   // Records first.. from the file into `out` (a whole number of records); short: Corrupt.
   void readRecords(std::uint32_t first, std::span<std::uint8_t> out) const;
   std::vector<std::uint8_t> readRecord(std::uint32_t n) const;  // from the file
-  // The records `recnos` (in any order) into `out`, one after another in that order: records
-  // next to each other in the file come in one read, records near each other in one vectored
-  // read; a short read throws Corrupt naming the record (record_reads.cpp).
-  void readRecordsOf(std::span<const std::uint32_t> recnos, std::vector<std::uint8_t>& out) const;
+  // Bytes [begin, begin + length) of the records `recnos` (in any order) into `out`, one after
+  // another in that order: records next to each other in the file come in one read, records
+  // near each other in one vectored read; a short read throws Corrupt naming the record
+  // (record_reads.cpp).
+  void readRecordsOf(std::span<const std::uint32_t> recnos, std::vector<std::uint8_t>& out,
+                     std::size_t begin, std::size_t length) const;
   void cachedRecord(std::uint32_t n, std::vector<std::uint8_t>& out);  // through the read-ahead
   void recordWritten(std::uint32_t n, const std::vector<std::uint8_t>& bytes);
   void dropReadAhead() { ahead.count = 0; }

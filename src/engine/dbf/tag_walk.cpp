@@ -30,9 +30,17 @@ struct TagWalk::State {
   std::vector<std::uint32_t> recnos;
   std::vector<std::uint8_t> records;
   bool recordsRead = false;
+  // readOnly(): the stretch of each record that holds the fields asked for (length 0: none),
+  // and the block's stretches.
+  std::size_t stretchBegin = 0;
+  std::size_t stretchLength = 0;
+  std::vector<std::uint8_t> stretches;
+  bool stretchesRead = false;
 
-  // Throws once the table was rewritten or its index opened again since the walk began.
+  // Throws once the table was rewritten since the walk began.
   void requireSameTable() const;
+  // The place of `field` in the table's fields; throws when it is not one of them.
+  std::size_t placeOf(const Field& field) const;
   bool nextEntries(std::size_t most);
   bool nextRecords(std::size_t most);
   void readRecords();
@@ -130,7 +138,7 @@ bool TagWalk::State::nextRecords(std::size_t most) {
 }
 
 void TagWalk::State::readRecords() {
-  table.readRecordsOf(recnos, records);
+  table.readRecordsOf(recnos, records, 0, table.header.recordLength);
   recordsRead = true;
 }
 
@@ -160,6 +168,7 @@ bool TagWalk::next(std::size_t most) {
   s.requireSameTable();
   do {
     s.recordsRead = false;
+    s.stretchesRead = false;
     if (!(s.leaves ? s.nextEntries(most) : s.nextRecords(most))) {
       s.recnos.clear();
       s.keys.clear();
@@ -189,20 +198,49 @@ RecordView TagWalk::record(std::size_t i) {
   return {&s.table.header.fields, std::span(s.records).subspan(i * length, length)};
 }
 
-std::span<const std::uint8_t> TagWalk::stored(std::size_t i, const Field& field) {
-  State& s = *state_;
-  s.requireSameTable();
-  const auto& fields = s.table.header.fields;
+std::size_t TagWalk::State::placeOf(const Field& field) const {
+  const auto& fields = table.header.fields;
   const std::less<const Field*> before;
   if (before(&field, fields.data()) || !before(&field, fields.data() + fields.size()))
     throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::FieldNotFound,
-                      "Field " + field.name + " is not a field of this table",
-                      s.table.path.string());
-  const auto at = static_cast<std::size_t>(&field - fields.data());
+                      "Field " + field.name + " is not a field of this table", table.path.string());
+  return static_cast<std::size_t>(&field - fields.data());
+}
+
+void TagWalk::readOnly(std::initializer_list<const Field*> fields) {
+  State& s = *state_;
+  s.requireSameTable();
+  std::size_t begin = s.table.header.recordLength;
+  std::size_t end = 0;
+  for (const Field* field : fields) {
+    s.placeOf(*field);
+    begin = std::min<std::size_t>(begin, field->offset);
+    end = std::max<std::size_t>(end, field->offset + static_cast<std::size_t>(field->length));
+  }
+  s.stretchBegin = fields.size() == 0 ? 0 : begin;
+  s.stretchLength = fields.size() == 0 ? 0 : end - begin;
+  s.stretchesRead = false;
+}
+
+std::span<const std::uint8_t> TagWalk::stored(std::size_t i, const Field& field) {
+  State& s = *state_;
+  s.requireSameTable();
+  const std::size_t at = s.placeOf(field);
   const auto length = static_cast<std::size_t>(field.length);
-  if (!s.keyOffsets.empty() && s.keyOffsets[at] >= 0 && i < s.recnos.size()) {
+  if (i >= s.recnos.size()) throw std::out_of_range("TagWalk::stored: no such entry");
+  if (!s.keyOffsets.empty() && s.keyOffsets[at] >= 0) {
     const auto* key = reinterpret_cast<const std::uint8_t*>(s.keys.data());
     return {key + i * s.keyLength + static_cast<std::size_t>(s.keyOffsets[at]), length};
+  }
+  const bool inStretch =
+      field.offset >= s.stretchBegin && field.offset + length <= s.stretchBegin + s.stretchLength;
+  if (!s.recordsRead && inStretch) {
+    if (!s.stretchesRead) {
+      s.table.readRecordsOf(s.recnos, s.stretches, s.stretchBegin, s.stretchLength);
+      s.stretchesRead = true;
+    }
+    return std::span(s.stretches)
+        .subspan(i * s.stretchLength + (field.offset - s.stretchBegin), length);
   }
   return record(i).bytes.subspan(field.offset, length);
 }
