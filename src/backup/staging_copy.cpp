@@ -56,6 +56,11 @@ void copyDataFolder(const QString& dataFolder, const QString& staging, const QSt
     spelling.insert(upper, file.fileName());
   }
   left.remove(QString::fromLatin1(store::kLockFileName));
+  // The engine's before-image files (NAME.DBF.undo) hold nothing once their table is at rest:
+  // each table is copied under its lock, after its opening put back what a dead writer left.
+  for (const QString& upper : QStringList(left.begin(), left.end())) {
+    if (upper.endsWith(QStringLiteral(".UNDO"))) left.remove(upper);
+  }
   for (const QString& name : skipped) left.remove(name.toUpper());
 
   const auto copyNamed = [&](const QString& upper) {

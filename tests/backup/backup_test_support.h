@@ -68,6 +68,14 @@ inline QMap<QString, QByteArray> folderBytes(const QString& folder) {
   return bytes;
 }
 
+// `bytes` without the engine's before-image files (NAME.undo), which a backup leaves out.
+inline QMap<QString, QByteArray> withoutUndoFiles(QMap<QString, QByteArray> bytes) {
+  for (const QString& name : bytes.keys()) {
+    if (name.endsWith(QStringLiteral(".undo"), Qt::CaseInsensitive)) bytes.remove(name);
+  }
+  return bytes;
+}
+
 // The hidden folders beside `folder` named after it: what a restore leaves behind.
 inline QStringList foldersBeside(const QString& folder) {
   QDir parent(folder);

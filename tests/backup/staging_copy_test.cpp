@@ -1,5 +1,6 @@
-// The copy a backup archives: every plain file of the data folder but the lock file and the
-// archive, links left alone, and each table copied only while no other opener is writing it.
+// The copy a backup archives: every plain file of the data folder but the lock file, the
+// engine's before-image files and the archive, links left alone, and each table copied only while
+// no other opener is writing it.
 
 #include "backup/staging_copy.h"
 
@@ -25,13 +26,17 @@ struct ShortLockWait {
   int saved;
 };
 
-TEST(StagingCopy, CopiesTheFolderButItsLockFileArchiveAndLinks) {
+TEST(StagingCopy, CopiesTheFolderButItsLockFileUndoFilesArchiveAndLinks) {
   testing::ProjectDatabase db;
   testing::fillDatabase(db);
   const auto lock = store::DataFolderLock::take(db.folder());
   ASSERT_TRUE(lock);
   QFile(db.folder() + QStringLiteral("site1(voltrell).zip")).open(QIODevice::WriteOnly);
   QFile(db.folder() + QStringLiteral("NOTES.TXT")).open(QIODevice::WriteOnly);
+  QFile undo(db.folder() + QStringLiteral("POPASSET.DBF.undo"));
+  ASSERT_TRUE(undo.open(QIODevice::WriteOnly));
+  undo.write(QByteArray(512, '\0'));
+  undo.close();
   QFile::link(QStringLiteral("/etc/hostname"), db.folder() + QStringLiteral("LINK.DBF"));
   QTemporaryDir staging;
   QStringList copied;
@@ -39,7 +44,8 @@ TEST(StagingCopy, CopiesTheFolderButItsLockFileArchiveAndLinks) {
                  [&](const QString& file) { copied.append(file); });
 
   QMap<QString, QByteArray> expected = testing::folderBytes(db.folder());
-  for (const char* left : {"LOCKED.DCT", "Locked.DCT", "site1(voltrell).zip", "LINK.DBF"}) {
+  for (const char* left : {"LOCKED.DCT", "Locked.DCT", "site1(voltrell).zip", "LINK.DBF",
+                           "POPASSET.DBF.undo", "Voltrell.DBC.undo"}) {
     expected.remove(QString::fromLatin1(left));
   }
   EXPECT_EQ(testing::folderBytes(staging.path()), expected);
@@ -62,7 +68,8 @@ TEST(StagingCopy, WaitsForAWriterAndReportsOneThatDoesNotEnd) {
     }
   }
   copyDataFolder(db.folder(), staging.path(), {}, [](const QString&) {});
-  EXPECT_EQ(testing::folderBytes(staging.path()), testing::folderBytes(db.folder()));
+  EXPECT_EQ(testing::folderBytes(staging.path()),
+            testing::withoutUndoFiles(testing::folderBytes(db.folder())));
 }
 
 }  // namespace

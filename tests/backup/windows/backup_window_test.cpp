@@ -27,6 +27,7 @@ using namespace voltrell;
 using backup::testing::fillDatabase;
 using backup::testing::folderBytes;
 using backup::testing::foldersBeside;
+using backup::testing::withoutUndoFiles;
 using forms::child;
 using forms::Message;
 using forms::MessageAnswer;
@@ -97,10 +98,14 @@ class BackupWindowTest : public QObject {
     QCOMPARE(messages_->shown().back().title, QStringLiteral("Quit"));
     QVERIFY(forms::endRequested());
 
+    // Every file comes back byte for byte but the engine's empty before-image files, which
+    // the backup leaves out.
+    const QMap<QString, QByteArray> archived = withoutUndoFiles(before);
+    QVERIFY(archived.size() < before.size());
     QMap<QString, QByteArray> after = folderBytes(db_->folder());
-    QCOMPARE(after.keys(), before.keys());
-    for (const QString& name : before.keys())
-      QVERIFY2(after[name] == before[name], qPrintable(name));
+    QCOMPARE(after.keys(), archived.keys());
+    for (const QString& name : archived.keys())
+      QVERIFY2(after[name] == archived[name], qPrintable(name));
     for (const QString& name : after.keys()) {
       if (!name.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) continue;
       const engine::IndexCheck check =
