@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backup/folder_swap.h"
+#include "backup/restore_leftovers.h"
 #include "common/file_names.h"
 #include "engine/error.h"
 #include "engine/index_check.h"
@@ -76,20 +77,14 @@ RestoreResult checkRestored(const QString& restored) {
   return {};
 }
 
-// The folders that restores killed part-way left beside the data folder; no restore runs
-// while the caller holds the data folder's lock file.
-void removeLeftovers(const QDir& parent, const QString& prefix) {
-  for (const QFileInfo& leftover :
-       parent.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
-    if (!leftover.isSymLink()) QDir(leftover.filePath()).removeRecursively();
-  }
-}
-
 }  // namespace
 
 RestoreResult restoreDatabase(store::DataFolder& folder, const QString& zipProgram,
                               const QString& archive, RestoreProgress& progress) {
   folder.closeTables();
+  if (const QString why = recoverInterruptedRestore(folder.path()); !why.isEmpty()) {
+    return {RestoreFailure::SwapFailed, why};
+  }
   // A lock file nobody holds (a job that died) is removed first, as the main loop does.
   store::DataFolderLock::Refusal refusal = store::DataFolderLock::Refusal::AlreadyLocked;
   const std::unique_ptr<store::DataFolderLock> lock =
@@ -106,15 +101,12 @@ RestoreResult restoreDatabase(store::DataFolder& folder, const QString& zipProgr
     return {RestoreFailure::InUse, QString::fromStdString(e.what())};
   }
 
-  const QDir data(folder.path());
-  QDir parent = data;
-  parent.cdUp();
-  const QString prefix = QLatin1Char('.') + data.dirName() + QStringLiteral("-restore-");
-  removeLeftovers(parent, prefix);
-  QTemporaryDir restored(parent.filePath(prefix + QStringLiteral("XXXXXX")));
+  removeRestoreLeftovers(folder.path());
+  const QString prefix = restoreFolderPrefix(folder.path());
+  QTemporaryDir restored(prefix + QStringLiteral("XXXXXX"));
   if (!restored.isValid()) {
     return {RestoreFailure::UnpackFailed,
-            parent.path() + QStringLiteral(": ") + restored.errorString()};
+            QFileInfo(prefix).path() + QStringLiteral(": ") + restored.errorString()};
   }
   progress.status(QStringLiteral("** Copying Data **"));
   const forms::ProgramOutcome unpacked = forms::runProgram(

@@ -5,7 +5,8 @@
 // unpacks the archive into a new folder beside the data folder; every table there must open
 // and its index agree with its records; only then are the two folders exchanged and the old
 // one deleted. On any failure the data folder is as it was; what a restore killed part-way
-// left beside the data folder is removed by the next one.
+// left beside the data folder is removed by the next one, which first puts back an old
+// database left aside with no data folder (see restore_leftovers.h).
 
 #include <QString>
 

@@ -32,6 +32,20 @@ bool passLockTest(const common::RunState& state, const store::DataFolder& folder
   return false;
 }
 
+// The recovery of an interrupted restore: false when the folder cannot be opened (after the
+// message).
+bool passRestoreRecovery(const common::RunState& state, const store::DataFolder& folder,
+                         const MainLoopSteps& steps) {
+  const QString why = steps.recoverRestore(folder);
+  if (why.isEmpty()) return true;
+  forms::showMessage(
+      QStringLiteral("The Database Left By An Interrupted Restore Cannot Be Put Back") +
+          state.crlf + why,
+      QStringLiteral("Interrupted Restore"), forms::MessageIcon::Exclamation);
+  forms::requestEnd();
+  return false;
+}
+
 // Housekeeping before the main menu opens, whose failures are ignored.
 void tidyFolders(common::RunState& state) {
   common::FILEERR([&] {
@@ -67,9 +81,10 @@ void runMainLoop(common::RunState& state, const MainLoopSteps& steps) {
       forms::requestEnd();
       break;
     }
+    store::DataFolder folder(state.datalocation);
+    if (!passRestoreRecovery(state, folder, steps)) return;
     // The picked folder becomes the current folder; no table is reached through it.
     QDir::setCurrent(state.datalocation);
-    store::DataFolder folder(state.datalocation);
     if (!passLockTest(state, folder, steps)) return;
     // A folder without the container or without some of the tables (a creation that was
     // interrupted) is offered table creation, which makes what is missing. It is looked at

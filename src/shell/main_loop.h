@@ -1,5 +1,6 @@
 #pragma once
-// The main loop: pick a database, refuse a locked one, check its tables, offer table creation
+// The main loop: pick a database, put back one that an interrupted restore left aside, refuse
+// a locked one, check its tables, offer table creation
 // when the folder lacks the container or a table, bring its structure up to date, open the
 // main menu, and start again. A failure in a step is reported under the step's name.
 // Each pass makes the data folder of the picked database once and hands it to its steps.
@@ -21,6 +22,9 @@ using DatabaseStep = std::function<void(common::RunState&, store::DataFolder&)>;
 struct MainLoopSteps {
   // The database picker: sets datalocation, "" when the user left it.
   DatabasePicker pickDatabase;
+  // Puts back the database of a restore interrupted while no data folder was in place; says
+  // what went wrong, empty when the folder can be opened.
+  std::function<QString(const store::DataFolder&)> recoverRestore;
   // The lock test of a data folder: deletes a stale lock file and says whether one is still
   // there (held by a running job, or not deletable).
   std::function<bool(const store::DataFolder&)> lockFilePresent;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "backup/restore_leftovers.h"
 #include "backup/windows/backup_entries.h"
 #include "backup/windows/backup_reminder_window.h"
 #include "events/windows/test_list_window.h"
@@ -87,6 +88,9 @@ std::shared_ptr<const forms::Navigator> programNavigator() {
 MainLoopSteps programSteps(QMainWindow& mainWindow) {
   MainLoopSteps steps;
   steps.pickDatabase = [](common::RunState& state) { projects::PICKDATA(state, nullptr); };
+  steps.recoverRestore = [](const store::DataFolder& folder) {
+    return backup::recoverInterruptedRestore(folder.path());
+  };
   steps.lockFilePresent = [](const store::DataFolder& folder) { return folder.lockFilePresent(); };
   steps.checkTables = [&mainWindow](common::RunState& state, store::DataFolder& folder) {
     store::CHECK_TABLES(state, folder, &mainWindow);

@@ -2,7 +2,8 @@
 // steps on the offscreen platform: a creation killed at several points is offered table
 // creation again and opens complete; a damaged index is announced, rebuilt and the database
 // opens with every index agreeing with its table; a table with a damaged header is named in
-// a message and the program ends with nothing written.
+// a message and the program ends with nothing written; a database that an interrupted restore
+// left aside is put back and opens.
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -252,6 +253,38 @@ class DatabaseOpeningTest : public QObject {
       QVERIFY2(store::hasTag(*rebuilt, tag), tag.name.c_str());
     }
     verifyIndexesClean(site_);
+  }
+
+  // A restore killed between its two renames left the database aside and the unpacked copy
+  // beside it, with no data folder (or an empty one, as the picker makes a missing folder).
+  void aDatabaseLeftAsideByAnInterruptedRestoreIsPutBackAndOpens_data() {
+    QTest::addColumn<bool>("pickerMadeTheFolder");
+    QTest::newRow("no data folder") << false;
+    QTest::newRow("an empty data folder") << true;
+  }
+  void aDatabaseLeftAsideByAnInterruptedRestoreIsPutBackAndOpens() {
+    QFETCH(bool, pickerMadeTheFolder);
+    makeDatabase();
+    const QByteArray before = folderDigest(site_);
+    const QString regs = root_->path() + QStringLiteral("/Regs/");
+    const QString staging = regs + QStringLiteral(".Site1-restore-a1b2c3");
+    QVERIFY(QDir().rename(site_, staging + QStringLiteral(".old")));
+    QVERIFY(QDir().mkpath(staging));
+    QFile unpacked(staging + QStringLiteral("/POPASSET.DBF"));
+    QVERIFY(unpacked.open(QIODevice::WriteOnly));
+    unpacked.close();
+    if (pickerMadeTheFolder) QVERIFY(QDir().mkpath(site_));
+
+    openTheSite();
+
+    QVERIFY(failures_.empty());
+    QVERIFY(shown_.empty());
+    QVERIFY(seen_.isEmpty());
+    QVERIFY(menuReached_);
+    QVERIFY(completeAtMenu_);
+    QCOMPARE(folderDigest(site_), before);
+    QCOMPARE(QDir(regs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Site1")});
   }
 
   void aTableWithADamagedHeaderIsNamedAndNothingIsWritten() {

@@ -1,5 +1,6 @@
 // The main loop's steps in order, with scripted windows plugged into its seams: leaving the
-// picker quits, a held lock file refuses the folder, a stale one is removed, declining
+// picker quits, a database that an interrupted restore left aside and that cannot be put back
+// is not opened, a held lock file refuses the folder, a stale one is removed, declining
 // table creation returns to the picker, an opened database updates the settings file and
 // its folders before the main menu, and a window that ends the program stops the loop.
 #include "shell/main_loop.h"
@@ -63,6 +64,7 @@ class MainLoopTest : public QObject {
       steps_ << QStringLiteral("picker");
       state.datalocation = picks_.isEmpty() ? QString() : picks_.takeFirst();
     };
+    steps.recoverRestore = [](const store::DataFolder&) { return QString(); };
     steps.lockFilePresent = [this](const store::DataFolder& folder) {
       steps_ << QStringLiteral("lock test");
       if (folder.path().endsWith(QStringLiteral("held/"))) return true;
@@ -196,6 +198,26 @@ class MainLoopTest : public QObject {
     QCOMPARE(messages_.shown().size(), std::size_t(1));
     QCOMPARE(messages_.shown().front().text, QStringLiteral("System Is Locked - Try Later"));
     QVERIFY(!steps_.contains(QStringLiteral("structure")));
+  }
+
+  void aDatabaseThatCannotBePutBackAfterAnInterruptedRestoreIsNotOpened() {
+    ScopedService<MessageService> scope(messages_);
+    touch(site_ + QStringLiteral("LOCKED.DCT"));
+    picks_ << site_;
+    MainLoopSteps steps = scriptedSteps();
+    QString recovered;
+    steps.recoverRestore = [&recovered](const store::DataFolder& folder) {
+      recovered = folder.path();
+      return QStringLiteral("/Regs/.Site1-restore-a1b2c3.old: cannot be renamed back");
+    };
+    runMainLoop(state_, steps);
+    QCOMPARE(recovered, site_);
+    QCOMPARE(steps_, QStringList{QStringLiteral("picker")});
+    QVERIFY(endRequested());
+    QCOMPARE(messages_.shown().size(), std::size_t(1));
+    QCOMPARE(messages_.shown().front().title, QStringLiteral("Interrupted Restore"));
+    QVERIFY(messages_.shown().front().text.endsWith(
+        QStringLiteral("\r\n/Regs/.Site1-restore-a1b2c3.old: cannot be renamed back")));
   }
 
   void decliningToCreateReturnsToThePickerUntouched() {
