@@ -137,8 +137,8 @@ std::unique_ptr<Container> Container::create(const fs::path& path, FileSystem* f
     CreateOptions options;
     options.fileSystem = fileSystem;
     std::unique_ptr<Table> table = Table::create(path, catalogueFields(), options);
-    table->createTag({"OBJECTNAME", "STR(PARENTID)+OBJECTTYPE+LOWER(OBJECTNAME)", "!DELETED()"});
-    table->createTag({"OBJECTTYPE", "STR(PARENTID)+OBJECTTYPE", "!DELETED()"});
+    table->createTags({{"OBJECTNAME", "STR(PARENTID)+OBJECTTYPE+LOWER(OBJECTNAME)", "!DELETED()"},
+                       {"OBJECTTYPE", "STR(PARENTID)+OBJECTTYPE", "!DELETED()"}});
     appendObject(*table, 1, kDatabaseId, "Database", "Database",
                  encodeProperties({int32Property(property_id::kVersion, kDatabaseVersion)}));
     const char* const standard[] = {"TransactionLog", "StoredProceduresSource",

@@ -136,10 +136,14 @@ struct IndexContext {
   bool staging = false;
 };
 
-// Opens an existing structural index, or creates an empty one (no tags). Implemented by
-// the .CDX code.
+// Opens an existing structural index. Implemented by the .CDX code.
 std::unique_ptr<TableIndex> openStructuralIndex(const IndexContext& context);
-std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context);
+// Writes a new index at context.path holding `tags`, built together from one pass over the
+// records, and opens it. Like writeStructuralIndex it is staged and renamed into place once
+// whole, but a tag that cannot be built throws and leaves the file that was there.
+std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context,
+                                                  const std::vector<TagSpec>& tags,
+                                                  const RecordSource& records);
 // Writes a new index at context.path holding `tags` built from the records (at the
 // replacement path first, then renamed into place: a failure leaves the file that was
 // there). Returns the tags that cannot be built, each as "tag NAME (why)".

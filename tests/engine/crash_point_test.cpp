@@ -178,5 +178,32 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A table's first tags go into one new index: a kill leaves no index file or the whole one,
+// never an index without its tags.
+TEST(KilledFirstIndex, TheIndexFileAppearsOnlyWholeWithAllItsTags) {
+  testing::TempDir dir;
+  testing::TempDir states;
+  const auto path = dir / "T.DBF";
+  {
+    auto table = Table::create(path, {{"CODE", FieldType::Character, 8}});
+    for (int i = 1; i <= 150; ++i) table->append({{"CODE", "K" + std::to_string(i * 37 % 150)}});
+  }
+  testing::CrashPoints fs(dir.path(), states.path(), false);
+  {
+    auto table = Table::open(path, {OpenMode::Exclusive, false, &fs});
+    fs.record(true);
+    table->createTags({{"CODE", "CODE", ""}, {"DOWN", "CODE", "", true}});
+    fs.record(false);
+  }
+  const auto built = testing::fileBytes(dir / "T.CDX");
+  int withIndex = 0;
+  for (const auto& state : fs.states()) {
+    if (!std::filesystem::exists(state / "T.CDX")) continue;
+    ++withIndex;
+    EXPECT_EQ(testing::fileBytes(state / "T.CDX"), built) << state;
+  }
+  EXPECT_GT(withIndex, 0);  // the state before the header's mark holds the index
+}
+
 }  // namespace
 }  // namespace voltrell::engine

@@ -145,6 +145,26 @@ TEST_P(IndexRepair, ReindexRebuildsTheReadableTagsAndNamesTheLostOnes) {
 INSTANTIATE_TEST_SUITE_P(Damages, IndexRepair, ::testing::ValuesIn(damages()),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A tag build that fails on a table opened for repair leaves the damaged file, so that reindex
+// still rebuilds the tags it can read.
+TEST_F(IndexRepair, AFailedFirstTagBuildKeepsTheDamagedIndexForReindex) {
+  putLe32(cdx, kSecondTagHeader + 12, 0);
+  const auto damaged = testing::fileBytes(cdx);
+  OpenOptions repair;
+  repair.mode = OpenMode::Exclusive;
+  repair.repairIndex = true;
+  {
+    auto table = Table::open(path, repair);
+    EXPECT_THROW(table->createTags({{"FIRST", "LEFT(CODE,1)", ""}, {"BAD", "NOSUCHFIELD", ""}}),
+                 EngineError);
+    EXPECT_TRUE(table->tags().empty());
+    EXPECT_EQ(testing::fileBytes(cdx), damaged);
+    EXPECT_THROW(table->reindex(), EngineError);  // names NOTED, which it cannot read
+  }
+  auto table = Table::open(path, {OpenMode::Exclusive});
+  EXPECT_EQ(walkTags(*table), (std::vector<std::string>{"CODE", "REVERSE"}));
+}
+
 TEST_F(IndexRepair, HealthyOrTreeDamagedIndexOpensForRepairAsUsualAndReindexRebuildsEveryTag) {
   OpenOptions repair;
   repair.mode = OpenMode::Exclusive;

@@ -427,14 +427,12 @@ std::unique_ptr<TableIndex> openStructuralIndex(const IndexContext& context) {
   return std::make_unique<cdx::CdxIndex>(context, false);
 }
 
-std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context) {
-  writeStructuralIndex(context, {}, {});
-  return openStructuralIndex(context);
-}
+namespace {
 
-std::vector<std::string> writeStructuralIndex(const IndexContext& context,
-                                              const std::vector<TagSpec>& tags,
-                                              const RecordSource& records) {
+// Fills a new index by `fill` at the replacement path (exclusive, no in-flight mark), syncs
+// it and renames it over context.path; without a replacement path it is filled in place. A
+// failure removes the staged file and leaves the one that was there.
+void writeStaged(const IndexContext& context, const std::function<void(cdx::CdxIndex&)>& fill) {
   FileSystem& fs = cdx::fileSystemOf(context);
   const bool staged = !context.replacement.empty();
   IndexContext target = context;
@@ -444,9 +442,34 @@ std::vector<std::string> writeStructuralIndex(const IndexContext& context,
     target.mode = OpenMode::Exclusive;  // nobody else reads the staging file
     target.staging = true;
   }
-  std::vector<std::string> unbuilt;
   try {
     cdx::CdxIndex index(target, true);
+    fill(index);
+    if (staged) {
+      index.store().sync();
+      fs.rename(target.path, context.path);
+    }
+  } catch (...) {
+    if (staged) cdx::removeQuietly(fs, target.path);
+    throw;
+  }
+  if (staged) fs.syncFolder(context.path.parent_path());
+}
+
+}  // namespace
+
+std::unique_ptr<TableIndex> createStructuralIndex(const IndexContext& context,
+                                                  const std::vector<TagSpec>& tags,
+                                                  const RecordSource& records) {
+  writeStaged(context, [&](cdx::CdxIndex& index) { index.createTags(tags, records); });
+  return openStructuralIndex(context);
+}
+
+std::vector<std::string> writeStructuralIndex(const IndexContext& context,
+                                              const std::vector<TagSpec>& tags,
+                                              const RecordSource& records) {
+  std::vector<std::string> unbuilt;
+  writeStaged(context, [&](cdx::CdxIndex& index) {
     for (const TagSpec& tag : tags) {
       try {
         index.createTags({tag}, records);
@@ -457,15 +480,7 @@ std::vector<std::string> writeStructuralIndex(const IndexContext& context,
         unbuilt.push_back("tag " + toUpper(tag.name) + " (" + e.message() + ")");
       }
     }
-    if (staged) {
-      index.store().sync();
-      fs.rename(target.path, context.path);
-    }
-  } catch (...) {
-    if (staged) cdx::removeQuietly(fs, target.path);
-    throw;
-  }
-  if (staged) fs.syncFolder(context.path.parent_path());
+  });
   return unbuilt;
 }
 

@@ -339,14 +339,15 @@ void Table::createTags(const std::vector<TagSpec>& tags) {
   t.refreshCount();
   if (tags.empty()) return;
   if (t.index) return t.keepingOrder([&] { t.index->createTags(tags, t.recordSource()); });
-  // The first tag: a new index holding it, then the header's mark; a failure takes the index
-  // back unless the header marked one already (a broken index that this one replaced).
+  // The first tags: a new index written once with all of them, then the header's mark. A
+  // failure before the index is in place leaves the file that was there (none, or a broken
+  // index with its salvage); a later one takes the index back unless the header marked one.
   const auto indexPath = dbf::sidecarPath(*t.fs, t.path, dbf::Sidecar::Index);
   const bool marked = t.header.flags & dbf::kFlagCdx;
   try {
-    t.index = createStructuralIndex(t.indexContext(indexPath, t.header.fields));
+    t.index =
+        createStructuralIndex(t.indexContext(indexPath, t.header.fields), tags, t.recordSource());
     t.brokenIndex.reset();
-    t.index->createTags(tags, t.recordSource());
     if (!marked)
       t.writeHeaderByte(dbf::kOffFlags, static_cast<std::uint8_t>(t.header.flags | dbf::kFlagCdx));
   } catch (const EngineError&) {
