@@ -35,7 +35,7 @@ std::string digits(std::mt19937& random, int count) {
 
 std::unique_ptr<Table> createWithTags(const store::DataFolder& folder, const store::TableDef& def) {
   std::unique_ptr<Table> table = folder.create(def);
-  for (const engine::TagSpec& tag : def.tags) table->createTag(tag);
+  table->createTags(def.tags);
   return table;
 }
 

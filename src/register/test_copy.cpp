@@ -37,7 +37,7 @@ int makeTestCopy(const QString& tempdir, engine::Table& events, const std::strin
   const std::vector<FieldValues> rows = testsOf(events, code);
   const store::DataFolder temp(tempdir);
   std::unique_ptr<engine::Table> copy = temp.create(store::tmpEvent());
-  for (const engine::TagSpec& tag : store::tmpEvent().tags) copy->createTag(tag);
+  copy->createTags(store::tmpEvent().tags);
   copy->setOrder(store::TMPEVENT);
   for (FieldValues row : rows) {
     if (use == TestCopyUse::Preview) {

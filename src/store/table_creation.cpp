@@ -174,9 +174,11 @@ bool hasTag(const Table& table, const engine::TagSpec& spec) {
 }
 
 void addMissingTags(Table& table, const std::vector<engine::TagSpec>& tags) {
+  std::vector<engine::TagSpec> missing;
   for (const engine::TagSpec& tag : tags) {
-    if (!hasTag(table, tag)) table.createTag(tag);
+    if (!hasTag(table, tag)) missing.push_back(tag);
   }
+  if (!missing.empty()) table.createTags(missing);
 }
 
 bool databaseComplete(const DataFolder& folder) {

@@ -46,7 +46,8 @@ bool databaseComplete(const DataFolder& folder);
 
 // Whether the table has a tag of that name with the same key, order and filter.
 bool hasTag(const engine::Table& table, const engine::TagSpec& spec);
-// Builds each of `tags` that the table lacks or has with another key (exclusive use).
+// Builds the `tags` that the table lacks or has with another key, all in one pass over the
+// records (exclusive use).
 void addMissingTags(engine::Table& table, const std::vector<engine::TagSpec>& tags);
 
 // "Done:" + the record count right-aligned in 8 characters + " Records".
