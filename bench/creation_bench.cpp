@@ -62,20 +62,11 @@ const store::DataFolder& noDefaults() {
   return folder;
 }
 
-void BM_NewDatabase(benchmark::State& state) {
+// createPackAndReindex on a new folder, or on a copy of the large register.
+void BM_CreatePackAndReindex(benchmark::State& state, bool withRegister) {
   for (auto _ : state) {
     state.PauseTiming();
-    store::DataFolder folder(text(freshFolder("new", false)));
-    QuietProgress progress;
-    state.ResumeTiming();
-    store::createPackAndReindex(folder, noDefaults(), progress);
-  }
-}
-
-void BM_PackAndReindex(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    store::DataFolder folder(text(freshFolder("pack", true)));
+    store::DataFolder folder(text(freshFolder(withRegister ? "pack" : "new", withRegister)));
     QuietProgress progress;
     state.ResumeTiming();
     store::createPackAndReindex(folder, noDefaults(), progress);
@@ -100,9 +91,12 @@ void BM_LostIndexTags(benchmark::State& state) {
   }
 }
 
-void step(const char* name, void (*fn)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name, fn)->Iterations(3)->UseRealTime()->Unit(
-      benchmark::kMillisecond);
+template <class... Args>
+void step(const char* name, void (*fn)(benchmark::State&, Args...), Args... args) {
+  benchmark::RegisterBenchmark(name, fn, args...)
+      ->Iterations(3)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -110,8 +104,8 @@ void step(const char* name, void (*fn)(benchmark::State&)) {
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   largeRegister();
-  step("new_database", BM_NewDatabase);
-  step("pack_and_reindex", BM_PackAndReindex);
+  step("new_database", BM_CreatePackAndReindex, false);
+  step("pack_and_reindex", BM_CreatePackAndReindex, true);
   step("lost_index_tags", BM_LostIndexTags);
 
   benchmark::Initialize(&argc, argv);
