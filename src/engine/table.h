@@ -220,7 +220,8 @@ class AppendLock {
 // the header lock, which writers of other openers take before each change, so the table, its
 // memo and its index can be read as one consistent state meanwhile (readers go on). Taking
 // it waits like every lock for writes in progress to end, then throws RecordInUse. In
-// exclusive use it holds nothing.
+// exclusive use it holds nothing, and writes what the handle keeps in memory (the record
+// count, the memo file's next-free, index pages) so that the files are whole.
 class TableLock {
  public:
   explicit TableLock(Table& table);

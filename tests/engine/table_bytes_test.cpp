@@ -97,14 +97,22 @@ TEST_F(WrittenBytes, NullValueSetsItsBitAndBlanksTheField) {
   EXPECT_TRUE(table->isNull("READING"));
 }
 
-TEST_F(WrittenBytes, HeaderCountDateAndEndMarkerFollowEveryWrite) {
+std::vector<std::uint8_t> headerBytes(const std::filesystem::path& path, int from, int to) {
+  const auto bytes = fileBytes(path);
+  return {bytes.begin() + from, bytes.begin() + to};
+}
+
+// In exclusive use the count and date stay in memory, under the mark in bytes 16..19, until
+// the close; in shared use they follow every append.
+TEST_F(WrittenBytes, HeaderCountDateAndEndMarkerAfterAppends) {
+  const auto path = dir / "ASSET.DBF";
   auto table = workedExample();
   engineSettings().today = [] { return *Date::fromYmd(2025, 12, 31); };
   table->appendBlank();
-  auto bytes = fileBytes(dir / "ASSET.DBF");
+  auto bytes = fileBytes(path);
   ASSERT_EQ(bytes.size(), 520u + 2 * 35 + 1);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 1, bytes.begin() + 8),
-            fromHex("19 0C 1F 02 00 00 00"));
+  EXPECT_EQ(headerBytes(path, 1, 28), fromHex("18 03 0F 00 00 00 00 08 02 23 00 00 00 00 00"
+                                              "41 50 4E 44 00 00 00 00 00 00 00 00"));
   EXPECT_EQ(bytes.back(), 0x1A);
   // A blank record: blanks, the empty date, a blank logical, zero binary fields.
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 555, bytes.begin() + 590),
@@ -113,10 +121,19 @@ TEST_F(WrittenBytes, HeaderCountDateAndEndMarkerFollowEveryWrite) {
   table->go(1);
   table->deleteRecord();
   table->replace("NOTES", std::string());
-  bytes = fileBytes(dir / "ASSET.DBF");
+  bytes = fileBytes(path);
   EXPECT_EQ(bytes[520], '*');
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 520 + 30, bytes.begin() + 520 + 34),
             fromHex("00 00 00 00"));
+  table.reset();
+  EXPECT_EQ(headerBytes(path, 1, 28), fromHex("19 0C 1F 02 00 00 00 08 02 23 00 00 00 00 00"
+                                              "00 00 00 00 00 00 00 00 00 00 00 00"));
+
+  table = Table::open(path, {OpenMode::Shared});
+  table->appendBlank();
+  EXPECT_EQ(headerBytes(path, 1, 28), fromHex("19 0C 1F 03 00 00 00 08 02 23 00 00 00 00 00"
+                                              "00 00 00 00 00 00 00 00 00 00 00 00"));
+  EXPECT_EQ(fileBytes(path).size(), 520u + 3 * 35 + 1);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_files.h"
 #include "engine/error.h"
+#include "engine/io/byte_order.h"
+#include "engine/io/file_util.h"
+#include "engine/io/lock_retry.h"
 #include "engine/table.h"
 #include "engine/table_index.h"
 
@@ -42,6 +45,40 @@ std::unique_ptr<Table> openAlone(FileSystem& fs, const std::filesystem::path& ta
 }
 
 }  // namespace
+
+bool countHeldInMemory(std::span<const std::uint8_t> head) {
+  return head.size() >= kOffPendingMark + sizeof kPendingMark &&
+         std::equal(std::begin(kPendingMark), std::end(kPendingMark),
+                    head.begin() + kOffPendingMark);
+}
+
+std::string settleCountHeldInMemory(FileSystem& fs, const std::filesystem::path& table,
+                                    File& opened, bool readOnly, const TableHeader& header,
+                                    std::uint64_t headerLock, Date today) {
+  std::unique_ptr<File> writable = readOnly ? fs.open(table, OpenFlags::ReadWrite) : nullptr;
+  File& file = writable ? *writable : opened;
+  io::ScopedLock lock(file, headerLock, true, table, "The table header");
+  std::uint8_t head[kHeaderSize];
+  io::readExactly(file, 0, head, table, "the table header");
+  const std::uint64_t size = file.size();
+  const std::uint64_t headerLength = io::getLe(head, kOffHeaderLength, 2);
+  const std::uint64_t recordLength = io::getLe(head, kOffRecordLength, 2);
+  if (!countHeldInMemory(head) || recordLength == 0 || headerLength > size) return {};
+  const std::uint32_t stored = io::getLe(head, kOffCount, 4);
+  const auto whole = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>((size - headerLength) / recordLength, 0xFFFFFFFFu));
+  // Bytes after the last whole record are a record the kill tore: it never was appended.
+  const std::uint64_t end = headerLength + std::uint64_t{whole} * recordLength;
+  io::writeBytes(file, end, std::span(&kEndOfFile, 1));
+  file.truncate(end + 1);
+  header.putDateAndCount(head, today.isEmpty() ? header.lastUpdate : today, whole);
+  std::fill_n(head + kOffPendingMark, sizeof kPendingMark, 0);
+  io::writeBytes(file, kOffYear,
+                 std::span(head + kOffYear, kOffPendingMark + sizeof kPendingMark - kOffYear));
+  return "Record count of " + table.string() + " set from " + std::to_string(stored) + " to " +
+         std::to_string(whole) +
+         " whole records: a program stopped while it held the count of its appends in memory";
+}
 
 bool indexLeftByDeadWriter(FileSystem& fs, const std::filesystem::path& table,
                            const TableHeader& header) {

@@ -3,13 +3,31 @@
 // (the index's in-flight mark, cdx/in_flight_mark.h): an opening that finds a dead writer's
 // mark rebuilds the tags from the records before anything reads them.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+
+#include "engine/date.h"
 
 #include "engine/dbf/table_header.h"
 #include "engine/file.h"
 
 namespace voltrell::engine::dbf {
+
+// Whether the first bytes of a table file carry the mark of an exclusive handle that keeps the
+// record count in memory (dbf_format.h, bytes 16..19).
+bool countHeldInMemory(std::span<const std::uint8_t> head);
+
+// For a table whose header carries that mark (its writer died, as an exclusive handle excludes
+// every other opening): under the header lock, sets the count to the whole records in the file
+// (a record torn by the kill is cut off, the end-of-file marker follows the last whole one),
+// the date to `today` (unless empty), and clears the mark in one header write. A read-only
+// `opened` gets a read-write descriptor for it. Returns the notice, or "" when another opener
+// settled it first or the header is too damaged to tell (the parse names that fault).
+std::string settleCountHeldInMemory(FileSystem& fs, const std::filesystem::path& table,
+                                    File& opened, bool readOnly, const TableHeader& header,
+                                    std::uint64_t headerLock, Date today);
 
 // Whether the table with this header has a structural index that a dead writer left marked.
 // The caller holds the table's open lock.

@@ -8,7 +8,9 @@
 //     4     4  record count, deleted records included
 //     8     2  header length = file offset of record 1
 //    10     2  record length, deletion flag included
-//    12    16  reserved, zeros
+//    12    16  reserved, zeros; bytes 16..19 hold "APND" while an exclusive handle keeps
+//                the record count (and date) in memory, ahead of bytes 1..7 (this engine's mark:
+//                an opening that finds it raises the count to the whole records in the file)
 //    28     1  table flags: 0x01 structural .CDX, 0x02 memo file, 0x04 container
 //    29     1  code page mark (0x03 = Windows 1252)
 //    30     2  reserved, zeros
@@ -54,6 +56,7 @@ constexpr std::size_t kOffYear = 1;
 constexpr std::size_t kOffCount = 4;
 constexpr std::size_t kOffHeaderLength = 8;
 constexpr std::size_t kOffRecordLength = 10;
+constexpr std::size_t kOffPendingMark = 16;
 constexpr std::size_t kOffFlags = 28;
 constexpr std::size_t kOffCodePage = 29;
 
@@ -66,6 +69,8 @@ constexpr std::size_t kFieldDecimals = 17;
 constexpr std::size_t kFieldFlags = 18;
 constexpr std::size_t kFieldAutoNext = 19;
 constexpr std::size_t kFieldAutoStep = 23;
+
+constexpr std::uint8_t kPendingMark[4] = {'A', 'P', 'N', 'D'};
 
 constexpr std::uint8_t kFlagCdx = 0x01;
 constexpr std::uint8_t kFlagMemo = 0x02;

@@ -118,12 +118,27 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, const Open
                               ? LockType::Exclusive
                               : LockType::Shared;
     impl->dbf = openLocked(*impl->fs, path, options.readOnly, lock);
-    const std::uint64_t size = impl->dbf->size();
-    auto start = io::readBytes(*impl->dbf, 0, dbf::kHeaderSize);
-    std::size_t headerLength =
-        start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
-    auto bytes = io::readBytes(*impl->dbf, 0, std::max(headerLength, dbf::kHeaderSize));
-    impl->setHeader(dbf::TableHeader::parse(bytes, size, path));
+    auto readHeader = [&] {
+      const std::uint64_t size = impl->dbf->size();
+      auto start = io::readBytes(*impl->dbf, 0, dbf::kHeaderSize);
+      std::size_t headerLength =
+          start.size() == dbf::kHeaderSize ? io::getLe(start, dbf::kOffHeaderLength, 2) : 0;
+      auto bytes = io::readBytes(*impl->dbf, 0, std::max(headerLength, dbf::kHeaderSize));
+      impl->setHeader(dbf::TableHeader::parse(bytes, size, path));
+      return dbf::countHeldInMemory(bytes);
+    };
+    // A count that a dead exclusive writer held in memory is set first: the records put back
+    // and the tags rebuilt below are those of every whole record in the file.
+    if (readHeader()) {
+      const bool cdx = impl->header.foxFamily() || (impl->header.flags & dbf::kFlagCdx) != 0;
+      const std::string settled = dbf::settleCountHeldInMemory(
+          *impl->fs, path, *impl->dbf, options.readOnly, impl->header,
+          cdx ? dbf::kHeaderLock : dbf::kLegacyLockBase, engineToday());
+      if (!settled.empty()) {
+        repaired += (repaired.empty() ? "" : "; ") + settled;
+        readHeader();
+      }
+    }
     if (lookForDeadWriter) {
       // Records that a writer died in the middle of go back first: the tags are then
       // rebuilt, where they need to be, from whole records.
@@ -181,7 +196,13 @@ std::unique_ptr<Table> Table::create(const std::filesystem::path& path,
 }
 
 Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Table::~Table() = default;
+Table::~Table() {
+  try {
+    impl_->writeHeldCount();
+  } catch (const EngineError&) {
+    // The mark stays: the next opening sets the count from the records in the file.
+  }
+}
 
 const std::filesystem::path& Table::path() const { return impl_->path; }
 std::uint8_t Table::version() const { return impl_->header.version; }

@@ -179,6 +179,15 @@ struct Table::Impl {
                    const std::vector<std::uint8_t>& before, IndexChange& change);
   void touchHeaderDate();
   void writeDateAndCount(Date date, std::uint32_t count);  // header bytes 1..7
+  // Exclusive use: appends keep the count and date in memory (header.recordCount,
+  // headerDateOnDisk) while the header carries the mark of a count held in memory, set by the
+  // first of them in one write; writeHeldCount() writes them and clears the mark in one write.
+  bool countInMemory = false;
+  void holdCountInMemory();
+  void writeHeldCount();
+  // Exclusive use: what the handle keeps in memory (the count, the memo file's next-free, index
+  // pages) written to the files, so that they can be read or copied as a whole.
+  void writeHeld();
   // Records from `first` on, with the end-of-file marker after them, in one write.
   void writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records);
   void writeHeaderByte(std::size_t offset, std::uint8_t value);

@@ -15,7 +15,10 @@ constexpr std::uint64_t kWholeTableLength = dbf::kHeaderLock - dbf::kLegacyLockB
 
 TableLock::TableLock(Table& table) : table_(table) {
   Table::Impl& impl = *table_.impl_;
-  if (!impl.shared()) return;
+  if (!impl.shared()) {
+    impl.writeHeld();
+    return;
+  }
   io::acquireLock(*impl.dbf, kWholeTableFirst, kWholeTableLength, LockType::Exclusive, impl.path,
                   "The table");
 }

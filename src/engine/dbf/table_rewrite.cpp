@@ -55,6 +55,7 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
   if (header.version == 0x83 || header.version == 0x8B)
     throw EngineError(ErrorKind::Unsupported, ErrorNumber::Unsupported,
                       "Tables with a .DBT memo file cannot be rewritten", path.string());
+  writeHeld();
   FileSystem& files = *fs;
   const auto memoPath = dbf::sidecarPath(files, path, dbf::Sidecar::Memo);
   const auto indexPath = dbf::sidecarPath(files, path, dbf::Sidecar::Index);
@@ -77,7 +78,6 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
   try {
     if (backups) {
       io::copyFile(files, path, stage(dbf::sidecarPath(files, path, dbf::Sidecar::TableBackup)));
-      if (memo) memo->flush();
       if (memo)
         io::copyFile(files, memoPath,
                      stage(dbf::sidecarPath(files, path, dbf::Sidecar::MemoBackup)));

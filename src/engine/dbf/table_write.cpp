@@ -4,8 +4,8 @@
 // record write at once (an append's under the header lock); when it cannot follow, the
 // record and the index are put back as they were. Changed memos are written to fresh blocks
 // before the record that points at them, so the record always points at whole memos. An
-// append writes its memos, then the record with the end-of-file marker and the count, then
-// every tag in one batch. A write that changes keys runs as one IndexChange, so that a writer
+// append writes its memos, then the record with the end-of-file marker and the count (in
+// exclusive use the count is kept in memory until the close), then every tag in one batch. A write that changes keys runs as one IndexChange, so that a writer
 // killed part-way leaves the index's in-flight mark for the next opening to find.
 
 #include <algorithm>
@@ -74,6 +74,30 @@ void Table::Impl::writeDateAndCount(Date date, std::uint32_t count) {
   std::uint8_t head[dbf::kHeaderSize] = {};
   header.putDateAndCount(head, date, count);
   io::writeBytes(*dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, 7));
+}
+
+void Table::Impl::holdCountInMemory() {
+  if (countInMemory) return;
+  io::writeBytes(*dbf, dbf::kOffPendingMark, dbf::kPendingMark);
+  countInMemory = true;
+}
+
+void Table::Impl::writeHeldCount() {
+  if (!countInMemory) return;
+  std::uint8_t head[dbf::kHeaderSize];
+  io::readExactly(*dbf, 0, head, path, "the table header");
+  header.putDateAndCount(head, headerDateOnDisk, header.recordCount);
+  std::fill_n(head + dbf::kOffPendingMark, sizeof dbf::kPendingMark, 0);
+  const std::size_t end = dbf::kOffPendingMark + sizeof dbf::kPendingMark;
+  io::writeBytes(*dbf, dbf::kOffYear, std::span(head + dbf::kOffYear, end - dbf::kOffYear));
+  countInMemory = false;
+}
+
+void Table::Impl::writeHeld() {
+  if (mode != OpenMode::Exclusive || readOnly) return;
+  writeHeldCount();
+  if (memo) memo->flush();
+  if (index) index->writeDeferred();
 }
 
 void Table::Impl::writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records) {
@@ -263,8 +287,9 @@ void Table::Impl::append(const FieldValues& values) {
       recordLock.emplace(*dbf, recordLockOffset(n), true, path, "Record " + std::to_string(n));
 
     // Memos first, so that the record never points at blocks not yet written; the record
-    // and its end-of-file marker in one write, then the count: the header is right after
-    // every append. Autoincrement values come from the descriptors on disk.
+    // and its end-of-file marker in one write, then the count: in shared use the header is
+    // right after every append, in exclusive use the count stays in memory under the header's
+    // mark. Autoincrement values come from the descriptors on disk.
     std::vector<AutoCounter> taken;
     bool tableTouched = false;
     const Date today = engineToday();
@@ -273,8 +298,9 @@ void Table::Impl::append(const FieldValues& values) {
       storeMemos(memos, blank, bytes);
       tableTouched = true;
       takeAutoIncrements(values, bytes, taken);
+      if (!shared()) holdCountInMemory();
       writeRecordsAtEnd(n, bytes);
-      writeDateAndCount(today.isEmpty() ? headerDateOnDisk : today, n);
+      if (shared()) writeDateAndCount(today.isEmpty() ? headerDateOnDisk : today, n);
       if (index) index->recordAppended(n, view(bytes));
       change.commit();
     } catch (const EngineError&) {
