@@ -1,10 +1,13 @@
 // Every state a kill could leave in the middle of a write, opened afterwards: a replace leaves
 // each record with its old fields and old memos or its new fields and new memos, in shared and
 // exclusive use; reindex and tag changes leave the old index or the new one, whole, with no
-// staging file after the next opening and every tag agreeing with the records.
+// staging file after the next opening and every tag agreeing with the records; appends in
+// exclusive use, whose count the header gets only at the close, leave every append that returned
+// and no torn record, whichever way the table is opened next.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/table.h"
@@ -203,6 +206,93 @@ TEST(KilledFirstIndex, TheIndexFileAppearsOnlyWholeWithAllItsTags) {
     EXPECT_EQ(testing::fileBytes(state / "T.CDX"), built) << state;
   }
   EXPECT_GT(withIndex, 0);  // the state before the header's mark holds the index
+}
+
+std::string appendedCode(int n) {  // as the table holds it, padded
+  std::string code = "A" + std::to_string(n);
+  code.resize(8, ' ');
+  return code;
+}
+std::string appendedMemo(int n) { return "memo of " + std::to_string(n) + std::string(n * 9, 'm'); }
+
+// Header bytes 4..7 (the count), 8..11 (the lengths) and 12..27 (reserved, where the mark of a
+// count held in memory goes), and the file size they ask for: the records and the end marker.
+struct HeaderState {
+  std::uint32_t count;
+  std::vector<std::uint8_t> reserved;
+  std::uintmax_t sizeOfCount;
+};
+HeaderState headerState(const std::filesystem::path& table) {
+  const auto b = testing::fileBytes(table);
+  const auto count = static_cast<std::uint32_t>(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
+  return {count,
+          {b.begin() + 12, b.begin() + 28},
+          (b[8] | b[9] << 8) + std::uintmax_t{count} * (b[10] | b[11] << 8) + 1};
+}
+
+TEST(KilledExclusiveAppends, LeaveEveryAppendThatReturnedAndNoTornRecord) {
+  constexpr int kBefore = 3;
+  constexpr int kAppends = 5;
+  testing::TempDir dir;
+  testing::TempDir states;
+  const auto path = dir / "A.DBF";
+  {
+    auto table =
+        Table::create(path, {{"CODE", FieldType::Character, 8}, {"NOTES", FieldType::Memo}});
+    for (int n = 1; n <= kBefore; ++n)
+      table->append({{"CODE", appendedCode(n)}, {"NOTES", appendedMemo(n)}});
+    table->createTag({"CODE", "CODE", "", false, false});
+  }
+  testing::CrashPoints fs(dir.path(), states.path(), true);
+  std::vector<std::size_t> returnedAt;  // states kept when each append returned
+  {
+    auto table = Table::open(path, {OpenMode::Exclusive, false, &fs});
+    fs.record(true);
+    for (int n = kBefore + 1; n <= kBefore + kAppends; ++n) {
+      table->append({{"CODE", appendedCode(n)}, {"NOTES", appendedMemo(n)}});
+      returnedAt.push_back(fs.states().size());
+    }
+    table.reset();
+    fs.keepState();
+  }
+  const std::vector<std::uint8_t> zeros(16, 0);
+  EXPECT_EQ(headerState(fs.states().back() / "A.DBF").count, std::uint32_t{kBefore + kAppends});
+  EXPECT_EQ(headerState(fs.states().back() / "A.DBF").reserved, zeros) << "after the close";
+  const OpenOptions openings[] = {
+      {OpenMode::Exclusive}, {OpenMode::Shared}, {OpenMode::Shared, true}};
+  int marked = 0;
+  for (std::size_t s = 0; s < fs.states().size(); ++s) {
+    const auto table = fs.states()[s] / "A.DBF";
+    SCOPED_TRACE(table.string());
+    const auto returned = static_cast<std::uint32_t>(
+        std::count_if(returnedAt.begin(), returnedAt.end(), [&](std::size_t r) { return r <= s; }));
+    const auto reserved = headerState(table).reserved;
+    const bool held = reserved != zeros;
+    // The mark's four bytes lie in one page of the file, which a kill never leaves half written.
+    if (held && !std::equal(reserved.begin() + 4, reserved.begin() + 8, "APND")) continue;
+    marked += held ? 1 : 0;
+    std::uint32_t count = 0;
+    {
+      auto opened = Table::open(table, openings[s % 3]);
+      EXPECT_EQ(opened->repairNotice().find("Record count") != std::string::npos, held)
+          << opened->repairNotice();
+      count = opened->recordCount();
+      EXPECT_GE(count, kBefore + returned);
+      EXPECT_LE(count, std::uint32_t{kBefore + kAppends});
+      for (std::uint32_t n = 1; n <= count; ++n) {
+        opened->go(n);
+        EXPECT_EQ(opened->text("CODE"), appendedCode(static_cast<int>(n))) << n;
+        EXPECT_EQ(opened->text("NOTES"), appendedMemo(static_cast<int>(n))) << n;
+      }
+      EXPECT_EQ(testing::indexProblems(*opened, fs.states()[s] / "A.CDX"),
+                std::vector<std::string>{});
+    }
+    const HeaderState after = headerState(table);
+    EXPECT_EQ(after.count, count);
+    EXPECT_EQ(after.reserved, zeros);
+    EXPECT_EQ(std::filesystem::file_size(table), after.sizeOfCount);
+  }
+  EXPECT_GT(marked, 0) << "no state held the count in memory: the test shows nothing";
 }
 
 }  // namespace

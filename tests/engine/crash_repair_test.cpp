@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "engine/error.h"
@@ -408,6 +409,29 @@ TEST_F(CrashRepair, TheMarkIsClearWheneverNoChangeIsInFlight) {
     EXPECT_EQ(markBytes(cdx), "EXCL");
   }
   EXPECT_EQ(markBytes(cdx), std::string(4, '\0'));
+}
+
+// Trailing bytes after the records of a table that carries no mark are no records: no opening
+// counts them or changes the files.
+TEST(HeldCount, NoOpeningChangesAForeignTableWithBytesAfterItsRecords) {
+  testing::TempDir dir;
+  const auto dbf = testing::copyForeignTable("appl", dir.path());
+  auto bytes = testing::fileBytes(dbf);
+  bytes.insert(bytes.end(), {'t', 'r', 'a', 'i', 'l', 'i', 'n', 'g', ' ', 'b', 'y', 't', 'e', 's'});
+  testing::writeFileBytes(dbf, bytes);
+  std::map<std::filesystem::path, std::vector<std::uint8_t>> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    before[entry.path()] = testing::fileBytes(entry.path());
+  std::uint32_t count = 0;
+  for (const OpenOptions& opening :
+       {OpenOptions{OpenMode::Exclusive}, OpenOptions{OpenMode::Shared},
+        OpenOptions{OpenMode::Shared, true}}) {
+    auto table = Table::open(dbf, opening);
+    EXPECT_EQ(table->repairNotice(), "");
+    if (count == 0) count = table->recordCount();
+    EXPECT_EQ(table->recordCount(), count);
+  }
+  for (const auto& [path, was] : before) EXPECT_EQ(testing::fileBytes(path), was) << path;
 }
 
 }  // namespace

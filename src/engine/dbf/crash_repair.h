@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/date.h"
-
 #include "engine/dbf/table_header.h"
 #include "engine/file.h"
 

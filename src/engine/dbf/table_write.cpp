@@ -5,8 +5,9 @@
 // record and the index are put back as they were. Changed memos are written to fresh blocks
 // before the record that points at them, so the record always points at whole memos. An
 // append writes its memos, then the record with the end-of-file marker and the count (in
-// exclusive use the count is kept in memory until the close), then every tag in one batch. A write that changes keys runs as one IndexChange, so that a writer
-// killed part-way leaves the index's in-flight mark for the next opening to find.
+// exclusive use the count is kept in memory until the close), then every tag in one batch. A write
+// that changes keys runs as one IndexChange, so that a writer killed part-way leaves the index's
+// in-flight mark for the next opening to find.
 
 #include <algorithm>
 #include <optional>

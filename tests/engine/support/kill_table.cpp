@@ -198,7 +198,14 @@ Inspection inspect(const std::filesystem::path& path, const std::vector<TableSta
     if (name.find(".new") != std::string::npos || name.find(".journal") != std::string::npos)
       nearest.add("staging file left", name);
   }
-  return {nearest.list(), table->repairNotice()};
+  std::string repair = table->repairNotice();
+  table.reset();
+  // Closed normally, the header holds no mark: its reserved bytes are zeros again.
+  const auto head = fileBytes(path);
+  if (head.size() < 28 ||
+      std::any_of(head.begin() + 12, head.begin() + 28, [](auto b) { return b; }))
+    nearest.add("header mark left", "reserved header bytes 12..27 not zero after the close");
+  return {nearest.list(), repair};
 }
 
 }  // namespace voltrell::engine::testing

@@ -53,7 +53,8 @@ struct Inspection {
 
 // Opens `path` with the normal opening, compares it with each of `candidates` (the states a
 // killed writer may have left) and keeps the findings of the nearest one; then runs the index
-// checker and looks for staging files left beside the table.
+// checker, looks for staging files left beside the table and, once it is closed, for a mark
+// left in its header's reserved bytes.
 Inspection inspect(const std::filesystem::path& path, const std::vector<TableState>& candidates);
 
 }  // namespace voltrell::engine::testing
