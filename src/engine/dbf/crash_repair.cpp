@@ -61,9 +61,12 @@ std::string settleCountHeldInMemory(FileSystem& fs, const std::filesystem::path&
   std::uint8_t head[kHeaderSize];
   io::readExactly(file, 0, head, table, "the table header");
   const std::uint64_t size = file.size();
-  const std::uint64_t headerLength = io::getLe(head, kOffHeaderLength, 2);
-  const std::uint64_t recordLength = io::getLe(head, kOffRecordLength, 2);
-  if (!countHeldInMemory(head) || recordLength == 0 || headerLength > size) return {};
+  // The lengths are the parsed header's, which were checked.
+  const std::uint64_t headerLength = header.headerLength;
+  const std::uint64_t recordLength = header.recordLength;
+  if (!countHeldInMemory(head) || io::getLe(head, kOffHeaderLength, 2) != headerLength ||
+      io::getLe(head, kOffRecordLength, 2) != recordLength || headerLength > size)
+    return {};
   const std::uint32_t stored = io::getLe(head, kOffCount, 4);
   const auto whole = static_cast<std::uint32_t>(
       std::min<std::uint64_t>((size - headerLength) / recordLength, 0xFFFFFFFFu));

@@ -1,7 +1,8 @@
 #pragma once
-// The repair of a table whose writer died part-way through a change of its records and tags
-// (the index's in-flight mark, cdx/in_flight_mark.h): an opening that finds a dead writer's
-// mark rebuilds the tags from the records before anything reads them.
+// The repair of a table whose writer died: the record count that an exclusive handle held in
+// memory is set from the records in the file, and after a change of records and tags cut short
+// (the index's in-flight mark, cdx/in_flight_mark.h) the tags are rebuilt from the records,
+// both before anything reads them.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,7 @@ bool countHeldInMemory(std::span<const std::uint8_t> head);
 // (a record torn by the kill is cut off, the end-of-file marker follows the last whole one),
 // the date to `today` (unless empty), and clears the mark in one header write. A read-only
 // `opened` gets a read-write descriptor for it. Returns the notice, or "" when another opener
-// settled it first or the header is too damaged to tell (the parse names that fault).
+// settled it first. `header` is the file's header as parsed (its lengths checked).
 std::string settleCountHeldInMemory(FileSystem& fs, const std::filesystem::path& table,
                                     File& opened, bool readOnly, const TableHeader& header,
                                     std::uint64_t headerLock, Date today);
