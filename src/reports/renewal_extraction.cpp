@@ -1,13 +1,16 @@
 #include "reports/renewal_extraction.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/memo_text.h"
 #include "engine/table.h"
+#include "engine/tag_walk.h"
 #include "store/data_folder.h"
 #include "store/field_text.h"
 #include "store/schema.h"
@@ -47,13 +50,19 @@ bool matches(const engine::Table& events, const RenewalFilters& filters) {
   return true;
 }
 
-// Appends the test `events` stands on to `copy`, with FLAG set.
-void copyTest(const engine::Table& events, engine::Table& copy) {
-  std::vector<std::pair<std::string, engine::Value>> row;
-  for (const engine::FieldSpec& field : store::tmpEvent().fields) {
-    row.emplace_back(field.name,
-                     field.name == f::FLAG ? engine::Value(true) : events.get(field.name));
-  }
+using Row = std::vector<std::pair<std::string, engine::Value>>;
+
+// Every field of TMPEVENT, named once for all the rows copied.
+Row tmpEventRow() {
+  Row row;
+  for (const engine::FieldSpec& field : store::tmpEvent().fields)
+    row.emplace_back(field.name, engine::Value(false));
+  return row;
+}
+
+// Appends the test `events` stands on to `copy`, with FLAG set, through `row`.
+void copyTest(const engine::Table& events, Row& row, engine::Table& copy) {
+  for (auto& [name, value] : row) value = name == f::FLAG ? engine::Value(true) : events.get(name);
   copy.append(row);
 }
 
@@ -90,17 +99,29 @@ int extractLatestTests(const QString& tempdir, engine::Table& assets, engine::Ta
   std::unordered_set<std::string> reported;
   int rows = 0;
   std::optional<engine::AppendBatch> batch;
-  for (assets.goTop(); !assets.eof(); assets.skip(1)) {
-    if (stopRequested && stopRequested()) break;
-    std::string code = assets.text(f::CODE);
-    if (reported.contains(code) || !SETLASTEVENT(events, code) || !matches(events, trimmed))
-      continue;
-    reported.insert(std::move(code));
-    if (!batch) batch.emplace(*copy);
-    copyTest(events, *copy);
-    if (++rows % kRowsPerBatch == 0) {
-      batch->commit();
-      batch.reset();
+  Row row = tmpEventRow();
+  // The appliances in their current order, only their numbers read.
+  engine::TagWalk appliances(assets, assets.order());
+  const engine::Field& codeField = assets.field(f::CODE);
+  appliances.readOnly({&codeField});
+  bool stopped = false;
+  while (!stopped && appliances.next()) {
+    for (std::size_t i = 0; i < appliances.size(); ++i) {
+      if (stopRequested && stopRequested()) {
+        stopped = true;
+        break;
+      }
+      const std::span<const std::uint8_t> stored = appliances.stored(i, codeField);
+      std::string code(stored.begin(), stored.end());
+      if (reported.contains(code) || !SETLASTEVENT(events, code) || !matches(events, trimmed))
+        continue;
+      reported.insert(std::move(code));
+      if (!batch) batch.emplace(*copy);
+      copyTest(events, row, *copy);
+      if (++rows % kRowsPerBatch == 0) {
+        batch->commit();
+        batch.reset();
+      }
     }
   }
   if (batch) batch->commit();
