@@ -67,6 +67,16 @@ void BM_Extraction(benchmark::State& state) {
   watch->report(state, "extraction", kMemoryLimitMiB);
 }
 
+// The renewal report over the TMPEVENT that the extraction step left, as the window makes it.
+struct ReportOverExtraction {
+  explicit ReportOverExtraction(Table& assets)
+      : rows(Table::open(store::nativePath(tempFolder() + QStringLiteral("TMPEVENT.DBF")))),
+        report({QImage(), QStringLiteral("Project BENCH"), QStringLiteral("Renewal Due"), {}},
+               *rows, assets, {}, voltrell::engine::Date::localToday()) {}
+  std::unique_ptr<Table> rows;
+  reports::RenewalReport report;
+};
+
 void BM_FirstPage(benchmark::State& state) {
   const store::DataFolder data(QString::fromStdString(largeRegister().string()));
   std::unique_ptr<Table> assets = data.openReadOnly(store::POPASSET);
@@ -76,11 +86,8 @@ void BM_FirstPage(benchmark::State& state) {
   int pages = 0;
   for (auto _ : state) {
     watch.emplace();
-    std::unique_ptr<Table> rows =
-        Table::open(store::nativePath(tempFolder() + QStringLiteral("TMPEVENT.DBF")));
-    reports::RenewalReport report(
-        {QImage(), QStringLiteral("Project BENCH"), QStringLiteral("Renewal Due"), {}}, *rows,
-        *assets, {}, voltrell::engine::Date::localToday());
+    ReportOverExtraction made(*assets);
+    reports::RenewalReport& report = made.report;
     watch->sample();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -105,11 +112,8 @@ void BM_EveryPage(benchmark::State& state) {
   std::optional<voltrell::bench::MemoryWatch> watch;
   for (auto _ : state) {
     watch.emplace();
-    std::unique_ptr<Table> rows =
-        Table::open(store::nativePath(tempFolder() + QStringLiteral("TMPEVENT.DBF")));
-    reports::RenewalReport report(
-        {QImage(), QStringLiteral("Project BENCH"), QStringLiteral("Renewal Due"), {}}, *rows,
-        *assets, {}, voltrell::engine::Date::localToday());
+    ReportOverExtraction made(*assets);
+    reports::RenewalReport& report = made.report;
     voltrell::forms::renderToPdf(report, pdf);
     watch->sample();
     watch->stop();
