@@ -147,7 +147,6 @@ void Table::Impl::rewrite(const dbf::TableHeader& target, bool dropDeleted, bool
 
     if (index) {
       const auto indexNew = stage(indexPath);
-      index->writeDeferred();
       io::copyFile(files, indexPath, indexNew);
       // The staging copy is rebuilt in place: nothing else reads it before the commit.
       auto rebuilt = openStructuralIndex(IndexContext{
