@@ -53,7 +53,10 @@ struct Field {
   bool isNullable() const { return (flags & 0x02) != 0; }
   bool isBinary() const { return (flags & 0x04) != 0; }
   bool isAutoIncrement() const { return (flags & 0x08) != 0; }
-  bool isMemoLike() const;  // M, G, P, W: a pointer into the memo file
+  bool isMemoLike() const {  // M, G, P, W: a pointer into the memo file
+    return type == FieldType::Memo || type == FieldType::General || type == FieldType::Picture ||
+           type == FieldType::Blob;
+  }
 };
 
 // The bytes of one record together with the layout that gives them meaning.

@@ -161,6 +161,24 @@ TEST_F(TypedTable, UnknownFieldIsReportedByName) {
   }
 }
 
+TEST_F(TypedTable, ValuesNamedInAnyOrderAndCaseReachTheirFields) {
+  // Out of field order, wrapping past the last field, and in lower case.
+  table->append({{"F", 1.5},
+                 {"cn", std::string("ab")},
+                 {"C", std::string("xyz")},
+                 {"w", 7.0},
+                 {"N", 2.5},
+                 {"D", *Date::fromYmd(2024, 2, 29)},
+                 {"c", std::string("last")}});
+  EXPECT_EQ(table->number("F"), 1.5);
+  EXPECT_EQ(table->text("CN"), "ab");
+  EXPECT_EQ(table->text("C"), "last ");
+  EXPECT_EQ(table->number("W"), 7.0);
+  EXPECT_EQ(table->number("N"), 2.5);
+  EXPECT_EQ(table->date("D"), *Date::fromYmd(2024, 2, 29));
+  EXPECT_EQ(table->text("M"), "");
+}
+
 TEST_F(TypedTable, BlankRecordReadsAsBlankEmptyFalseAndZero) {
   EXPECT_EQ(table->text("C"), "     ");
   EXPECT_EQ(table->date("D"), Date());

@@ -54,6 +54,8 @@ void Table::Impl::setHeader(dbf::TableHeader newHeader) {
   header = std::move(newHeader);
   codec = std::make_unique<dbf::RecordCodec>(header.fields, header.memoPointerWidth());
   blank = codec->blankRecord(header.recordLength);
+  countsUp = std::any_of(header.fields.begin(), header.fields.end(),
+                         [](const Field& f) { return f.isAutoIncrement(); });
   record = blank;
   keyRecord = blank;
   keyOffsets.clear();
@@ -214,9 +216,26 @@ const std::vector<Field>& Table::fields() const { return impl_->header.fields; }
 OpenMode Table::mode() const { return impl_->mode; }
 const std::string& Table::repairNotice() const { return impl_->repairNotice; }
 
-const Field& Table::Impl::fieldNamed(std::string_view name) const {
-  for (const Field& f : header.fields)  // callers often pass the name from fields()
-    if (f.name.data() == name.data() || f.name == name) return f;
+namespace {
+
+// Field names are short: comparing them byte by byte here costs less than a call to memcmp.
+bool sameName(const std::string& fieldName, std::string_view name) {
+  if (fieldName.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (fieldName[i] != name[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+const Field& Table::Impl::fieldNamed(std::string_view name, std::size_t from) const {
+  const std::size_t count = header.fields.size();
+  std::size_t i = from < count ? from : 0;
+  for (std::size_t seen = 0; seen < count; ++seen) {
+    const Field& f = header.fields[i];
+    if (f.name.data() == name.data() || sameName(f.name, name)) return f;  // often from fields()
+    if (++i == count) i = 0;
+  }
   for (const Field& f : header.fields)
     if (equalIgnoringCase(f.name, name)) return f;
   throw EngineError(ErrorKind::NotFound, ErrorNumber::FieldNotFound,

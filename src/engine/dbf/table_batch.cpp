@@ -29,7 +29,7 @@ void Table::Impl::beginBatch() {
 void Table::Impl::appendToBatch(const FieldValues& values) {
   std::vector<std::uint8_t> bytes = blank;
   // A value refused here leaves the batch as it was.
-  const MemoWrites memos = encodeValues(values, bytes);
+  encodeValues(values, bytes, memoWrites);
   const std::uint32_t n = header.recordCount + 1;
   requireRoomFor(n);
   std::vector<AutoCounter> taken;
@@ -43,7 +43,7 @@ void Table::Impl::appendToBatch(const FieldValues& values) {
   };
   try {
     // New memo blocks and autoincrement counters stay in memory as well.
-    storeMemos(memos, blank, bytes);
+    storeMemos(memoWrites, blank, bytes);
     takeAutoIncrements(values, bytes, taken);
     keepFirstCounters();
     batch->records.insert(batch->records.end(), bytes.begin(), bytes.end());

@@ -87,6 +87,7 @@ struct Table::Impl {
   bool recordPending = false;
   std::vector<std::uint8_t> keyRecord;  // a blank record holding a field read from the key
   std::vector<std::uint8_t> blank;      // a blank record of this layout
+  bool countsUp = false;                // some field is an autoincrement field
   Date headerDateOnDisk;
 
   // Records read ahead for navigation. In shared use they are trusted for a moment only;
@@ -124,7 +125,8 @@ struct Table::Impl {
   // The file size last seen in shared use: records only grow there (pack and zap need
   // exclusive use), so a count that fits it needs no new look at the size.
   std::uint64_t sizeSeen = 0;
-  std::vector<std::uint8_t> appendTail;  // an append's record and end-of-file marker
+  std::vector<std::uint8_t> appendTail;   // an append's record and end-of-file marker
+  std::vector<std::uint8_t> spareRecord;  // storage an append builds its record in
   // Records first.. from the file into `out` (a whole number of records); short: Corrupt.
   void readRecords(std::uint32_t first, std::span<std::uint8_t> out) const;
   std::vector<std::uint8_t> readRecord(std::uint32_t n) const;  // from the file
@@ -140,7 +142,10 @@ struct Table::Impl {
   RecordView view(const std::vector<std::uint8_t>& bytes) const { return {&header.fields, bytes}; }
   RecordSource recordSource();
 
-  const Field& fieldNamed(std::string_view name) const;
+  // The field of this name, exact first, then ignoring case. The search starts at field `from`
+  // and wraps: values are mostly given in field order, so a caller naming several fields passes
+  // the index after the last one found.
+  const Field& fieldNamed(std::string_view name, std::size_t from = 0) const;
   bool hidden(const std::vector<std::uint8_t>& bytes) const;
   Value valueOf(const Field& field, const std::vector<std::uint8_t>& bytes) const;
 
@@ -194,8 +199,11 @@ struct Table::Impl {
   using FieldValues = std::vector<std::pair<std::string, Value>>;
   // Memo fields among the values written, with the value each one gets.
   using MemoWrites = std::vector<std::pair<const Field*, const Value*>>;
-  // Checks every value and encodes all but memo contents into `bytes`.
-  MemoWrites encodeValues(const FieldValues& values, std::vector<std::uint8_t>& bytes) const;
+  // Checks every value and encodes all but memo contents into `bytes`; `memos` gets the memo
+  // fields among them.
+  void encodeValues(const FieldValues& values, std::vector<std::uint8_t>& bytes,
+                    MemoWrites& memos) const;
+  MemoWrites memoWrites;  // the memo fields of the write in progress, its storage kept for the next
   // Stores the memos of a record that was `before` (changed ones in fresh blocks), pointing
   // `after` at them; a later failure leaves the new blocks unreferenced.
   void storeMemos(const MemoWrites& memos, const std::vector<std::uint8_t>& before,

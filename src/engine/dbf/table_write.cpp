@@ -161,11 +161,13 @@ void Table::Impl::writeRecord(std::uint32_t n, const std::vector<std::uint8_t>& 
   }
 }
 
-Table::Impl::MemoWrites Table::Impl::encodeValues(const FieldValues& values,
-                                                  std::vector<std::uint8_t>& bytes) const {
-  MemoWrites memos;
+void Table::Impl::encodeValues(const FieldValues& values, std::vector<std::uint8_t>& bytes,
+                               MemoWrites& memos) const {
+  memos.clear();
+  std::size_t next = 0;
   for (const auto& [name, value] : values) {
-    const Field& f = fieldNamed(name);
+    const Field& f = fieldNamed(name, next);
+    next = static_cast<std::size_t>(&f - header.fields.data()) + 1;
     if (f.type == FieldType::NullFlags)
       throw EngineError(ErrorKind::InvalidArgument, ErrorNumber::InvalidValue,
                         "The _NullFlags field cannot be written", path.string());
@@ -180,7 +182,6 @@ Table::Impl::MemoWrites Table::Impl::encodeValues(const FieldValues& values,
     if (!memo) io::throwCorrupt(ErrorNumber::MemoCorrupt, path, "Memo field without a memo file");
     memos.emplace_back(&f, &value);
   }
-  return memos;
 }
 
 void Table::Impl::storeMemos(const MemoWrites& memos, const std::vector<std::uint8_t>& before,
@@ -203,14 +204,14 @@ void Table::Impl::changeRecord(const FieldValues& values,
   const std::vector<std::uint8_t> before = shared() ? readRecord(n) : current();
   std::vector<std::uint8_t> after = before;
   if (deletionFlag) after[0] = *deletionFlag;
-  const MemoWrites memos = encodeValues(values, after);
+  encodeValues(values, after, memoWrites);
 
   // Keys come from other fields than memos: what they are is known before the memos are stored.
   IndexChange change(index && index->keysDiffer(view(before), view(after)) ? index.get() : nullptr);
   // Changed memos go to fresh blocks before the record points at them: whatever fails or
   // stops between the two, the record holds its old fields with its old memos or the new
   // ones with the new.
-  storeMemos(memos, before, after);
+  storeMemos(memoWrites, before, after);
   writeRecord(n, after, before, change);
   recordWritten(n, after);
   touchHeaderDate();
@@ -219,6 +220,7 @@ void Table::Impl::changeRecord(const FieldValues& values,
 
 void Table::Impl::takeAutoIncrements(const FieldValues& values, std::vector<std::uint8_t>& bytes,
                                      std::vector<AutoCounter>& taken) {
+  if (!countsUp) return;
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     Field& f = header.fields[i];
     if (!f.isAutoIncrement() || f.type != FieldType::Integer) continue;
@@ -272,9 +274,10 @@ void Table::Impl::requireRoomFor(std::uint32_t n) const {
 void Table::Impl::append(const FieldValues& values) {
   if (batch) return appendToBatch(values);
   requireWritable("Appending a record");
-  std::vector<std::uint8_t> bytes = blank;
+  std::vector<std::uint8_t> bytes = std::exchange(spareRecord, {});
+  bytes.assign(blank.begin(), blank.end());
   // Every value is checked before anything is locked or written.
-  const MemoWrites memos = encodeValues(values, bytes);
+  encodeValues(values, bytes, memoWrites);
   std::uint32_t n = 0;
   std::optional<io::ScopedLock> recordLock;
   {
@@ -296,7 +299,7 @@ void Table::Impl::append(const FieldValues& values) {
     const Date today = engineToday();
     IndexChange change(index.get());
     try {
-      storeMemos(memos, blank, bytes);
+      storeMemos(memoWrites, blank, bytes);
       tableTouched = true;
       takeAutoIncrements(values, bytes, taken);
       if (!shared()) holdCountInMemory();
@@ -316,6 +319,7 @@ void Table::Impl::append(const FieldValues& values) {
   }
   recordWritten(n, bytes);
   load(n, std::move(bytes));
+  spareRecord = std::move(bytes);  // the previous record's storage, for the next append
 }
 
 void Table::append(const std::vector<std::pair<std::string, Value>>& values) {

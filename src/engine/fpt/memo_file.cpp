@@ -195,11 +195,11 @@ std::uint32_t MemoFile::store(std::string_view data, std::uint32_t type, std::ui
   if (oldBlock != 0 && holds(oldBlock, type, data)) return oldBlock;
   const std::uint64_t used = kBlockHeaderSize + data.size();
   const auto blocks = static_cast<std::uint32_t>((used + blockSize_ - 1) / blockSize_);
-  std::vector<std::uint8_t> image(std::size_t{blocks} * blockSize_, 0);
-  io::putBe(image, kOffBlockType, 4, type);
-  io::putBe(image, kOffBlockLength, 4, data.size());
-  std::copy(data.begin(), data.end(), image.begin() + kBlockHeaderSize);
-  return append(image, blocks);
+  image_.assign(std::size_t{blocks} * blockSize_, 0);
+  io::putBe(image_, kOffBlockType, 4, type);
+  io::putBe(image_, kOffBlockLength, 4, data.size());
+  std::copy(data.begin(), data.end(), image_.begin() + kBlockHeaderSize);
+  return append(image_, blocks);
 }
 
 void MemoFile::writeNextFree(std::uint32_t next) {

@@ -86,6 +86,7 @@ class MemoFile {
     std::vector<std::uint8_t> bytes;
     std::chrono::steady_clock::time_point readAt;
   } chunk_;
+  std::vector<std::uint8_t> image_;   // the blocks store() writes, its storage kept for the next
   std::uint64_t knownSize_ = 0;       // file size at the last look; files only grow
   std::uint32_t cachedNextFree_ = 0;  // exclusive use: next-free as last stored, 0 unknown
   bool headerBehind_ = false;         // cachedNextFree_ not yet in the header
