@@ -125,7 +125,6 @@ struct Table::Impl {
   // The file size last seen in shared use: records only grow there (pack and zap need
   // exclusive use), so a count that fits it needs no new look at the size.
   std::uint64_t sizeSeen = 0;
-  std::vector<std::uint8_t> appendTail;   // an append's record and end-of-file marker
   std::vector<std::uint8_t> spareRecord;  // storage an append builds its record in
   // Records first.. from the file into `out` (a whole number of records); short: Corrupt.
   void readRecords(std::uint32_t first, std::span<std::uint8_t> out) const;
@@ -193,8 +192,9 @@ struct Table::Impl {
   // Exclusive use: what the handle keeps in memory (the count, the memo file's next-free, index
   // pages) written to the files, so that they can be read or copied as a whole.
   void writeHeld();
-  // Records from `first` on, with the end-of-file marker after them, in one write.
-  void writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records);
+  // Records from `first` on, with the end-of-file marker after them, in one write; `records`
+  // is as it was afterwards.
+  void writeRecordsAtEnd(std::uint32_t first, std::vector<std::uint8_t>& records);
   void writeHeaderByte(std::size_t offset, std::uint8_t value);
   using FieldValues = std::vector<std::pair<std::string, Value>>;
   // Memo fields among the values written, with the value each one gets.

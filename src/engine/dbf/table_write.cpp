@@ -101,14 +101,16 @@ void Table::Impl::writeHeld() {
   if (index) index->writeDeferred();
 }
 
-void Table::Impl::writeRecordsAtEnd(std::uint32_t first, std::span<const std::uint8_t> records) {
-  // One record's buffer is kept for the next append; a batch's goes when written.
-  std::vector<std::uint8_t> batchTail;
-  std::vector<std::uint8_t>& tail = records.size() > kReadAheadBytes ? batchTail : appendTail;
-  tail.resize(records.size() + 1);
-  std::copy(records.begin(), records.end(), tail.begin());
-  tail.back() = dbf::kEndOfFile;
-  io::writeBytes(*dbf, recordOffset(first), tail);
+void Table::Impl::writeRecordsAtEnd(std::uint32_t first, std::vector<std::uint8_t>& records) {
+  // The marker goes on the end of the caller's records for the one write and comes off again.
+  records.push_back(dbf::kEndOfFile);
+  try {
+    io::writeBytes(*dbf, recordOffset(first), records);
+  } catch (const EngineError&) {
+    records.pop_back();
+    throw;
+  }
+  records.pop_back();
 }
 
 void Table::Impl::requireExclusive(const char* what) const {
@@ -275,6 +277,7 @@ void Table::Impl::append(const FieldValues& values) {
   if (batch) return appendToBatch(values);
   requireWritable("Appending a record");
   std::vector<std::uint8_t> bytes = std::exchange(spareRecord, {});
+  bytes.reserve(blank.size() + 1);  // room for the end-of-file marker of the write
   bytes.assign(blank.begin(), blank.end());
   // Every value is checked before anything is locked or written.
   encodeValues(values, bytes, memoWrites);
