@@ -1,14 +1,17 @@
 #pragma once
 // A walk through a table in a tag's order, or in record order, a block at a time: each call
-// of next() hands out the entries of one index leaf (in record order, a run of records) as
-// (key, record number) pairs, towards the end of the order or towards its top. Deleted records
-// are left out while engineSettings().hideDeleted is set, as the cursor leaves them out; a FOR
-// clause leaves records out of the tag itself. Keys view a buffer the walk owns, valid until
-// the next call. The records of a block are read when first asked for, in as few reads as
-// their record numbers allow. Between blocks the walk checks the index for changes by other
-// users and finds its place again from the last entry it handed out. It leaves the table's
-// cursor alone, and must end before its table is closed; once the table is rewritten (pack,
-// zap, adding a field) the walk throws, while after a reindex it goes on from its place.
+// of next() hands out a block of (key, record number) pairs, towards the end of the order or
+// towards its top. In tag order a walk that needs only keys hands out one index leaf per block
+// (the rest of a leaf comes next); one that reads records gathers leaves into blocks of up to
+// about 4 MiB of keys and record bytes, so that their records lie close enough in the file to
+// come in long reads. In record order a block is a run of records. Deleted records are left out
+// while engineSettings().hideDeleted is set, as the cursor leaves them out; a FOR clause leaves
+// records out of the tag itself. Keys view a buffer the walk owns, valid until the next call.
+// The records of a block are read when first asked for, in as few reads as their record
+// numbers allow. Before each leaf the walk checks the index for changes by other users and
+// finds its place again from the last entry it took. It leaves the table's cursor alone, and
+// must end before its table is closed; once the table is rewritten (pack, zap, adding a field)
+// the walk throws, while after a reindex it goes on from its place.
 // Failures throw EngineError.
 
 #include <cstddef>
@@ -39,8 +42,7 @@ class TagWalk {
   void fromKey(std::string_view key);
   void fromRecord(std::uint32_t recno);
 
-  // The next block, of at most `most` entries (the rest of a leaf comes next); false when the
-  // walk is over.
+  // The next block, of at most `most` entries; false when the walk is over.
   bool next(std::size_t most = SIZE_MAX);
   std::size_t size() const;
   std::string_view key(std::size_t i) const;
@@ -52,8 +54,11 @@ class TagWalk {
   // stored, so that no record is read, else from the record.
   std::span<const std::uint8_t> stored(std::size_t i, const Field& field);
   // The fields (of this table) that stored() will be asked for: while nothing needs a block's
-  // whole records, only the stretch of each record from the first of these fields to the end
-  // of the last is read for them. An empty list reads whole records again.
+  // whole records, only the stretch of each record from the first of these fields (from the
+  // deletion flag while deleted records are hidden) to the end of the last is read for them,
+  // and none when the key holds them all. Blocks are sized for these stretches, so a record()
+  // after readOnly() reads more than a block was sized for. An empty list reads whole records
+  // again.
   void readOnly(std::initializer_list<const Field*> fields);
 
  private:

@@ -65,14 +65,15 @@ Visit byCursor(Table& table, const std::string& order, bool forward) {
 }
 
 // CODE and TEXT are read first (only their stretch of each record, or the key), then the
-// whole records.
-Visit byBlocks(TagWalk& walk, Table& table) {
+// whole records; blocks of at most `most` entries.
+Visit byBlocks(TagWalk& walk, Table& table, std::size_t most) {
   Visit v;
   const Field& code = table.field("CODE");
   const Field& text = table.field("TEXT");
   walk.readOnly({&code, &text});
-  while (walk.next()) {
+  while (walk.next(most)) {
     EXPECT_GT(walk.size(), 0u);
+    EXPECT_LE(walk.size(), most);
     for (std::size_t i = 0; i < walk.size(); ++i) {
       v.recnos.push_back(walk.recno(i));
       const auto stored = walk.stored(i, code);
@@ -100,23 +101,26 @@ TEST_F(TagWalkTest, HandsOutWhatTheCursorVisitsInEveryOrderBothWays) {
     engineSettings().hideDeleted = hide;
     for (const std::string order : {"CODE", "CODED", "SOME", ""}) {
       for (bool forward : {true, false}) {
-        const Visit expected = byCursor(*table, order, forward);
-        TagWalk walk(*table, order, forward);
-        const Visit got = byBlocks(walk, *table);
-        const std::string what = (order.empty() ? "record order" : order) +
-                                 (forward ? " forward" : " backward") + (hide ? " hiding" : "");
-        ASSERT_FALSE(expected.recnos.empty()) << what;
-        EXPECT_EQ(got.recnos, expected.recnos) << what;
-        EXPECT_EQ(got.codes, expected.codes) << what;
-        EXPECT_EQ(got.texts, expected.texts) << what;
-        EXPECT_TRUE(got.records == expected.records) << what;
-        // The key of every entry is the tag's key of its record.
-        if (!order.empty()) {
-          TagWalk again(*table, order, forward);
-          ASSERT_TRUE(again.next());
-          table->setOrder(order);
-          table->go(again.recno(0));
-          EXPECT_EQ(again.key(0).substr(0, 8), table->text("CODE")) << what;
+        for (std::size_t most : {SIZE_MAX, std::size_t{100}}) {
+          const Visit expected = byCursor(*table, order, forward);
+          TagWalk walk(*table, order, forward);
+          const Visit got = byBlocks(walk, *table, most);
+          const std::string what = (order.empty() ? "record order" : order) +
+                                   (forward ? " forward" : " backward") + (hide ? " hiding" : "") +
+                                   " in blocks of " + std::to_string(most);
+          ASSERT_FALSE(expected.recnos.empty()) << what;
+          EXPECT_EQ(got.recnos, expected.recnos) << what;
+          EXPECT_EQ(got.codes, expected.codes) << what;
+          EXPECT_EQ(got.texts, expected.texts) << what;
+          EXPECT_TRUE(got.records == expected.records) << what;
+          // The key of every entry is the tag's key of its record.
+          if (!order.empty()) {
+            TagWalk again(*table, order, forward);
+            ASSERT_TRUE(again.next());
+            table->setOrder(order);
+            table->go(again.recno(0));
+            EXPECT_EQ(again.key(0).substr(0, 8), table->text("CODE")) << what;
+          }
         }
       }
     }
@@ -169,8 +173,8 @@ TEST_F(TagWalkTest, StartsAtAKeyOrAtARecordsPlace) {
 }
 
 // Another user moves records behind and ahead of a walk's place and appends one between two
-// of its blocks: the walk goes on from the entry after the last one it handed out and sees
-// the index as it is now.
+// of its blocks (of 100 entries, each gathered from several leaves): the walk goes on from the
+// entry after the last one it handed out and sees the index as it is now.
 TEST_F(TagWalkTest, GoesOnFromItsPlaceAfterAnotherUsersChange) {
   makeTable(dir / "T.DBF");
   auto reader = Table::open(dir / "T.DBF");
@@ -178,7 +182,7 @@ TEST_F(TagWalkTest, GoesOnFromItsPlaceAfterAnotherUsersChange) {
   for (bool forward : {true, false}) {
     TagWalk walk(*reader, "CODE", forward);
     std::vector<std::uint32_t> seen;
-    for (int block = 0; block < 4 && walk.next(); ++block)
+    for (int block = 0; block < 4 && walk.next(100); ++block)
       seen.insert(seen.end(), walk.recnos().begin(), walk.recnos().end());
     const std::string lastKey(walk.key(walk.size() - 1));
     const std::uint32_t lastRecno = seen.back();

@@ -12,6 +12,9 @@ namespace {
 // Records at most this far apart are read in one call, the bytes between them into a scrap
 // buffer: copying a few KiB costs less than another call.
 constexpr std::size_t kNearBytes = 4096;
+// A read spans at most this many bytes of the file, which bounds the list of its pieces when a
+// large block's records lie close together all through the file.
+constexpr std::size_t kLongestRead = 1 << 20;
 }  // namespace
 
 void Table::Impl::readRecordsOf(std::span<const std::uint32_t> recnos,
@@ -43,7 +46,7 @@ void Table::Impl::readRecordsOf(std::span<const std::uint32_t> recnos,
       const std::uint32_t n = recnos[sorted[to]];
       if (n == last) continue;  // the same record twice: copied below
       const std::size_t gap = std::size_t{n - last} * stride - length;
-      if (gap > kNearBytes) break;
+      if (gap > kNearBytes || std::size_t{n - first} * stride > kLongestRead) break;
       if (gap > 0) {
         scrap.resize(kNearBytes);
         pieces.push_back(std::as_writable_bytes(std::span(scrap).first(gap)));

@@ -12,6 +12,14 @@
 
 namespace voltrell::engine {
 
+namespace {
+// A walk that reads records gathers leaves into blocks of up to this many bytes (keys, record
+// numbers, the bytes read of each record and their sort order): records of one large block lie
+// close enough in the file to come in long reads instead of one call each, and memory stays
+// bounded whatever the table's size.
+constexpr std::size_t kBlockBytes = 4 << 20;
+}  // namespace
+
 struct TagWalk::State {
   State(Table::Impl& t, bool f) : table(t), forward(f), generation(t.layoutGeneration) {}
   Table::Impl& table;
@@ -34,16 +42,28 @@ struct TagWalk::State {
   // and the block's stretches.
   std::size_t stretchBegin = 0;
   std::size_t stretchLength = 0;
+  bool stretchInKey = false;  // the key holds every field asked for: no record is read
+  // The block's stretches, from `stretchFrom` (0 while deleted records are hidden, so that each
+  // stretch holds its record's deletion flag) to the end of the stretch asked for.
   std::vector<std::uint8_t> stretches;
+  std::size_t stretchFrom = 0;
   bool stretchesRead = false;
+  std::size_t stretchWidth() const { return stretchBegin + stretchLength - stretchFrom; }
+  // A leaf's entries on their way into a gathered block.
+  std::string leafKeys;
+  std::vector<std::uint32_t> leafRecnos;
 
   // Throws once the table was rewritten since the walk began.
   void requireSameTable() const;
   // The place of `field` in the table's fields; throws when it is not one of them.
   std::size_t placeOf(const Field& field) const;
+  // How many entries a block in tag order may gather from several leaves; 0 when a walk of
+  // keys alone hands out a leaf at a time.
+  std::size_t gatherLimit(std::size_t most) const;
   bool nextEntries(std::size_t most);
   bool nextRecords(std::size_t most);
   void readRecords();
+  void readStretches();
   void leaveOutHidden();
 };
 
@@ -106,12 +126,30 @@ void TagWalk::fromRecord(std::uint32_t recno) {
   }
 }
 
+std::size_t TagWalk::State::gatherLimit(std::size_t most) const {
+  const bool hiding = engineSettings().hideDeleted;
+  if (stretchInKey && !hiding) return 0;
+  const std::size_t read = stretchLength == 0 ? table.header.recordLength
+                           : hiding           ? stretchBegin + stretchLength
+                                              : stretchLength;
+  const std::size_t perEntry = keyLength + 2 * sizeof(std::uint32_t) + sizeof(std::size_t) + read;
+  return std::min(most, std::max<std::size_t>(1, kBlockBytes / perEntry));
+}
+
 bool TagWalk::State::nextEntries(std::size_t most) {
-  if (!leaves->next(keys, recnos, most)) return false;
+  const std::size_t limit = gatherLimit(most);
+  if (!leaves->next(keys, recnos, limit == 0 ? most : limit)) return false;
+  while (recnos.size() < limit && leaves->next(leafKeys, leafRecnos, limit - recnos.size())) {
+    keys += leafKeys;
+    recnos.insert(recnos.end(), leafRecnos.begin(), leafRecnos.end());
+  }
   // A record the index names past the known end makes the header be read again; one still
   // past it is read (and reported when the file lacks it) at once.
   const std::uint32_t top = *std::max_element(recnos.begin(), recnos.end());
-  if (top > table.header.recordCount && top > table.refreshCount()) readRecords();
+  if (top > table.header.recordCount && top > table.refreshCount()) {
+    std::vector<std::uint8_t> flag;
+    table.readRecordsOf(std::span(&top, 1), flag, 0, 1);
+  }
   return true;
 }
 
@@ -142,25 +180,42 @@ void TagWalk::State::readRecords() {
   recordsRead = true;
 }
 
+void TagWalk::State::readStretches() {
+  stretchFrom = engineSettings().hideDeleted ? 0 : stretchBegin;
+  table.readRecordsOf(recnos, stretches, stretchFrom, stretchWidth());
+  stretchesRead = true;
+}
+
 void TagWalk::State::leaveOutHidden() {
   if (!engineSettings().hideDeleted) return;
-  if (!recordsRead) readRecords();
-  const std::size_t length = table.header.recordLength;
+  // The deletion flags come from the stretches asked for, which then begin at the flag, or
+  // else from whole records.
+  if (!recordsRead && !stretchesRead) stretchLength > 0 ? readStretches() : readRecords();
+  const std::size_t length = recordsRead ? table.header.recordLength : 0;
+  const std::size_t width = stretchesRead ? stretchWidth() : 0;
+  const std::uint8_t* flags = recordsRead ? records.data() : stretches.data();
+  const std::size_t step = recordsRead ? length : width;
+  const auto keep = [](std::vector<std::uint8_t>& bytes, std::size_t size, std::size_t from,
+                       std::size_t to) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from * size), size,
+                bytes.begin() + static_cast<std::ptrdiff_t>(to * size));
+  };
   std::size_t kept = 0;
   for (std::size_t i = 0; i < recnos.size(); ++i) {
-    if (records[i * length] == dbf::kDeleted) continue;
+    if (flags[i * step] == dbf::kDeleted) continue;
     if (kept != i) {
       recnos[kept] = recnos[i];
       std::copy_n(keys.begin() + static_cast<std::ptrdiff_t>(i * keyLength), keyLength,
                   keys.begin() + static_cast<std::ptrdiff_t>(kept * keyLength));
-      std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(i * length), length,
-                  records.begin() + static_cast<std::ptrdiff_t>(kept * length));
+      if (recordsRead) keep(records, length, i, kept);
+      if (stretchesRead) keep(stretches, width, i, kept);
     }
     ++kept;
   }
   recnos.resize(kept);
   keys.resize(kept * keyLength);
   records.resize(kept * length);
+  stretches.resize(kept * width);
 }
 
 bool TagWalk::next(std::size_t most) {
@@ -219,6 +274,9 @@ void TagWalk::readOnly(std::initializer_list<const Field*> fields) {
   }
   s.stretchBegin = fields.size() == 0 ? 0 : begin;
   s.stretchLength = fields.size() == 0 ? 0 : end - begin;
+  s.stretchInKey = fields.size() > 0 && std::ranges::all_of(fields, [&](const Field* field) {
+                     return !s.keyOffsets.empty() && s.keyOffsets[s.placeOf(*field)] >= 0;
+                   });
   s.stretchesRead = false;
 }
 
@@ -235,12 +293,9 @@ std::span<const std::uint8_t> TagWalk::stored(std::size_t i, const Field& field)
   const bool inStretch =
       field.offset >= s.stretchBegin && field.offset + length <= s.stretchBegin + s.stretchLength;
   if (!s.recordsRead && inStretch) {
-    if (!s.stretchesRead) {
-      s.table.readRecordsOf(s.recnos, s.stretches, s.stretchBegin, s.stretchLength);
-      s.stretchesRead = true;
-    }
+    if (!s.stretchesRead) s.readStretches();
     return std::span(s.stretches)
-        .subspan(i * s.stretchLength + (field.offset - s.stretchBegin), length);
+        .subspan(i * s.stretchWidth() + (field.offset - s.stretchFrom), length);
   }
   return record(i).bytes.subspan(field.offset, length);
 }
