@@ -1,7 +1,7 @@
 // Walks a block at a time (TagWalk) against the cursor on the same table: the same records in
 // the same order both ways, in tag and record order, hidden deleted records left out, FOR and
 // descending tags, the same record bytes and key fields; starts at a key or a record; another
-// user's change between two blocks; and record reads cut short.
+// process's change between two blocks; and record reads cut short.
 
 #include "engine/tag_walk.h"
 
@@ -14,6 +14,7 @@
 #include "engine/error.h"
 #include "engine/io/faulty_file_system.h"
 #include "engine/table.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace voltrell::engine {
@@ -172,13 +173,12 @@ TEST_F(TagWalkTest, StartsAtAKeyOrAtARecordsPlace) {
   EXPECT_THROW(inRecordOrder.fromRecord(3001), EngineError);
 }
 
-// Another user moves records behind and ahead of a walk's place and appends one between two
-// of its blocks (of 100 entries, each gathered from several leaves): the walk goes on from the
-// entry after the last one it handed out and sees the index as it is now.
-TEST_F(TagWalkTest, GoesOnFromItsPlaceAfterAnotherUsersChange) {
+// Another process moves records behind and ahead of a walk's place and appends one between
+// two of its blocks (of 100 entries, each gathered from several leaves): the walk goes on from
+// the entry after the last one it handed out and sees the index as it is now.
+TEST_F(TagWalkTest, GoesOnFromItsPlaceAfterAChangeByAnotherProcess) {
   makeTable(dir / "T.DBF");
   auto reader = Table::open(dir / "T.DBF");
-  auto writer = Table::open(dir / "T.DBF");
   for (bool forward : {true, false}) {
     TagWalk walk(*reader, "CODE", forward);
     std::vector<std::uint32_t> seen;
@@ -187,25 +187,30 @@ TEST_F(TagWalkTest, GoesOnFromItsPlaceAfterAnotherUsersChange) {
     const std::string lastKey(walk.key(walk.size() - 1));
     const std::uint32_t lastRecno = seen.back();
     // Record 3000's code moves to either end, a record already passed comes ahead.
-    writer->go(3000);
-    writer->replace("CODE", std::string(forward ? "~" : " "));
-    writer->go(seen.front());
-    writer->replace("CODE", std::string(forward ? "~~" : ""));
-    writer->append({{"CODE", std::string(forward ? "~~~" : " ")}});
+    const pid_t child = testing::forkChild([&] {
+      auto writer = Table::open(dir / "T.DBF");
+      writer->go(3000);
+      writer->replace("CODE", std::string(forward ? "~" : " "));
+      writer->go(seen.front());
+      writer->replace("CODE", std::string(forward ? "~~" : ""));
+      writer->append({{"CODE", std::string(forward ? "~~~" : " ")}});
+    });
+    ASSERT_EQ(testing::waitChild(child), 0);
     std::vector<std::uint32_t> rest;
     while (walk.next()) rest.insert(rest.end(), walk.recnos().begin(), walk.recnos().end());
     // The cursor's view of the changed tag, from the entry after the walk's last one.
-    writer->setOrder("CODE");
+    auto now = Table::open(dir / "T.DBF");
+    now->setOrder("CODE");
     std::vector<std::uint32_t> expected;
-    for (forward ? writer->goTop() : writer->goBottom(); !writer->eof() && !writer->bof();
-         writer->skip(forward ? 1 : -1)) {
-      const std::string key = writer->text("CODE");
-      const int c = key == lastKey ? (writer->recno() > lastRecno) - (writer->recno() < lastRecno)
+    for (forward ? now->goTop() : now->goBottom(); !now->eof() && !now->bof();
+         now->skip(forward ? 1 : -1)) {
+      const std::string key = now->text("CODE");
+      const int c = key == lastKey ? (now->recno() > lastRecno) - (now->recno() < lastRecno)
                                    : key.compare(lastKey);
-      if (forward ? c > 0 : c < 0) expected.push_back(writer->recno());
+      if (forward ? c > 0 : c < 0) expected.push_back(now->recno());
     }
     EXPECT_EQ(rest, expected) << (forward ? "forward" : "backward");
-    for (std::uint32_t ahead : {seen.front(), writer->recordCount()})
+    for (std::uint32_t ahead : {seen.front(), now->recordCount()})
       EXPECT_NE(std::find(rest.begin(), rest.end(), ahead), rest.end()) << ahead;
   }
 }
