@@ -37,10 +37,11 @@ class TagLeafWalk {
   virtual void fromKey(std::string_view key) = 0;
   virtual void fromRecord(std::uint32_t recno, const RecordView& record) = 0;
   // Replaces `keys` (keyLength bytes each, one after another) and `recnos` with the entries
-  // from the walk's place to the end of their leaf, at most `most` of them; false, both empty,
-  // when the walk is over.
+  // from the walk's place to the end of their leaf, or with `acrossLeaves` on through the
+  // leaves after it, at most `most` of them, all from one state of the index; false, both
+  // empty, when the walk is over.
   virtual bool next(std::string& keys, std::vector<std::uint32_t>& recnos,
-                    std::size_t most = SIZE_MAX) = 0;
+                    std::size_t most = SIZE_MAX, bool acrossLeaves = false) = 0;
 };
 
 // One tag's order. Positions are (record); the cursor asks for the record before or after

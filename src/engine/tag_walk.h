@@ -1,15 +1,15 @@
 #pragma once
 // A walk through a table in a tag's order, or in record order, a block at a time: each call
 // of next() hands out a block of (key, record number) pairs, towards the end of the order or
-// towards its top. In tag order a walk that needs only keys hands out one index leaf per block
-// (the rest of a leaf comes next); one that reads records gathers leaves into blocks of up to
-// about 4 MiB of keys and record bytes, so that their records lie close enough in the file to
-// come in long reads. In record order a block is a run of records. Deleted records are left out
+// towards its top. In tag order a block gathers index leaves: up to 256 KiB of keys for a walk
+// that needs keys alone, and up to about 4 MiB of keys and record bytes for one that reads
+// records, so that those records lie close enough in the file to come in long reads. In record
+// order a block is a run of records. Deleted records are left out
 // while engineSettings().hideDeleted is set, as the cursor leaves them out; a FOR clause leaves
 // records out of the tag itself. Keys view a buffer the walk owns, valid until the next call.
 // The records of a block are read when first asked for, in as few reads as their record
-// numbers allow. Before each leaf the walk checks the index for changes by other users and
-// finds its place again from the last entry it took. It leaves the table's cursor alone, and
+// numbers allow. Before each block the walk checks the index for changes by other users and
+// finds its place again from the last entry it handed out. It leaves the table's cursor alone, and
 // must end before its table is closed; once the table is rewritten (pack, zap, adding a field)
 // the walk throws, while after a reindex it goes on from its place.
 // Failures throw EngineError.

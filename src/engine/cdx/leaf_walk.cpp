@@ -36,7 +36,8 @@ void LeafWalk::fromRecord(std::uint32_t recno, const RecordView& record) {
   start(From::Entry, tag_.key_->key(record, tag_.info_.keyLength), recno);
 }
 
-bool LeafWalk::next(std::string& keys, std::vector<std::uint32_t>& recnos, std::size_t most) {
+bool LeafWalk::next(std::string& keys, std::vector<std::uint32_t>& recnos, std::size_t most,
+                    bool acrossLeaves) {
   keys.clear();
   recnos.clear();
   if (place_.from == From::Over || most == 0) return false;
@@ -46,27 +47,31 @@ bool LeafWalk::next(std::string& keys, std::vector<std::uint32_t>& recnos, std::
     keys.clear();
     recnos.clear();
     moved = place_;
-    step(moved, most, keys, recnos);
+    while (step(moved, most - recnos.size(), keys, recnos)) {
+      if (!acrossLeaves || recnos.size() == most) break;
+    }
   });
   place_ = std::move(moved);
   return !recnos.empty();
 }
 
-void LeafWalk::step(Place& place, std::size_t most, std::string& keys,
+bool LeafWalk::step(Place& place, std::size_t most, std::string& keys,
                     std::vector<std::uint32_t>& recnos) {
   Tree& tree = tag_.tree_;
   PageStore& store = tag_.store_;
   if (place.linked && place.epoch == store.epoch() && place.version == tree.version() &&
       place.writes == store.writes()) {
-    if (!followLink(place, most, keys, recnos)) place.from = From::Over;
-    return;
+    if (followLink(place, most, keys, recnos)) return true;
+    place.from = From::Over;
+    return false;
   }
   auto at = position(place);
   if (!at) {
     place.from = From::Over;
-    return;
+    return false;
   }
   emit(place, *at->leaf, at->index, most, keys, recnos);
+  return true;
 }
 
 bool LeafWalk::followLink(Place& place, std::size_t most, std::string& keys,
@@ -140,12 +145,10 @@ void LeafWalk::emit(Place& place, const Node& leaf, std::size_t index, std::size
   const std::size_t left = treeForward_ ? entries.size() - index : index + 1;
   const std::size_t count = std::min(left, most);
   if (treeForward_) {
-    keys.assign(entries.keys().substr(index * length, count * length));
+    keys.append(entries.keys().substr(index * length, count * length));
     const auto from = entries.recnos().begin() + static_cast<std::ptrdiff_t>(index);
-    recnos.assign(from, from + static_cast<std::ptrdiff_t>(count));
+    recnos.insert(recnos.end(), from, from + static_cast<std::ptrdiff_t>(count));
   } else {
-    keys.reserve(count * length);
-    recnos.reserve(count);
     for (std::size_t i = index + 1; i-- > index + 1 - count;) {
       keys.append(entries.key(i));
       recnos.push_back(entries.recno(i));

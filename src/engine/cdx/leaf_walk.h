@@ -1,9 +1,9 @@
 #pragma once
-// A walk of one tag of an open .CDX a leaf at a time (TagLeafWalk). Each block runs as one read
-// of the index: in shared use it first compares the file's change counter, so a block never
-// mixes two states of the file. While the tree is unchanged the next block is the leaf its
-// link names, read with the pages around it outside the caches; otherwise the walk descends to
-// the entry after the last one it handed out.
+// A walk of one tag of an open .CDX a leaf at a time, or several leaves a block (TagLeafWalk).
+// Each block runs as one read of the index: in shared use it first compares the file's change
+// counter, so a block never mixes two states of the file. While the tree is unchanged the next
+// leaf is the one the last one's link names, read with the pages around it outside the caches;
+// otherwise the walk descends to the entry after the last one it handed out.
 
 #include <memory>
 #include <string>
@@ -22,8 +22,8 @@ class LeafWalk final : public TagLeafWalk {
   void fromEnd() override;
   void fromKey(std::string_view key) override;
   void fromRecord(std::uint32_t recno, const RecordView& record) override;
-  bool next(std::string& keys, std::vector<std::uint32_t>& recnos,
-            std::size_t most = SIZE_MAX) override;
+  bool next(std::string& keys, std::vector<std::uint32_t>& recnos, std::size_t most = SIZE_MAX,
+            bool acrossLeaves = false) override;
 
  private:
   enum class From {
@@ -48,13 +48,14 @@ class LeafWalk final : public TagLeafWalk {
     std::uint64_t writes = 0;
   };
   void start(From from, std::string key = {}, std::uint32_t recno = 0);
-  // Fills the block for `place` (at most `most` entries) and moves `place` past it.
-  void step(Place& place, std::size_t most, std::string& keys, std::vector<std::uint32_t>& recnos);
+  // Adds the entries of one leaf from `place` on to the block (at most `most`) and moves
+  // `place` past them; false when the walk is over.
+  bool step(Place& place, std::size_t most, std::string& keys, std::vector<std::uint32_t>& recnos);
   bool followLink(Place& place, std::size_t most, std::string& keys,
                   std::vector<std::uint32_t>& recnos);
   std::optional<Tree::Position> position(const Place& place);
-  // Hands out the entries of `leaf` from `index` towards its end in the walk's direction, at
-  // most `most`; a leaf not handed out to its end is found again by key for the next block.
+  // Adds the entries of `leaf` from `index` towards its end in the walk's direction, at most
+  // `most`; a leaf not handed out to its end is found again by key for the next block.
   void emit(Place& place, const Node& leaf, std::size_t index, std::size_t most, std::string& keys,
             std::vector<std::uint32_t>& recnos);
   [[noreturn]] void corrupt(const std::string& what) const;

@@ -13,11 +13,13 @@
 namespace voltrell::engine {
 
 namespace {
-// A walk that reads records gathers leaves into blocks of up to this many bytes (keys, record
-// numbers, the bytes read of each record and their sort order): records of one large block lie
-// close enough in the file to come in long reads instead of one call each, and memory stays
-// bounded whatever the table's size.
-constexpr std::size_t kBlockBytes = 4 << 20;
+// Blocks in tag order gather leaves up to these many bytes. A walk that reads records counts
+// keys, record numbers, the bytes read of each record and their sort order: the records of one
+// large block lie close enough in the file to come in long reads instead of one call each. A
+// walk of keys alone gathers leaves so that the index is checked for other users' changes once
+// a block rather than once a leaf, in a block that stays in the processor's cache.
+constexpr std::size_t kRecordBlockBytes = 4 << 20;
+constexpr std::size_t kKeyBlockBytes = 256 << 10;
 }  // namespace
 
 struct TagWalk::State {
@@ -49,17 +51,13 @@ struct TagWalk::State {
   std::size_t stretchFrom = 0;
   bool stretchesRead = false;
   std::size_t stretchWidth() const { return stretchBegin + stretchLength - stretchFrom; }
-  // A leaf's entries on their way into a gathered block.
-  std::string leafKeys;
-  std::vector<std::uint32_t> leafRecnos;
 
   // Throws once the table was rewritten since the walk began.
   void requireSameTable() const;
   // The place of `field` in the table's fields; throws when it is not one of them.
   std::size_t placeOf(const Field& field) const;
-  // How many entries a block in tag order may gather from several leaves; 0 when a walk of
-  // keys alone hands out a leaf at a time.
-  std::size_t gatherLimit(std::size_t most) const;
+  // How many entries a block in tag order gathers from its leaves, at most `most`.
+  std::size_t blockEntries(std::size_t most) const;
   bool nextEntries(std::size_t most);
   bool nextRecords(std::size_t most);
   void readRecords();
@@ -126,23 +124,20 @@ void TagWalk::fromRecord(std::uint32_t recno) {
   }
 }
 
-std::size_t TagWalk::State::gatherLimit(std::size_t most) const {
+std::size_t TagWalk::State::blockEntries(std::size_t most) const {
   const bool hiding = engineSettings().hideDeleted;
-  if (stretchInKey && !hiding) return 0;
+  const std::size_t keyBytes = keyLength + sizeof(std::uint32_t);
+  if (stretchInKey && !hiding)
+    return std::min(most, std::max<std::size_t>(1, kKeyBlockBytes / keyBytes));
   const std::size_t read = stretchLength == 0 ? table.header.recordLength
                            : hiding           ? stretchBegin + stretchLength
                                               : stretchLength;
-  const std::size_t perEntry = keyLength + 2 * sizeof(std::uint32_t) + sizeof(std::size_t) + read;
-  return std::min(most, std::max<std::size_t>(1, kBlockBytes / perEntry));
+  const std::size_t perEntry = keyBytes + sizeof(std::size_t) + read;
+  return std::min(most, std::max<std::size_t>(1, kRecordBlockBytes / perEntry));
 }
 
 bool TagWalk::State::nextEntries(std::size_t most) {
-  const std::size_t limit = gatherLimit(most);
-  if (!leaves->next(keys, recnos, limit == 0 ? most : limit)) return false;
-  while (recnos.size() < limit && leaves->next(leafKeys, leafRecnos, limit - recnos.size())) {
-    keys += leafKeys;
-    recnos.insert(recnos.end(), leafRecnos.begin(), leafRecnos.end());
-  }
+  if (!leaves->next(keys, recnos, blockEntries(most), true)) return false;
   // A record the index names past the known end makes the header be read again; one still
   // past it is read (and reported when the file lacks it) at once.
   const std::uint32_t top = *std::max_element(recnos.begin(), recnos.end());

@@ -48,15 +48,18 @@ void fill(MemoryTable& table, std::uint32_t recno, std::mt19937& random) {
   table.setNumber(recno, "QTY", (static_cast<int>(random() % 20001) - 10000) / 100.0);
 }
 
-// The records a walk hands out from its place on in blocks of at most `most`, every block a
-// non-empty one whose keys are those of its records.
+// The records a walk hands out from its place on in blocks of at most `most` (within a leaf,
+// or `acrossLeaves`), every block a non-empty one whose keys are those of its records.
 std::vector<std::uint32_t> walkBlocks(TagLeafWalk& walk, TagOrder& tag, const MemoryTable& table,
-                                      std::size_t most = SIZE_MAX) {
+                                      std::size_t most = SIZE_MAX, bool acrossLeaves = false) {
   std::vector<std::uint32_t> seen;
   std::string keys;
   std::vector<std::uint32_t> recnos;
   const auto length = static_cast<std::size_t>(tag.info().keyLength);
-  while (walk.next(keys, recnos, most) && seen.size() <= table.count()) {
+  bool shortBlock = false;  // across leaves, only the last block may hold fewer than `most`
+  while (walk.next(keys, recnos, most, acrossLeaves) && seen.size() <= table.count()) {
+    EXPECT_FALSE(shortBlock) << "a block short of " << most << " before the end";
+    shortBlock = acrossLeaves && recnos.size() < most;
     EXPECT_FALSE(recnos.empty());
     EXPECT_LE(recnos.size(), most);
     EXPECT_EQ(keys.size(), recnos.size() * length);
@@ -97,15 +100,17 @@ void expectWalksMatch(TagOrder& tag, const MemoryTable& table,
       if (c >= 0 && at == expected.size()) at = i;
       if (c <= 0) upTo = i + 1;
     }
-    // Blocks cut short as a page of rows asks for them, or whole leaves.
-    const std::size_t most = probe % 2 == 0 ? 1 + random() % 40 : SIZE_MAX;
+    // Blocks cut short as a page of rows asks for them, whole leaves, or blocks gathered
+    // across leaves.
+    const bool acrossLeaves = probe % 3 == 2;
+    const std::size_t most = probe % 3 == 1 ? SIZE_MAX : 1 + random() % (acrossLeaves ? 300 : 40);
     forward->fromRecord(recno, table.view(recno));
-    EXPECT_EQ(walkBlocks(*forward, tag, table, most),
+    EXPECT_EQ(walkBlocks(*forward, tag, table, most, acrossLeaves),
               std::vector<std::uint32_t>(expected.begin() + static_cast<std::ptrdiff_t>(at),
                                          expected.end()))
         << name << " from record " << recno;
     backward->fromRecord(recno, table.view(recno));
-    EXPECT_EQ(walkBlocks(*backward, tag, table, most),
+    EXPECT_EQ(walkBlocks(*backward, tag, table, most, acrossLeaves),
               std::vector<std::uint32_t>(reversed.end() - static_cast<std::ptrdiff_t>(upTo),
                                          reversed.end()))
         << name << " back from record " << recno;
