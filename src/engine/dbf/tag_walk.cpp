@@ -190,20 +190,19 @@ void TagWalk::State::leaveOutHidden() {
   const std::size_t width = stretchesRead ? stretchWidth() : 0;
   const std::uint8_t* flags = recordsRead ? records.data() : stretches.data();
   const std::size_t step = recordsRead ? length : width;
-  const auto keep = [](std::vector<std::uint8_t>& bytes, std::size_t size, std::size_t from,
-                       std::size_t to) {
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from * size), size,
-                bytes.begin() + static_cast<std::ptrdiff_t>(to * size));
-  };
   std::size_t kept = 0;
+  // Entry i's `size` bytes of `bytes` move to the place of entry `kept`.
+  const auto keep = [&](auto& bytes, std::size_t size, std::size_t i) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * size), size,
+                bytes.begin() + static_cast<std::ptrdiff_t>(kept * size));
+  };
   for (std::size_t i = 0; i < recnos.size(); ++i) {
     if (flags[i * step] == dbf::kDeleted) continue;
     if (kept != i) {
       recnos[kept] = recnos[i];
-      std::copy_n(keys.begin() + static_cast<std::ptrdiff_t>(i * keyLength), keyLength,
-                  keys.begin() + static_cast<std::ptrdiff_t>(kept * keyLength));
-      if (recordsRead) keep(records, length, i, kept);
-      if (stretchesRead) keep(stretches, width, i, kept);
+      keep(keys, keyLength, i);
+      keep(records, length, i);
+      keep(stretches, width, i);
     }
     ++kept;
   }
