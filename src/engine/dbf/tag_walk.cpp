@@ -51,6 +51,8 @@ struct TagWalk::State {
   std::size_t stretchFrom = 0;
   bool stretchesRead = false;
   std::size_t stretchWidth() const { return stretchBegin + stretchLength - stretchFrom; }
+  // Where a block's stretches begin when read now.
+  std::size_t stretchStart() const { return engineSettings().hideDeleted ? 0 : stretchBegin; }
 
   // Throws once the table was rewritten since the walk began.
   void requireSameTable() const;
@@ -130,8 +132,7 @@ std::size_t TagWalk::State::blockEntries(std::size_t most) const {
   if (stretchInKey && !hiding)
     return std::min(most, std::max<std::size_t>(1, kKeyBlockBytes / keyBytes));
   const std::size_t read = stretchLength == 0 ? table.header.recordLength
-                           : hiding           ? stretchBegin + stretchLength
-                                              : stretchLength;
+                                              : stretchBegin + stretchLength - stretchStart();
   const std::size_t perEntry = keyBytes + sizeof(std::size_t) + read;
   return std::min(most, std::max<std::size_t>(1, kRecordBlockBytes / perEntry));
 }
@@ -141,10 +142,7 @@ bool TagWalk::State::nextEntries(std::size_t most) {
   // A record the index names past the known end makes the header be read again; one still
   // past it is read (and reported when the file lacks it) at once.
   const std::uint32_t top = *std::max_element(recnos.begin(), recnos.end());
-  if (top > table.header.recordCount && top > table.refreshCount()) {
-    std::vector<std::uint8_t> flag;
-    table.readRecordsOf(std::span(&top, 1), flag, 0, 1);
-  }
+  if (top > table.header.recordCount && top > table.refreshCount()) table.readRecord(top);
   return true;
 }
 
@@ -176,7 +174,7 @@ void TagWalk::State::readRecords() {
 }
 
 void TagWalk::State::readStretches() {
-  stretchFrom = engineSettings().hideDeleted ? 0 : stretchBegin;
+  stretchFrom = stretchStart();
   table.readRecordsOf(recnos, stretches, stretchFrom, stretchWidth());
   stretchesRead = true;
 }
